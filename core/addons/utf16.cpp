@@ -1,0 +1,91 @@
+// Our own stand-in for the platform's UTF-16 test and conversion.
+#include "utf16.h"
+
+static unsigned readUnit(const unsigned char *bytes, Utf16Kind kind)
+{
+    return kind == UTF16_BIG_ENDIAN ? (unsigned)(bytes[0] << 8 | bytes[1]) : (unsigned)(bytes[1] << 8 | bytes[0]);
+}
+
+Utf16Kind detectUtf16(const unsigned char *bytes, size_t size)
+{
+    if (size > UTF16_DETECT_LIMIT)
+        size = UTF16_DETECT_LIMIT;
+    if (size < 2)
+        return UTF16_NONE;
+    if (bytes[0] == 0xFF && bytes[1] == 0xFE)
+        return UTF16_LITTLE_ENDIAN;
+    if (bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return UTF16_BIG_ENDIAN;
+
+    // Without a byte-order mark, accept little-endian text that is mostly
+    // ASCII, as an XML file is: zero high bytes in most units, and hardly any
+    // zero low bytes. Text in an 8-bit encoding holds no zero bytes at all.
+    size_t units = size / 2;
+    size_t zeroHigh = 0;
+    size_t zeroLow = 0;
+    for (size_t i = 0; i < units; i++)
+    {
+        zeroLow += bytes[2 * i] == 0;
+        zeroHigh += bytes[2 * i + 1] == 0;
+    }
+    if (zeroHigh * 2 >= units && zeroLow * 8 < zeroHigh)
+        return UTF16_LITTLE_ENDIAN;
+    return UTF16_NONE;
+}
+
+size_t utf16ToUtf8Capacity(size_t units)
+{
+    return units * 3 + 1;
+}
+
+static char *putUtf8(char *out, unsigned codePoint)
+{
+    if (codePoint < 0x80)
+        *out++ = (char)codePoint;
+    else if (codePoint < 0x800)
+    {
+        *out++ = (char)(0xC0 | codePoint >> 6);
+        *out++ = (char)(0x80 | (codePoint & 0x3F));
+    }
+    else if (codePoint < 0x10000)
+    {
+        *out++ = (char)(0xE0 | codePoint >> 12);
+        *out++ = (char)(0x80 | (codePoint >> 6 & 0x3F));
+        *out++ = (char)(0x80 | (codePoint & 0x3F));
+    }
+    else
+    {
+        *out++ = (char)(0xF0 | codePoint >> 18);
+        *out++ = (char)(0x80 | (codePoint >> 12 & 0x3F));
+        *out++ = (char)(0x80 | (codePoint >> 6 & 0x3F));
+        *out++ = (char)(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+size_t convertUtf16ToUtf8(const unsigned char *bytes, size_t units, Utf16Kind kind, char *output)
+{
+    const unsigned REPLACEMENT = 0xFFFD;
+    char *out = output;
+    for (size_t i = 0; i < units; i++)
+    {
+        unsigned unit = readUnit(bytes + 2 * i, kind);
+        unsigned codePoint = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+        {
+            unsigned low = i + 1 < units ? readUnit(bytes + 2 * (i + 1), kind) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF)
+            {
+                codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i++;
+            }
+            else
+                codePoint = REPLACEMENT;
+        }
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            codePoint = REPLACEMENT;
+        out = putUtf8(out, codePoint);
+    }
+    *out = 0;
+    return (size_t)(out - output);
+}
