@@ -263,8 +263,10 @@ ElementHandle ElementHandle::childNamed(const char *name, int *cursor) const
 ElementHandle ElementHandle::nthChildNamed(const char *name, int n) const
 {
     int cursor = 0;
+    // Once the matches run out every further call answers empty: stop there.
     for (int i = 0; i < n; i++)
-        childNamed(name, &cursor);
+        if (childNamed(name, &cursor).isNull())
+            return emptyHandle;
     return childNamed(name, &cursor);
 }
 
