@@ -176,7 +176,8 @@ const char *parseErrorMessage(int code);
 // ---------------------------------------------------------------- serializer
 
 // Writes (or, with a null output, only counts) the element's text. The
-// writing pass needs one byte beyond the counted length for a terminator.
+// writing pass may store one byte beyond the counted length, so the output
+// needs room for the count plus a terminator.
 int serializeElement(const ElementData *pEntry, char *output, int indent);
 
 // ---------------------------------------------------------------- files

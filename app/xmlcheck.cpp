@@ -1,0 +1,113 @@
+// quorvex-xmlcheck: loads a parameters document the way the editor does and
+// prints what the editor would save, so that scripts can check or normalise
+// a document without starting the GUI.
+//
+//   quorvex-xmlcheck [-u] FILE [TAG]
+//
+// Exit status: 0 when the document loads (its text is on standard output),
+// 1 when it does not (the loader's report is on standard output) or the
+// output cannot be written, 2 on a usage error.
+#include "xmlParser.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace
+{
+
+enum ExitStatus
+{
+    EXIT_LOADED = 0,
+    EXIT_NOT_LOADED = 1,
+    EXIT_USAGE = 2
+};
+
+const char usageText[] = "usage: quorvex-xmlcheck [-u] FILE [TAG]\n"
+                         "  Loads FILE and writes it to standard output as the editor would save it.\n"
+                         "  TAG    element to load (default System; \"\" loads the whole document)\n"
+                         "  -u     write the unformatted, one-line form\n";
+
+struct Options
+{
+    int formatted = 1;
+    const char *path = nullptr;
+    const char *tag = "System";
+};
+
+// Fills `options` from the command line; false on a usage error.
+bool parseArguments(int argc, char **argv, Options *options)
+{
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i)
+    {
+        if (strcmp(argv[i], "--") == 0)
+        {
+            ++i;
+            break;
+        }
+        if (strcmp(argv[i], "-u") != 0)
+            return false;
+        options->formatted = 0;
+    }
+    int operands = argc - i;
+    if (operands < 1 || operands > 2)
+        return false;
+    options->path = argv[i];
+    if (operands == 2)
+        options->tag = argv[i + 1];
+    return true;
+}
+
+bool isHelpRequest(int argc, char **argv)
+{
+    return argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0);
+}
+
+// The unnamed document root with nothing in it serializes to no text at all.
+bool hasNoText(const ElementHandle &document)
+{
+    return document.elementName() == nullptr && document.contentCount() == 0;
+}
+
+// A failed write must not look like a normalised document to a script.
+int writeDocument(const ElementHandle &document, int formatted)
+{
+    int length = 0;
+    char *text = document.serializeTree(formatted, &length);
+    size_t written = fwrite(text, 1, static_cast<size_t>(length), stdout);
+    free(text);
+    if (written != static_cast<size_t>(length) || fflush(stdout) != 0)
+    {
+        fprintf(stderr, "quorvex-xmlcheck: cannot write to standard output\n");
+        return EXIT_NOT_LOADED;
+    }
+    return EXIT_LOADED;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (isHelpRequest(argc, argv))
+    {
+        fputs(usageText, stdout);
+        return EXIT_LOADED;
+    }
+    Options options;
+    if (!parseArguments(argc, argv, &options))
+    {
+        fputs(usageText, stderr);
+        return EXIT_USAGE;
+    }
+
+    ElementHandle document = openDocumentReporting(options.path, options.tag);
+    if (document.isNull())
+    {
+        fflush(stdout);
+        return EXIT_NOT_LOADED;
+    }
+    if (hasNoText(document))
+        return EXIT_LOADED;
+    return writeDocument(document, options.formatted);
+}

@@ -1,0 +1,66 @@
+// The round-trip property shared by the parse fuzzer and the corpus tests:
+// a tree the parser built, written out, must read back to a tree that
+// writes the very same text. Plain C++ without a test framework, so that
+// a fuzz target can use it too.
+#ifndef QUORVEX_XML_ROUND_TRIP_H
+#define QUORVEX_XML_ROUND_TRIP_H
+
+#include "xmlParser.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+namespace xmltest
+{
+
+enum RoundTripOutcome
+{
+    ROUND_TRIP_SAME,            // the two texts are equal
+    ROUND_TRIP_NOTHING_WRITTEN, // the tree writes no text at all: nothing to check
+    ROUND_TRIP_REPARSE_FAILED,  // the written text does not parse again
+    ROUND_TRIP_DIFFERENT        // it parses, but writes a different text
+};
+
+struct RoundTripResult
+{
+    RoundTripOutcome outcome;
+    std::string first;  // the tree written out
+    std::string second; // that text parsed and written out again
+    ParseError reparseError;
+};
+
+// serializeTree asserts on a tree that writes nothing (a nameless root
+// whose content writes no characters), so the length is counted first.
+inline bool writeTree(const ElementHandle &tree, int formatted, std::string &text)
+{
+    if (tree.isNull() || serializeElement(tree.record(), nullptr, formatted ? 0 : UNFORMATTED) == 0)
+        return false;
+    int length = 0;
+    char *buffer = tree.serializeTree(formatted, &length);
+    text.assign(buffer, static_cast<size_t>(length));
+    free(buffer);
+    return true;
+}
+
+inline RoundTripResult checkRoundTrip(const ElementHandle &tree, int formatted)
+{
+    RoundTripResult result{ROUND_TRIP_SAME, std::string(), std::string(), PARSE_ERR_NONE};
+    if (!writeTree(tree, formatted, result.first))
+    {
+        result.outcome = ROUND_TRIP_NOTHING_WRITTEN;
+        return result;
+    }
+    ParseReport report{PARSE_ERR_NONE, 0, 0};
+    ElementHandle again = parseDocumentText(result.first.c_str(), nullptr, &report);
+    result.reparseError = report.error;
+    if (report.error != PARSE_ERR_NONE)
+        result.outcome = ROUND_TRIP_REPARSE_FAILED;
+    else if (!writeTree(again, formatted, result.second) || result.second != result.first)
+        result.outcome = ROUND_TRIP_DIFFERENT;
+    return result;
+}
+
+} // namespace xmltest
+
+#endif

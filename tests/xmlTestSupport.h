@@ -1,0 +1,140 @@
+// Helpers shared by the library tests: owned string copies, a compact text
+// form of an element tree, serialization into std::string, fixture paths.
+#ifndef QUORVEX_XML_TEST_SUPPORT_H
+#define QUORVEX_XML_TEST_SUPPORT_H
+
+#include "xmlParser.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace xmltest
+{
+
+// A malloc'd copy, as the append operations expect to own.
+inline char *ownedCopy(const char *text)
+{
+    size_t size = strlen(text) + 1;
+    char *copy = static_cast<char *>(malloc(size));
+    memcpy(copy, text, size);
+    return copy;
+}
+
+inline void appendQuoted(std::string &out, const char *text)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+    {
+        switch (*p)
+        {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (*p < 0x20 || *p >= 0x7f)
+            {
+                out += "\\x";
+                out += hex[*p >> 4];
+                out += hex[*p & 15];
+            }
+            else
+                out += static_cast<char>(*p);
+        }
+    }
+}
+
+// One line per tree, items in content order, e.g. {?xml{@version=1.0 a{@b "text" [<!--| c |-->]}}:
+// name{...} for an element (? in front for a declaration, nothing for the unnamed root),
+// @name=value or @name (no value) for an attribute, "text" for a text run,
+// [open|value|close] for a verbatim section.
+inline std::string dumpTree(const ElementData *element)
+{
+    std::string out;
+    if (element->isDeclaration)
+        out += '?';
+    if (element->name)
+        out += element->name;
+    out += '{';
+    int count = element->childCount + element->textCount + element->clearCount + element->attributeCount;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            out += ' ';
+        ContentKind kind;
+        void *entry = contentAt(element, i, &kind);
+        switch (kind)
+        {
+        case CONTENT_CHILD:
+            out += dumpTree(static_cast<const ElementData *>(entry));
+            break;
+        case CONTENT_ATTRIBUTE:
+        {
+            const AttributeEntry *attribute = static_cast<const AttributeEntry *>(entry);
+            out += '@';
+            out += attribute->name;
+            if (attribute->value)
+            {
+                out += '=';
+                appendQuoted(out, attribute->value);
+            }
+            break;
+        }
+        case CONTENT_TEXT:
+            out += '"';
+            appendQuoted(out, static_cast<const char *>(entry));
+            out += '"';
+            break;
+        case CONTENT_CLEAR:
+        {
+            const ClearEntry *clear = static_cast<const ClearEntry *>(entry);
+            out += '[';
+            appendQuoted(out, clear->openTag ? clear->openTag : "");
+            out += '|';
+            appendQuoted(out, clear->value);
+            out += '|';
+            appendQuoted(out, clear->closeTag ? clear->closeTag : "");
+            out += ']';
+            break;
+        }
+        }
+    }
+    out += '}';
+    return out;
+}
+
+inline std::string dumpTree(const ElementHandle &handle)
+{
+    return handle.isNull() ? std::string("(null)") : dumpTree(handle.record());
+}
+
+// serializeTree as a std::string; the buffer is freed here.
+inline std::string serialized(const ElementHandle &handle, int formatted)
+{
+    int length = 0;
+    char *text = handle.serializeTree(formatted, &length);
+    std::string result(text, static_cast<size_t>(length));
+    free(text);
+    return result;
+}
+
+inline std::string repeated(const char *piece, int times)
+{
+    std::string text;
+    text.reserve(strlen(piece) * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+inline std::string dataPath(const char *name)
+{
+    return std::string(TEST_DATA_DIR) + "/" + name;
+}
+
+} // namespace xmltest
+
+#endif
