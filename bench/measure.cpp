@@ -1,0 +1,184 @@
+#include "measure.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cmath>
+
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+double timeCalls(const std::function<void()> &work, int iterations)
+{
+    double start = threadSeconds();
+    for (int i = 0; i < iterations; i++)
+        work();
+    return (threadSeconds() - start) / iterations;
+}
+
+int callsPerSample(double secondsPerCall, double minimumSeconds)
+{
+    if (secondsPerCall <= 0.0)
+        return 1000;
+    double calls = std::ceil(minimumSeconds / secondsPerCall);
+    return calls < 1.0 ? 1 : calls > 1e6 ? 1000000 : (int)calls;
+}
+
+namespace
+{
+
+// A "Vm...:   1234 kB" line of /proc/self/status, in bytes; -1 if absent.
+long statusBytes(const char *field)
+{
+    FILE *status = fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    size_t fieldLength = strlen(field);
+    long kilobytes = -1;
+    while (fgets(line, sizeof line, status))
+    {
+        if (strncmp(line, field, fieldLength) == 0 && line[fieldLength] == ':')
+        {
+            kilobytes = strtol(line + fieldLength + 1, nullptr, 10);
+            break;
+        }
+    }
+    fclose(status);
+    return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+std::string firstLineOf(const char *path)
+{
+    FILE *file = fopen(path, "r");
+    if (!file)
+        return std::string();
+    char line[512] = "";
+    if (!fgets(line, sizeof line, file))
+        line[0] = 0;
+    fclose(file);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+long residentBytes()
+{
+    return statusBytes("VmRSS");
+}
+
+long peakResidentBytes()
+{
+    return statusBytes("VmHWM");
+}
+
+bool resetPeakResident()
+{
+    int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool ok = write(fd, "5", 1) == 1;
+    close(fd);
+    return ok;
+}
+
+bool runSelf(const std::vector<std::string> &arguments, std::string *output)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    fflush(stdout);
+    pid_t child = fork();
+    if (child < 0)
+    {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return false;
+    }
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char *> argv;
+        static char self[] = "/proc/self/exe";
+        argv.push_back(self);
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(self, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    output->clear();
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output->append(buffer, (size_t)n);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string machineLine()
+{
+    std::string model = "unknown processor";
+    FILE *cpuinfo = fopen("/proc/cpuinfo", "r");
+    if (cpuinfo)
+    {
+        char line[512];
+        while (fgets(line, sizeof line, cpuinfo))
+        {
+            if (strncmp(line, "model name", 10) == 0)
+            {
+                const char *colon = strchr(line, ':');
+                if (colon)
+                {
+                    model = colon + 2;
+                    while (!model.empty() && model.back() == '\n')
+                        model.pop_back();
+                }
+                break;
+            }
+        }
+        fclose(cpuinfo);
+    }
+    char cores[64];
+    snprintf(cores, sizeof cores, ", %ld cores online", sysconf(_SC_NPROCESSORS_ONLN));
+    return model + cores;
+}
+
+std::string loadAverage()
+{
+    std::string line = firstLineOf("/proc/loadavg");
+    // The first three fields: the 1, 5 and 15 minute averages.
+    size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; field++)
+        end = line.find(' ', end + (field ? 1 : 0));
+    return end == std::string::npos ? line : line.substr(0, end);
+}

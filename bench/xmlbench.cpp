@@ -1,0 +1,568 @@
+// Our XML library beside its peers: parse + free from memory, the first
+// parse in a fresh process, formatted writing, and the resident memory of the
+// parsed tree, on generated documents. Prints one table of medians, every
+// figure also as a ratio to ours measured in the same run.
+//
+//   quorvex-xmlbench [--quick] [--runs N]
+//   quorvex-xmlbench --generate params|text|deep [BYTES]   document to stdout
+//   quorvex-xmlbench --run LIBRARY FILE [COUNT]            parse + free, for profilers
+//   quorvex-xmlbench --run-write LIBRARY FILE [COUNT]      parse once, then write
+//
+// Before timing anything it checks that each document reads back through
+// ours byte for byte, that every peer that accepts a document finds the
+// same elements in it, and that the deep document sits exactly at our
+// nesting limit; a failed check ends it with status 1.
+#include "generate.h"
+#include "libraries.h"
+#include "measure.h"
+
+#include "xmlParser.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Settings
+{
+    bool quick = false;
+    int runs = 7;
+    double minimumSample = 0.1; // seconds per timing sample
+};
+
+struct Cell
+{
+    bool measured = false;
+    double value = 0.0; // MB/s for speeds, MB for memory
+};
+
+struct Row
+{
+    const Library *library;
+    std::string refusal; // why the library refused the document, if it did
+    Cell parse;
+    Cell fresh; // the first parse in a fresh process, without the free
+    Cell write;
+    Cell memory;
+};
+
+struct Bench
+{
+    GeneratedDocument doc;
+    std::string path;          // the document on disk, for the fresh processes
+    size_t formattedBytes = 0; // our formatted output: the writing yardstick
+    std::vector<Row> rows;
+};
+
+const unsigned long long seed = 20240601ULL;
+
+std::vector<GeneratedDocument> makeDocuments(const Settings &settings)
+{
+    std::vector<GeneratedDocument> docs;
+    if (settings.quick)
+    {
+        docs.push_back(generateParameters(seed, 20000));
+        docs.push_back(generateParameters(seed + 1, 200000));
+        docs.push_back(generateTextHeavy(seed + 2, 50000));
+        docs.push_back(generateDeep(seed + 3, MAX_NESTING_DEPTH, 1));
+    }
+    else
+    {
+        docs.push_back(generateParameters(seed, 1000000));
+        docs.push_back(generateParameters(seed + 1, 50000000));
+        docs.push_back(generateTextHeavy(seed + 2, 20000000));
+        docs.push_back(generateDeep(seed + 3, MAX_NESTING_DEPTH, 40));
+    }
+    return docs;
+}
+
+// ------------------------------------------------------------ checks
+
+bool fail(const char *format, const std::string &a, const std::string &b = std::string())
+{
+    fprintf(stderr, "check failed: ");
+    fprintf(stderr, format, a.c_str(), b.c_str());
+    fprintf(stderr, "\n");
+    return false;
+}
+
+// The documents are generated in our writer's own form, so ours must give
+// back every byte, and the deep one must sit at the nesting limit: one
+// level more is refused.
+bool checkOurRoundTrip(const GeneratedDocument &doc, size_t *formattedBytes)
+{
+    ParseReport report;
+    ElementHandle root = parseDocumentText(doc.text.c_str(), nullptr, &report);
+    if (report.error != PARSE_ERR_NONE)
+        return fail("ours refused %s: %s", doc.label, parseErrorMessage(report.error));
+    int length = 0;
+    char *text = root.serializeTree(doc.formatted ? 1 : 0, &length);
+    bool same = text && doc.text == std::string(text, (size_t)length);
+    free(text);
+    if (!same)
+        return fail("%s does not read back byte for byte through ours", doc.label);
+    text = root.serializeTree(1, &length);
+    free(text);
+    *formattedBytes = (size_t)length;
+    return true;
+}
+
+bool checkDepthLimit(const GeneratedDocument &doc)
+{
+    if (doc.depth != MAX_NESTING_DEPTH)
+        return true;
+    GeneratedDocument deeper = generateDeep(seed, MAX_NESTING_DEPTH + 1, 1);
+    ParseReport report;
+    ElementHandle root = parseDocumentText(deeper.text.c_str(), nullptr, &report);
+    if (report.error != PARSE_ERR_TOO_DEEP)
+        return fail("one level beyond %s is not refused as too deep (%s)", doc.label,
+                    parseErrorMessage(report.error));
+    return true;
+}
+
+// A peer may refuse a document (the table says so); one that accepts it
+// must find the same elements, or the harness is measuring something else.
+bool checkElements(const GeneratedDocument &doc, Row &row)
+{
+    std::string error;
+    void *tree = row.library->parse(doc.text.c_str(), doc.text.size(), &error);
+    if (!tree)
+    {
+        if (row.library == &libraries[0])
+            return fail("ours refused %s: %s", doc.label, error);
+        row.refusal = error;
+        return true;
+    }
+    long found = row.library->countElements(tree);
+    row.library->release(tree);
+    if (found != doc.elements)
+        return fail("%s finds a different number of elements in %s", row.library->name, doc.label);
+    return true;
+}
+
+bool writeFile(const std::string &path, const std::string &text)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && ok;
+}
+
+bool prepare(Bench &bench, const std::string &folder, int index)
+{
+    const GeneratedDocument &doc = bench.doc;
+    if (!checkOurRoundTrip(doc, &bench.formattedBytes) || !checkDepthLimit(doc))
+        return false;
+    for (int i = 0; i < libraryCount; i++)
+    {
+        Row row;
+        row.library = &libraries[i];
+        if (row.library->parse && !checkElements(doc, row))
+            return false;
+        bench.rows.push_back(row);
+    }
+    bench.path = folder + "/document" + std::to_string(index) + ".xml";
+    if (!writeFile(bench.path, doc.text))
+        return fail("cannot write %s", bench.path);
+    return true;
+}
+
+// ------------------------------------------------------------ measuring
+
+// Takes `runs` samples of each operation, the operations interleaved and
+// their order rotated each round, so that a slow spell of the shared
+// machine falls on all of them alike. Answers the median seconds per call.
+std::vector<double> medianSeconds(const std::vector<std::function<void()>> &operations, const Settings &settings)
+{
+    size_t count = operations.size();
+    std::vector<int> calls(count);
+    for (size_t i = 0; i < count; i++)
+        calls[i] = callsPerSample(timeCalls(operations[i], 1), settings.minimumSample);
+    std::vector<std::vector<double>> samples(count);
+    for (int run = 0; run < settings.runs; run++)
+    {
+        for (size_t k = 0; k < count; k++)
+        {
+            size_t i = (k + (size_t)run) % count;
+            samples[i].push_back(timeCalls(operations[i], calls[i]));
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double> &s : samples)
+        medians.push_back(median(s));
+    return medians;
+}
+
+bool measureParsing(Bench &bench, const Settings &settings)
+{
+    const char *text = bench.doc.text.c_str();
+    size_t size = bench.doc.text.size();
+    std::vector<std::function<void()>> operations;
+    std::vector<Row *> measured;
+    bool refusedWhileTimed = false;
+    for (Row &row : bench.rows)
+    {
+        if (!row.refusal.empty())
+            continue;
+        const Library *library = row.library;
+        operations.push_back([library, text, size, &refusedWhileTimed] {
+            if (!library->parseAndFree(text, size))
+                refusedWhileTimed = true;
+        });
+        measured.push_back(&row);
+    }
+    std::vector<double> seconds = medianSeconds(operations, settings);
+    for (size_t i = 0; i < measured.size(); i++)
+        measured[i]->parse = Cell{true, (double)size / 1e6 / seconds[i]};
+    if (refusedWhileTimed)
+        return fail("a library refused %s while timed after accepting it", bench.doc.label);
+    return true;
+}
+
+void measureWriting(Bench &bench, const Settings &settings)
+{
+    std::vector<std::function<void()>> operations;
+    std::vector<Row *> measured;
+    std::vector<void *> trees;
+    for (Row &row : bench.rows)
+    {
+        if (!row.library->writeFormatted || !row.refusal.empty())
+            continue;
+        std::string error;
+        void *tree = row.library->parse(bench.doc.text.c_str(), bench.doc.text.size(), &error);
+        const Library *library = row.library;
+        operations.push_back([library, tree] { library->writeFormatted(tree); });
+        measured.push_back(&row);
+        trees.push_back(tree);
+    }
+    std::vector<double> seconds = medianSeconds(operations, settings);
+    for (size_t i = 0; i < measured.size(); i++)
+    {
+        measured[i]->write = Cell{true, (double)bench.formattedBytes / 1e6 / seconds[i]};
+        measured[i]->library->release(trees[i]);
+    }
+}
+
+// Each library parses in a fresh process of its own, `runs` times: no heap
+// left over from the timing is reused there, so the first parse pays for
+// every page its tree takes, as in an editor that opens a document, and the
+// resident growth shows what the tree costs.
+bool measureFreshProcesses(Bench &bench, const Settings &settings)
+{
+    for (Row &row : bench.rows)
+    {
+        if (!row.library->parse || !row.refusal.empty())
+            continue;
+        std::vector<double> seconds;
+        std::vector<double> bytes;
+        for (int run = 0; run < settings.runs; run++)
+        {
+            std::string output;
+            if (!runSelf({"--fresh-child", row.library->name, bench.path}, &output))
+                return fail("the fresh process of %s on %s failed", row.library->name, bench.doc.label);
+            char *rest = nullptr;
+            bytes.push_back(strtod(output.c_str(), &rest));
+            seconds.push_back(strtod(rest, nullptr));
+        }
+        row.fresh = Cell{true, (double)bench.doc.text.size() / 1e6 / median(seconds)};
+        row.memory = Cell{true, median(bytes) / 1e6};
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ the table
+
+std::string figure(const Cell &cell, const char *format)
+{
+    if (!cell.measured)
+        return "-";
+    char text[32];
+    snprintf(text, sizeof text, format, cell.value);
+    return text;
+}
+
+std::string ratio(const Cell &cell, const Cell &ours)
+{
+    if (!cell.measured || !ours.measured || ours.value <= 0.0)
+        return "-";
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", cell.value / ours.value);
+    return text;
+}
+
+void printDocuments(const std::vector<Bench> &benches)
+{
+    printf("%-14s %12s %10s %10s %6s  %s\n", "document", "bytes", "elements", "params", "depth", "form");
+    for (const Bench &bench : benches)
+        printf("%-14s %12zu %10ld %10ld %6d  %s\n", bench.doc.label.c_str(), bench.doc.text.size(), bench.doc.elements,
+               bench.doc.parameters, bench.doc.depth, bench.doc.formatted ? "tab-indented" : "one line");
+    printf("\n");
+}
+
+void printTable(const std::vector<Bench> &benches, std::vector<std::string> &notes)
+{
+    printf("%-14s %-9s %11s %7s %11s %7s %11s %7s %9s %7s\n", "document", "library", "parse MB/s", "x ours",
+           "first MB/s", "x ours", "write MB/s", "x ours", "peak MB", "x ours");
+    for (const Bench &bench : benches)
+    {
+        const Row &ours = bench.rows[0];
+        bool first = true;
+        for (const Row &row : bench.rows)
+        {
+            const char *label = first ? bench.doc.label.c_str() : "";
+            first = false;
+            if (!row.refusal.empty())
+            {
+                notes.push_back(std::string(row.library->name) + " refused " + bench.doc.label + ": " + row.refusal);
+                printf("%-14s %-9s %11s  (refused, note %zu)\n", label, row.library->name, "-", notes.size());
+                continue;
+            }
+            printf("%-14s %-9s %11s %7s %11s %7s %11s %7s %9s %7s\n", label, row.library->name,
+                   figure(row.parse, "%.1f").c_str(), ratio(row.parse, ours.parse).c_str(),
+                   figure(row.fresh, "%.1f").c_str(), ratio(row.fresh, ours.fresh).c_str(),
+                   figure(row.write, "%.1f").c_str(), ratio(row.write, ours.write).c_str(),
+                   figure(row.memory, "%.2f").c_str(), ratio(row.memory, ours.memory).c_str());
+        }
+    }
+}
+
+const Row *rowOf(const Bench &bench, const char *name)
+{
+    for (const Row &row : bench.rows)
+        if (strcmp(row.library->name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+// Ours divided by the other, as the targets are stated.
+void printTarget(const char *what, const Cell &ours, const Cell &other, double target)
+{
+    if (!ours.measured || !other.measured || other.value <= 0.0)
+    {
+        printf("  %-44s not measured\n", what);
+        return;
+    }
+    double value = ours.value / other.value;
+    printf("  %-44s %6.2f   (target >= %.2f: %s)\n", what, value, target, value >= target ? "met" : "missed");
+}
+
+void printTargets(const std::vector<Bench> &benches)
+{
+    const Bench &small = benches[0];
+    const Bench &large = benches[1];
+    const Row &ours = large.rows[0];
+    std::string on = " (" + large.doc.label + ")";
+    printf("\nTargets, ours / peer in this run%s:\n",
+           large.doc.text.size() < 10000000 ? " (small documents: not the ones the targets name)" : "");
+    printTarget(("parse, ours / pugixml" + on).c_str(), ours.parse, rowOf(large, "pugixml")->parse, 0.5);
+    printTarget(("parse, ours / tinyxml2" + on).c_str(), ours.parse, rowOf(large, "tinyxml2")->parse, 1.5);
+    printTarget(("write, ours / pugixml" + on).c_str(), ours.write, rowOf(large, "pugixml")->write, 1.0);
+    printTarget(("parse growth, " + large.doc.label + " / " + small.doc.label).c_str(), ours.parse,
+                small.rows[0].parse, 0.7);
+}
+
+void printReport(const std::vector<Bench> &benches, const Settings &settings, const std::string &loadBefore,
+                 bool peakReset)
+{
+    printf("\n");
+    printDocuments(benches);
+    std::vector<std::string> notes;
+    printTable(benches, notes);
+    printf("\nMedians of %d runs. Speeds are CPU time of the benchmark thread, page faults included.\n"
+           "parse: parse + free, repeated in one process. first: the parse alone, the first one in a fresh\n"
+           "process (a new process for each run).\n"
+           "write: formatted with tabs from the parsed tree, text freed. Parse speeds count the document's\n"
+           "bytes, write speeds the bytes of our formatted output, so each ratio is a ratio of times.\n"
+           "peak MB: resident growth during the first parse, the text itself not counted%s.\n"
+           "rapidxml parses in place: its copy of the text is made inside the timed region and counted in\n"
+           "its memory. expat builds no tree: its handlers only count elements.\n",
+           settings.runs, peakReset ? "" : " (the peak could not be reset)");
+    for (size_t i = 0; i < notes.size(); i++)
+        printf("Note %zu: %s\n", i + 1, notes[i].c_str());
+    printTargets(benches);
+    printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(), loadAverage().c_str());
+}
+
+// ------------------------------------------------------------ modes
+
+bool readFile(const char *path, std::string *text)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text->append(buffer, n);
+    fclose(file);
+    return true;
+}
+
+// The first parse of the file by `library` in this process: prints the
+// peak resident growth in bytes and the CPU seconds it took.
+int freshChild(const char *name, const char *path)
+{
+    const Library *library = findLibrary(name);
+    std::string text;
+    if (!library || !library->parse || !readFile(path, &text))
+        return 2;
+    text.shrink_to_fit();
+    resetPeakResident();
+    long before = residentBytes();
+    std::string error;
+    double start = threadSeconds();
+    void *tree = library->parse(text.c_str(), text.size(), &error);
+    double seconds = threadSeconds() - start;
+    long peak = peakResidentBytes();
+    if (!tree || before < 0 || peak < 0)
+        return 1;
+    printf("%ld %.9f\n", peak - before, seconds);
+    return 0; // the tree is left to the end of the process
+}
+
+int runForProfiler(const char *name, const char *path, int count)
+{
+    const Library *library = findLibrary(name);
+    std::string text;
+    if (!library || !readFile(path, &text))
+    {
+        fprintf(stderr, "usage: --run LIBRARY FILE [COUNT]; unknown library or unreadable file\n");
+        return 2;
+    }
+    reserveFloorBuffer(text.size());
+    for (int i = 0; i < count; i++)
+        if (!library->parseAndFree(text.c_str(), text.size()))
+            return 1;
+    return 0;
+}
+
+int writeForProfiler(const char *name, const char *path, int count)
+{
+    const Library *library = findLibrary(name);
+    std::string text;
+    if (!library || !library->writeFormatted || !readFile(path, &text))
+    {
+        fprintf(stderr, "usage: --run-write LIBRARY FILE [COUNT]; no writer for it, or unreadable file\n");
+        return 2;
+    }
+    std::string error;
+    void *tree = library->parse(text.c_str(), text.size(), &error);
+    if (!tree)
+    {
+        fprintf(stderr, "%s refused %s: %s\n", name, path, error.c_str());
+        return 1;
+    }
+    for (int i = 0; i < count; i++)
+        library->writeFormatted(tree);
+    library->release(tree);
+    return 0;
+}
+
+int generateToStdout(const char *kind, const char *amount)
+{
+    GeneratedDocument doc;
+    if (strcmp(kind, "params") == 0)
+        doc = generateParameters(seed, amount ? strtoul(amount, nullptr, 10) : 1000000);
+    else if (strcmp(kind, "text") == 0)
+        doc = generateTextHeavy(seed, amount ? strtoul(amount, nullptr, 10) : 1000000);
+    else if (strcmp(kind, "deep") == 0)
+        doc = generateDeep(seed, MAX_NESTING_DEPTH, amount ? atoi(amount) : 1);
+    else
+    {
+        fprintf(stderr, "usage: --generate params|text|deep [BYTES, or chains for deep]\n");
+        return 2;
+    }
+    fwrite(doc.text.data(), 1, doc.text.size(), stdout);
+    return 0;
+}
+
+int runBenchmark(const Settings &settings)
+{
+    std::string loadBefore = loadAverage();
+    printf("Machine: %s\n", machineLine().c_str());
+    printf("Mode: %s, %d runs\n", settings.quick ? "quick" : "full", settings.runs);
+    char folderTemplate[] = "/tmp/quorvex-xmlbench.XXXXXX";
+    if (!mkdtemp(folderTemplate))
+    {
+        perror("mkdtemp");
+        return 1;
+    }
+    std::string folder = folderTemplate;
+    std::vector<Bench> benches;
+    size_t largest = 0;
+    bool ok = true;
+    for (GeneratedDocument &doc : makeDocuments(settings))
+    {
+        Bench bench;
+        bench.doc = std::move(doc);
+        ok = ok && prepare(bench, folder, (int)benches.size());
+        largest = std::max(largest, bench.doc.text.size());
+        benches.push_back(std::move(bench));
+    }
+    reserveFloorBuffer(largest);
+    for (Bench &bench : benches)
+    {
+        if (!ok)
+            break;
+        printf("Measuring %s ...\n", bench.doc.label.c_str());
+        fflush(stdout);
+        ok = measureParsing(bench, settings);
+        measureWriting(bench, settings);
+        ok = ok && measureFreshProcesses(bench, settings);
+    }
+    bool peakReset = resetPeakResident();
+    for (const Bench &bench : benches)
+        if (!bench.path.empty())
+            unlink(bench.path.c_str());
+    rmdir(folder.c_str());
+    if (!ok)
+        return 1;
+    printReport(benches, settings, loadBefore, peakReset);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && strcmp(argv[1], "--fresh-child") == 0)
+        return freshChild(argv[2], argv[3]);
+    if (argc >= 4 && strcmp(argv[1], "--run") == 0)
+        return runForProfiler(argv[2], argv[3], argc >= 5 ? atoi(argv[4]) : 1);
+    if (argc >= 4 && strcmp(argv[1], "--run-write") == 0)
+        return writeForProfiler(argv[2], argv[3], argc >= 5 ? atoi(argv[4]) : 1);
+    if (argc >= 3 && strcmp(argv[1], "--generate") == 0)
+        return generateToStdout(argv[2], argc >= 4 ? argv[3] : nullptr);
+
+    Settings settings;
+    int runs = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        if (strcmp(argv[i], "--quick") == 0)
+        {
+            settings.quick = true;
+            settings.runs = 3;
+            settings.minimumSample = 0.005;
+        }
+        else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
+            runs = atoi(argv[++i]);
+        else
+        {
+            fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
+                    argv[0]);
+            return 2;
+        }
+    }
+    if (runs > 0)
+        settings.runs = runs;
+    return runBenchmark(settings);
+}
