@@ -33,12 +33,26 @@ static bool namesEqual(const char *a, const char *b)
     }
 }
 
+// Up to GEOMETRIC_GROWTH_CHUNKS chunks an array grows one chunk at a time;
+// beyond that it doubles, so that an element with very many entries is not
+// copied over and over (growth by a fixed step costs quadratic time).
+// The capacity still follows from the count alone.
+static bool isPowerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
 void *growArray(int newCount, void *array, int chunk, size_t entrySize)
 {
     if (!array)
         return malloc((size_t)chunk * entrySize);
-    if (newCount % chunk == 0)
+    if (newCount % chunk != 0)
+        return array;
+    const int threshold = GEOMETRIC_GROWTH_CHUNKS * chunk;
+    if (newCount < threshold)
         return realloc(array, ((size_t)newCount + chunk) * entrySize);
+    if (newCount % threshold == 0 && isPowerOfTwo(newCount / threshold))
+        return realloc(array, (size_t)newCount * 2 * entrySize);
     return array;
 }
 
@@ -549,7 +563,10 @@ enum
 {
     CLASS_BLANK = 1,      // TAB, LF, CR, SPACE
     CLASS_WORD_STOP = 2,  // terminator, blank, "<", "=", ">", "/" (the last only before ">")
-    CLASS_DELIMITER = 4   // name delimiters: blanks, "/", "<", ">", "="
+    CLASS_DELIMITER = 4,  // name delimiters: blanks, "/", "<", ">", "="
+    CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator
+    CLASS_APOSTROPHE_STOP = 16,  // the same for an apostrophe
+    CLASS_CLEAR_SECOND = 32      // second character of some verbatim-section opener, either case
 };
 
 static unsigned char charClass[256];
@@ -562,7 +579,18 @@ static bool initCharClasses()
     const unsigned char stops[] = {'<', '=', '>', '/'};
     for (unsigned char c : stops)
         charClass[c] = CLASS_WORD_STOP | CLASS_DELIMITER;
-    charClass[0] = CLASS_WORD_STOP;
+    charClass[0] = CLASS_WORD_STOP | CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    charClass['<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    charClass['"'] |= CLASS_DOUBLE_QUOTE_STOP;
+    charClass['\''] |= CLASS_APOSTROPHE_STOP;
+    // Only a "<" followed by one of these can open a verbatim section.
+    for (const ClearTagPair *row = clearTagTable; row->open; row++)
+    {
+        unsigned char second = (unsigned char)row->open[1];
+        charClass[second] |= CLASS_CLEAR_SECOND;
+        charClass[lowerAscii(second)] |= CLASS_CLEAR_SECOND;
+        charClass[second >= 'a' && second <= 'z' ? second - ('a' - 'A') : second] |= CLASS_CLEAR_SECOND;
+    }
     return true;
 }
 static const bool charClassesReady = initCharClasses();
@@ -647,7 +675,8 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     const char *start = pXML->text + pXML->index - 1;
     if (c == '<')
     {
-        for (const ClearTagPair *r = pXML->clearTags; r->open; r++)
+        bool mayOpenClear = charClass[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
+        for (const ClearTagPair *r = pXML->clearTags; mayOpenClear && r->open; r++)
         {
             if (startsWithIgnoringCase(start, r->open))
             {
@@ -675,8 +704,9 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     case '"':
     case '\'':
     {
+        const unsigned char stop = c == '"' ? CLASS_DOUBLE_QUOTE_STOP : CLASS_APOSTROPHE_STOP;
         const char *p = start + 1;
-        while (*p != c && *p != '<' && *p)
+        while (!(charClass[(unsigned char)*p] & stop))
             p++;
         if (*p == c)
         {

@@ -52,12 +52,15 @@ struct ElementData
     int refCount;
 };
 
-// Array growth chunks: the capacity is the smallest multiple of the chunk
-// that is greater than the count.
+// Array growth: the capacity is the smallest multiple of the chunk that is
+// greater than the count, up to GEOMETRIC_GROWTH_CHUNKS chunks; from there on
+// it doubles (GEOMETRIC_GROWTH_CHUNKS chunks times the smallest power of two
+// that is greater than the count).
 enum
 {
     ELEMENT_ARRAY_CHUNK = 50,
-    ORDER_ARRAY_CHUNK = 150
+    ORDER_ARRAY_CHUNK = 150,
+    GEOMETRIC_GROWTH_CHUNKS = 32
 };
 
 // ---------------------------------------------------------------- parse report
