@@ -1,0 +1,99 @@
+// The main window: menus, status line, the page book and the editing state.
+// Its operations are split into files by concern: frameShell.cpp (shell and
+// page book), pageBuilder.cpp, saving.cpp, launcher.cpp.
+#ifndef QUORVEX_MYFRAME_H
+#define QUORVEX_MYFRAME_H
+
+#include <wx/frame.h>
+#include <wx/string.h>
+
+#include <functional>
+
+#include "atomicFile.h"
+#include "xmlParser.h"
+
+class wxBoxSizer;
+class wxFileDialog;
+class wxImageList;
+class wxNotebook;
+class wxPanel;
+
+enum
+{
+    CMD_OPEN_FILE = 6010,
+    CMD_SELECT_EXECUTABLE = 6011,
+    CMD_RUN = 6012,
+    CMD_SAVE = 6013,
+    CMD_SAVE_AS = 6014,
+    CMD_ABOUT = 6015,
+    WIN_TAB_BOOK = 6021
+};
+
+class MyFrame : public wxFrame
+{
+  public:
+    // Shows a file dialog and answers the chosen path, or an empty string
+    // when the user cancelled.
+    using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
+
+    MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
+            long style = wxDEFAULT_FRAME_STYLE);
+    ~MyFrame() override;
+
+    wxNotebook *CurrentBook();
+
+    // Loading and building the pages.
+    void LoadFromPath(const wxString &path);
+    void ReloadDocument();
+    void LoadDocument(const wxString &path);
+    void BuildPages();
+    int AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group);
+
+    // Writing the fields back and saving.
+    void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
+    bool SaveDocumentTo(wxString path);
+
+    // Replaces how file dialogs are shown, so that tests need no modal loop.
+    void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
+    // Replaces the system calls of saving, so that tests can make them fail.
+    void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
+
+    const ElementHandle &Document() const { return m_document; }
+    const wxString &ParametersPath() const { return m_parametersPath; }
+
+  private:
+    void onOpenFile(wxCommandEvent &event);
+    void onSave(wxCommandEvent &event);
+    void onSaveAs(wxCommandEvent &event);
+    void onExit(wxCommandEvent &event);
+    void onSelectExecutable(wxCommandEvent &event);
+    void onRun(wxCommandEvent &event);
+    void onAbout(wxCommandEvent &event);
+    void onIdle(wxIdleEvent &event);
+
+    void CreateMenus();
+    void CreatePageIcons();
+    void CreatePageBook();
+    int BuildPage(wxNotebook *book, const ElementHandle &pageElement);
+    int ClientHeightFor(int tallestPage);
+
+    ElementHandle m_document;
+    wxString m_executablePath;
+    wxString m_parametersPath;
+    wxPanel *m_mainPanel = nullptr;
+    wxNotebook *m_tabBook = nullptr;
+    wxBoxSizer *m_frameSizer = nullptr;
+    wxImageList *m_pageIcons = nullptr;
+
+    FileDialogRunner m_runFileDialog;
+    const FileOperations *m_fileOperations = &systemFileOperations;
+
+    // What onIdle saw last: the book, its page count and its selection.
+    wxNotebook *m_idleBook = nullptr;
+    int m_idlePageCount = -1;
+    int m_idleSelection = -1;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif

@@ -1,0 +1,143 @@
+// The frame's shell: construction, menus, status line, the page book and the
+// Exit, About and idle handlers.
+#include "MyFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+namespace
+{
+const char *const FRAME_TITLE = "QUORVEX Settings";
+
+wxString ShowModalForPath(wxFileDialog &dialog)
+{
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+} // namespace
+
+MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath)
+{
+    {
+        // No icon of this name is built into the program, so the frame keeps
+        // the platform's default icon; that is not worth a message.
+        wxLogNull quiet;
+        wxIcon icon("sample", wxBITMAP_TYPE_ICO_RESOURCE);
+        if (icon.IsOk())
+            SetIcon(icon);
+    }
+
+    CreateMenus();
+    CreateStatusBar(1);
+    SetStatusText("No parameters XML file loaded yet!", 0);
+    CreatePageIcons();
+
+    m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(700, 100),
+                              wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN);
+    m_frameSizer = new wxBoxSizer(wxVERTICAL);
+    CreatePageBook();
+    m_mainPanel->SetSizer(m_frameSizer);
+    m_frameSizer->Fit(this);
+    // The empty book's fitted size stays the frame's minimum for the whole run.
+    m_frameSizer->SetSizeHints(this);
+
+    SetClientSize(480, 200);
+    Centre(wxBOTH);
+}
+
+MyFrame::~MyFrame()
+{
+    delete m_pageIcons;
+    m_pageIcons = nullptr;
+}
+
+void MyFrame::CreateMenus()
+{
+    wxMenu *fileMenu = new wxMenu;
+    fileMenu->Append(CMD_OPEN_FILE, "&Open File\tAlt-O");
+    fileMenu->Append(CMD_SAVE, "&Save\tAlt-S");
+    fileMenu->Append(CMD_SAVE_AS, "Save &As\tAlt-A");
+    fileMenu->AppendSeparator();
+    fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
+
+    wxMenu *executeMenu = new wxMenu;
+    executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
+    executeMenu->Append(CMD_RUN, "&Run\tAlt-R");
+
+    wxMenu *helpMenu = new wxMenu;
+    helpMenu->Append(CMD_ABOUT, "A&bout\tAlt-B");
+
+    wxMenuBar *menuBar = new wxMenuBar;
+    menuBar->Append(fileMenu, "&File");
+    menuBar->Append(executeMenu, "Execute");
+    menuBar->Append(helpMenu, "Help");
+    SetMenuBar(menuBar);
+}
+
+void MyFrame::CreatePageIcons()
+{
+    m_pageIcons = new wxImageList(32, 32, true, 1);
+    const wxArtID icons[] = {wxART_INFORMATION, wxART_QUESTION, wxART_WARNING, wxART_ERROR};
+    for (const wxArtID &icon : icons)
+        m_pageIcons->Add(wxArtProvider::GetIcon(icon, wxART_OTHER, wxSize(32, 32)));
+}
+
+void MyFrame::CreatePageBook()
+{
+    m_tabBook = new wxNotebook(m_mainPanel, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
+    m_tabBook->SetImageList(m_pageIcons);
+    m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, 4);
+    m_frameSizer->Layout();
+}
+
+wxNotebook *MyFrame::CurrentBook()
+{
+    return m_tabBook;
+}
+
+void MyFrame::onExit(wxCommandEvent &)
+{
+    Close(false);
+}
+
+void MyFrame::onAbout(wxCommandEvent &)
+{
+    const wxString message = wxString::Format("QUORVEX Settings \nVersion %s on %s", QUORVEX_VERSION,
+                                              wxGetLibraryVersionInfo().GetVersionString());
+    wxMessageBox(message, "About QUORVEX Settings", wxOK | wxICON_INFORMATION, this);
+}
+
+void MyFrame::onIdle(wxIdleEvent &)
+{
+    wxNotebook *book = CurrentBook();
+    const int pageCount = book ? static_cast<int>(book->GetPageCount()) : 0;
+    const int selection = book ? book->GetSelection() : -1;
+    if (book == m_idleBook && pageCount == m_idlePageCount && selection == m_idleSelection)
+        return;
+    m_idleBook = book;
+    m_idlePageCount = pageCount;
+    m_idleSelection = selection;
+    SetTitle(FRAME_TITLE);
+}
+
+// The table stays as written: one entry per line.
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_MENU(CMD_OPEN_FILE, MyFrame::onOpenFile)
+    EVT_MENU(CMD_SAVE, MyFrame::onSave)
+    EVT_MENU(CMD_SAVE_AS, MyFrame::onSaveAs)
+    EVT_MENU(wxID_EXIT, MyFrame::onExit)
+    EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
+    EVT_MENU(CMD_RUN, MyFrame::onRun)
+    EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
+    EVT_IDLE(MyFrame::onIdle)
+wxEND_EVENT_TABLE()

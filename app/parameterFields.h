@@ -1,0 +1,52 @@
+// The value fields of a parameter row. Each keeps the value's bytes as the
+// document held them, so that a field the user left alone gives back exactly
+// those bytes, also where the toolkit cannot show them as they are (a legacy
+// 8-bit value, or a choice value that is none of the entries).
+//
+// The classes add no run-time type of the toolkit's own: the toolkit sees a
+// plain text control and a plain combo box.
+#ifndef QUORVEX_PARAMETERFIELDS_H
+#define QUORVEX_PARAMETERFIELDS_H
+
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+// The field of a free parameter: one line of text.
+class ParameterTextField : public wxTextCtrl
+{
+  public:
+    ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
+                       std::string valueBytes);
+
+    std::string ValueBytes() const;
+
+  private:
+    wxString m_builtText; // what the field showed when it was built
+    std::string m_valueBytes;
+};
+
+// The field of a choice parameter: a read-only list of the options' values.
+class ParameterChoiceField : public wxComboBox
+{
+  public:
+    ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
+                         std::string valueBytes, const wxArrayString &choices,
+                         std::vector<std::string> choiceBytes);
+
+    std::string ValueBytes() const;
+
+  private:
+    int m_builtSelection; // wxNOT_FOUND when the value is none of the entries
+    std::string m_valueBytes;
+    std::vector<std::string> m_choiceBytes;
+};
+
+// The value of a field as bytes for the document: the bytes it was built with
+// while the user has not changed it, else what it shows, in UTF-8. A picked
+// entry gives the bytes of its option. Empty for a window that is no field.
+std::string FieldValueBytes(wxWindow *field);
+
+#endif

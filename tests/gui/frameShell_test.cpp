@@ -1,0 +1,207 @@
+// The main window's shell: construction, menus, status line, page book,
+// Exit, About and the idle handler.
+#include "guiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+
+using namespace guitest;
+
+namespace
+{
+
+struct MenuItemCase
+{
+    int menu;
+    size_t position;
+    int id;
+    const char *label;
+    int key; // the Alt accelerator's key
+    const char *help;
+};
+
+const MenuItemCase MENU_ITEMS[] = {
+    {0, 0, CMD_OPEN_FILE, "&Open File\tAlt-O", 'O', ""},
+    {0, 1, CMD_SAVE, "&Save\tAlt-S", 'S', ""},
+    {0, 2, CMD_SAVE_AS, "Save &As\tAlt-A", 'A', ""},
+    {0, 4, wxID_EXIT, "E&xit\tAlt-X", 'X', "Quits the application"},
+    {1, 0, CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E", 'E', ""},
+    {1, 1, CMD_RUN, "&Run\tAlt-R", 'R', ""},
+    {2, 0, CMD_ABOUT, "A&bout\tAlt-B", 'B', ""},
+};
+
+TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
+{
+    FramePtr frame = newFrame();
+    wxMenuBar *bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "Execute");
+    EXPECT_EQ(bar->GetMenuLabel(2), "Help");
+    EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
+    EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(3)->IsSeparator());
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
+    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 1u);
+
+    for (const MenuItemCase &item : MENU_ITEMS)
+    {
+        SCOPED_TRACE(item.label);
+        wxMenuItem *menuItem = bar->GetMenu(item.menu)->FindItemByPosition(item.position);
+        EXPECT_EQ(menuItem->GetId(), item.id);
+        EXPECT_EQ(menuItem->GetItemLabel(), item.label);
+        EXPECT_EQ(menuItem->GetKind(), wxITEM_NORMAL);
+        EXPECT_EQ(menuItem->GetHelp(), item.help);
+        std::unique_ptr<wxAcceleratorEntry> accelerator(menuItem->GetAccel());
+        ASSERT_NE(accelerator, nullptr);
+        EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
+        EXPECT_EQ(accelerator->GetKeyCode(), item.key);
+    }
+}
+
+TEST(FrameShell, ConstructionLeavesAnEmptyBookInAPanelAndTheFirstStatusText)
+{
+    FramePtr frame = newFrame();
+    EXPECT_EQ(frame->GetTitle(), "QUORVEX Settings");
+    EXPECT_EQ(frame->GetName(), "frame");
+
+    wxStatusBar *status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetFieldsCount(), 1);
+    EXPECT_EQ(status->GetName(), "status_line");
+    EXPECT_EQ(status->GetStatusText(0), "No parameters XML file loaded yet!");
+
+    // The panel is the frame's one child besides the bars, and holds the book.
+    wxNotebook *book = frame->CurrentBook();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetId(), WIN_TAB_BOOK);
+    EXPECT_EQ(book->GetName(), "notebook");
+    EXPECT_EQ(book->GetPageCount(), 0u);
+    EXPECT_EQ(book->GetSelection(), wxNOT_FOUND);
+    wxWindow *panel = book->GetParent();
+    EXPECT_EQ(panel->GetParent(), frame.get());
+    EXPECT_EQ(panel->GetName(), "panel");
+    EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN));
+
+    wxSizerItem *item = panel->GetSizer()->GetItem(book);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(panel->GetSizer()->GetItemCount(), 1u);
+    EXPECT_EQ(item->GetProportion(), 5);
+    EXPECT_EQ(item->GetFlag(), wxEXPAND | wxALL);
+    EXPECT_EQ(item->GetBorder(), 4);
+
+    wxImageList *icons = book->GetImageList();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->GetImageCount(), 4);
+    EXPECT_EQ(icons->GetSize(), wxSize(32, 32));
+
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 200));
+}
+
+TEST(FrameShell, StartWithoutArgumentReportsNoDocumentAndCentresTheFrame)
+{
+    FramePtr frame = newFrame();
+    const wxSize minimum = frame->GetMinSize();
+    frame->LoadFromPath(wxString());
+
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "ERROR: No XML file loaded!");
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 150));
+    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 0u);
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(frame->Document().isNull());
+    EXPECT_EQ(frame->GetMinSize(), minimum);
+
+    const wxRect screen = wxDisplay(frame.get()).GetClientArea();
+    const wxRect window = frame->GetRect();
+    EXPECT_NEAR(window.x + window.width / 2, screen.x + screen.width / 2, 1);
+    EXPECT_NEAR(window.y + window.height / 2, screen.y + screen.height / 2, 1);
+}
+
+TEST(FrameShell, ExitClosesTheFrameWithoutAsking)
+{
+    MyFrame *frame = newFrame().release();
+    sendMenuCommand(*frame, wxID_EXIT);
+    // The default close handler destroys the frame at the next idle time.
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// Answers an About box and keeps what it showed.
+class AboutBoxSeen : public wxExpectModalBase<wxMessageDialog>
+{
+  public:
+    AboutBoxSeen(wxString &message, wxString &caption, long &style)
+        : m_message(message), m_caption(caption), m_style(style)
+    {
+    }
+
+  protected:
+    int OnInvoked(wxMessageDialog *dialog) const override
+    {
+        m_message = dialog->GetMessage();
+        m_caption = dialog->GetCaption();
+        m_style = dialog->GetMessageDialogStyle();
+        return wxID_OK;
+    }
+
+  private:
+    wxString &m_message;
+    wxString &m_caption;
+    long &m_style;
+};
+
+TEST(FrameShell, AboutShowsNameVersionAndToolkit)
+{
+    FramePtr frame = newFrame();
+    wxString message, caption;
+    long style = 0;
+    wxTEST_DIALOG(sendMenuCommand(*frame, CMD_ABOUT), AboutBoxSeen(message, caption, style));
+
+    EXPECT_EQ(message, "QUORVEX Settings \nVersion 2.1 on " + wxGetLibraryVersionInfo().GetVersionString());
+    EXPECT_TRUE(message.Contains(" on wxWidgets 3."));
+    EXPECT_EQ(caption, "About QUORVEX Settings");
+    EXPECT_EQ(style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
+    EXPECT_EQ(style & (wxCANCEL | wxYES_NO), 0);
+}
+
+TEST(FrameShell, IdleReappliesTheTitleAfterTheBookChanged)
+{
+    scratch::Folder folder;
+    const std::string path = writeDocument(
+        folder, "two.xml", "<System><First><G><param name='a' value='1'/></G></First><Second/></System>");
+    FramePtr frame = newFrame();
+    auto idle = [&frame]
+    {
+        wxIdleEvent event;
+        frame->ProcessWindowEvent(event);
+    };
+
+    frame->SetTitle("changed");
+    idle(); // the first idle event always applies the title
+    EXPECT_EQ(frame->GetTitle(), "QUORVEX Settings");
+
+    frame->SetTitle("changed");
+    idle(); // nothing in the book changed
+    EXPECT_EQ(frame->GetTitle(), "changed");
+
+    frame->LoadFromPath(wxString::FromUTF8(path));
+    idle(); // new page count
+    EXPECT_EQ(frame->GetTitle(), "QUORVEX Settings");
+
+    frame->SetTitle("changed");
+    frame->CurrentBook()->SetSelection(1);
+    idle(); // new selection
+    EXPECT_EQ(frame->GetTitle(), "QUORVEX Settings");
+}
+
+} // namespace

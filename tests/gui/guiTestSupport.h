@@ -1,0 +1,158 @@
+// Helpers of the window tests: a frame built as the application builds it,
+// fixture documents in a scratch folder, and a plain description of a page's
+// child windows.
+#ifndef QUORVEX_GUI_TEST_SUPPORT_H
+#define QUORVEX_GUI_TEST_SUPPORT_H
+
+#include "MyFrame.h"
+#include "scratchFolder.h"
+
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace guitest
+{
+
+struct FrameDeleter
+{
+    void operator()(MyFrame *frame) const { delete frame; }
+};
+using FramePtr = std::unique_ptr<MyFrame, FrameDeleter>;
+
+// Created and shown as the application does it, before anything is loaded.
+inline FramePtr newFrame()
+{
+    FramePtr frame(new MyFrame("QUORVEX Settings", wxPoint(100, 100), wxSize(10, 10), wxDEFAULT_FRAME_STYLE));
+    frame->Show(true);
+    return frame;
+}
+
+inline void sendMenuCommand(MyFrame &frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+}
+
+// Makes the frame's file dialogs answer `path` (empty: Cancel), and keeps
+// what each dialog looked like when it was about to be shown.
+struct DialogRecord
+{
+    wxWindow *parent;
+    wxString message, directory, filename, wildcard;
+    long style;
+};
+
+inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<DialogRecord> *seen = nullptr)
+{
+    frame.SetFileDialogRunner(
+        [path, seen](wxFileDialog &dialog)
+        {
+            if (seen)
+                seen->push_back({dialog.GetParent(), dialog.GetMessage(), dialog.GetDirectory(),
+                                 dialog.GetFilename(), dialog.GetWildcard(), dialog.GetWindowStyle()});
+            return path;
+        });
+}
+
+inline wxString text(const char *utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
+
+// One child window of a page, as a user sees it.
+struct Shown
+{
+    wxString kind; // the toolkit's class name
+    wxPoint position;
+    wxSize size;
+    wxString content; // label or value
+
+    bool operator==(const Shown &other) const
+    {
+        return kind == other.kind && position == other.position && size == other.size &&
+               content == other.content;
+    }
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Shown &shown)
+{
+    return out << shown.kind.utf8_string() << " at (" << shown.position.x << ", " << shown.position.y << ") "
+               << shown.size.x << "x" << shown.size.y << " \"" << shown.content.utf8_string() << "\"";
+}
+
+inline Shown describe(wxWindow *window)
+{
+    wxString content;
+    if (auto *entry = dynamic_cast<wxTextEntry *>(window))
+        content = entry->GetValue();
+    else if (auto *control = dynamic_cast<wxControl *>(window))
+        content = control->GetLabelText();
+    return {window->GetClassInfo()->GetClassName(), window->GetPosition(), window->GetSize(), content};
+}
+
+inline std::vector<Shown> describeChildren(wxWindow *page)
+{
+    std::vector<Shown> shown;
+    for (wxWindow *child : page->GetChildren())
+        shown.push_back(describe(child));
+    return shown;
+}
+
+inline wxWindow *page(MyFrame &frame, size_t index)
+{
+    return frame.CurrentBook()->GetPage(index);
+}
+
+// The toolkit sizes a page only after the X server has answered the frame's
+// resize. Handles events until the page fills the frame's client area but
+// for the book's margins and tabs, for a few seconds at most.
+inline bool waitForPageLayout(MyFrame &frame, wxWindow *page)
+{
+    for (int round = 0; round < 500; ++round)
+    {
+        wxYield();
+        const int gap = frame.GetClientSize().y - page->GetSize().y;
+        if (gap >= 8 && gap <= 100)
+            return true;
+        wxMilliSleep(10);
+    }
+    return false;
+}
+
+// The child window at `index` in creation order.
+inline wxWindow *childAt(wxWindow *parent, size_t index)
+{
+    return parent->GetChildren()[index];
+}
+
+// A fixture file in a scratch folder.
+inline std::string writeDocument(const scratch::Folder &folder, const std::string &name,
+                                 const std::string &xml)
+{
+    const std::string path = folder / name;
+    scratch::writeFile(path, xml);
+    return path;
+}
+
+// A frame with `xml` loaded, as if it had been named on the command line.
+inline FramePtr frameWithDocument(const scratch::Folder &folder, const std::string &xml)
+{
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "parameters.xml", xml)));
+    return frame;
+}
+
+} // namespace guitest
+
+#endif

@@ -1,0 +1,562 @@
+// Loading a parameters document and building its pages: what every page,
+// box, label, field and units label shows and where, the status line and the
+// frame's size after each kind of load, and the three entry points.
+#include "guiTestSupport.h"
+
+#include "parameterFields.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/scrolwin.h>
+
+#include <unistd.h>
+
+using namespace guitest;
+
+namespace
+{
+
+const char *const LOADED_ERROR = "ERROR: No XML file loaded!";
+
+// Three windows per row and one per group, at the layout's fixed columns.
+Shown label(int rowTop, const char *text)
+{
+    return {"wxStaticText", {20, rowTop + 3}, {120, 20}, text};
+}
+Shown field(int rowTop, const char *value)
+{
+    return {"wxTextCtrl", {140, rowTop}, {130, 20}, value};
+}
+Shown choice(int rowTop, const char *value)
+{
+    return {"wxComboBox", {140, rowTop}, {130, 20}, value};
+}
+Shown units(int rowTop, const char *text)
+{
+    return {"wxStaticText", {280, rowTop + 3}, {80, 20}, text};
+}
+Shown box(int top, int rows, const char *name)
+{
+    return {"wxStaticBox", {10, top}, {350, 20 * rows + 30}, name};
+}
+
+wxString statusText(MyFrame &frame)
+{
+    return frame.GetStatusBar()->GetStatusText(0);
+}
+
+std::vector<wxString> choicesOf(wxWindow *window)
+{
+    std::vector<wxString> choices;
+    wxComboBox *combo = dynamic_cast<wxComboBox *>(window);
+    for (unsigned i = 0; combo && i < combo->GetCount(); ++i)
+        choices.push_back(combo->GetString(i));
+    return choices;
+}
+
+// A document as a simulator's users write them: several pages, an empty
+// group, a comment, elements that are no param, names in any letter case,
+// choices with a duplicate and with a value outside the list.
+const char *const REALISTIC = R"(<?xml version="1.0"?>
+<System>
+	<!-- engine set-up -->
+	<Engine>
+		<Timing>
+			<param name="Step" value="0.5" units="ms"/>
+			<param name="Mode" value="fast">
+				<option value="slow"/>
+				<option value="fast"/>
+				<option value="fast"/>
+			</param>
+			<param name="Blank" value=" " units="m"/>
+		</Timing>
+		<Reserved/>
+	</Engine>
+	<OUTPUT>
+		<Files>
+			<param name="Folder" value="out"/>
+			<note text="not a parameter"/>
+			<PARAM NAME="Level" VALUE="7" Units="dB"/>
+			<Param name="Format" value="xml">
+				<OPTION value="csv"/>
+				<Option value="bin"/>
+			</Param>
+		</Files>
+	</OUTPUT>
+</System>
+)";
+
+TEST(PageBuilder, BuildsEveryWindowOfARealisticDocumentInPlace)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, REALISTIC);
+    wxNotebook *book = frame->CurrentBook();
+
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
+    ASSERT_EQ(book->GetPageCount(), 2u);
+    EXPECT_EQ(book->GetChildren().GetCount(), 2u);
+    EXPECT_EQ(book->GetPageText(0), "Engine");
+    EXPECT_EQ(book->GetPageText(1), "OUTPUT");
+    EXPECT_EQ(book->GetSelection(), 0);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(book->GetChildren()[i], book->GetPage(i));
+        EXPECT_EQ(book->GetPageImage(i), -1);
+        EXPECT_TRUE(book->GetPage(i)->IsKindOf(wxCLASSINFO(wxPanel)));
+        EXPECT_EQ(book->GetPage(i)->GetName(), "panel");
+    }
+
+    const std::vector<Shown> engine = {
+        label(30, "Step"),       field(30, "0.5"),   units(30, "ms"), //
+        label(50, "Mode"),       choice(50, "fast"), units(50, ""),   //
+        label(70, "Blank"),      field(70, ""),      units(70, "m"),  //
+        box(10, 3, "Timing"),                                         //
+        box(110, 0, "Reserved"),
+    };
+    EXPECT_EQ(describeChildren(page(*frame, 0)), engine);
+
+    const std::vector<Shown> output = {
+        label(30, "Folder"), field(30, "out"), units(30, ""),   //
+        label(50, "Level"),  field(50, "7"),   units(50, "dB"), //
+        label(70, "Format"), choice(70, ""),   units(70, ""),   //
+        box(10, 3, "Files"),
+    };
+    EXPECT_EQ(describeChildren(page(*frame, 1)), output);
+
+    // The tallest page ends at 150 (its empty group is 30 high).
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 200));
+}
+
+TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, REALISTIC);
+
+    wxWindow *mode = childAt(page(*frame, 0), 4);
+    EXPECT_EQ(choicesOf(mode), (std::vector<wxString>{"slow", "fast", "fast"}));
+    EXPECT_EQ(dynamic_cast<wxComboBox *>(mode)->GetSelection(), 1);
+    EXPECT_TRUE(mode->HasFlag(wxCB_READONLY));
+    EXPECT_EQ(FieldValueBytes(mode), "fast");
+
+    // "xml" is none of the entries: nothing is selected, and the field's
+    // value stays "xml" until the user picks an entry.
+    auto *format = dynamic_cast<wxComboBox *>(childAt(page(*frame, 1), 7));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(choicesOf(format), (std::vector<wxString>{"csv", "bin"}));
+    EXPECT_EQ(format->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(FieldValueBytes(format), "xml");
+    format->SetSelection(1);
+    EXPECT_EQ(FieldValueBytes(format), "bin");
+    format->SetSelection(0);
+    EXPECT_EQ(FieldValueBytes(format), "csv");
+}
+
+TEST(PageBuilder, BlankFreeValuesGiveAnEmptyRedField)
+{
+    struct Case
+    {
+        const char *param;
+        const char *shown;
+        bool red;
+    };
+    const Case cases[] = {
+        {"<param name='p' value=' '/>", "", true},
+        {"<param name='p' value=''/>", "", true},
+        {"<param name='p'/>", "", true},
+        {"<param name='p' value/>", "", true},
+        {"<param name='p' value='  '/>", "  ", false},
+        {"<param name='p' value=' x'/>", " x", false},
+        {"<param name='p' value='0'/>", "0", false},
+        // The blank test is for free parameters only.
+        {"<param name='p' value=' '><option value='a'/></param>", "", false},
+    };
+    scratch::Folder folder;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.param);
+        FramePtr frame =
+            frameWithDocument(folder, std::string("<System><P><G>") + c.param + "</G></P></System>");
+        wxWindow *value = childAt(page(*frame, 0), 1);
+        EXPECT_EQ(describe(value).content, c.shown);
+        EXPECT_EQ(value->GetBackgroundColour() == *wxRED, c.red);
+    }
+}
+
+TEST(PageBuilder, MissingAttributesAreEmptyTexts)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(
+        folder, "<System><P><G><param value='1'><option/><option value='1'/></param></G></P></System>");
+    const std::vector<Shown> expected = {label(30, ""), choice(30, "1"), units(30, ""), box(10, 1, "G")};
+    EXPECT_EQ(describeChildren(page(*frame, 0)), expected);
+    EXPECT_EQ(choicesOf(childAt(page(*frame, 0), 1)), (std::vector<wxString>{"", "1"}));
+}
+
+// The sizes worked out for the layout: the frame's client height is the
+// tallest page's bottom plus 50, and never below 150.
+struct SizeCase
+{
+    const char *what;
+    std::vector<std::vector<int>> pages; // parameters per group, per page
+    int bottom;                          // of the tallest page
+};
+
+std::string documentOf(const std::vector<std::vector<int>> &pages)
+{
+    std::string xml = "<System>";
+    for (size_t p = 0; p < pages.size(); ++p)
+    {
+        xml += "<Page" + std::to_string(p) + ">";
+        for (int params : pages[p])
+        {
+            xml += "<Group>";
+            for (int i = 0; i < params; ++i)
+                xml += "<param name='n' value='v' units='u'/>";
+            xml += "</Group>";
+        }
+        xml += "</Page" + std::to_string(p) + ">";
+    }
+    return xml + "</System>";
+}
+
+TEST(PageBuilder, ClientHeightFollowsTheTallestPage)
+{
+    const SizeCase cases[] = {
+        {"one group of three", {{3}}, 110},
+        {"two groups of two", {{2, 2}}, 170},
+        {"three groups of four", {{4, 4, 4}}, 370},
+        {"the tallest page last", {{1}, {}, {4, 4, 4}}, 370},
+        {"the tallest page first", {{4, 4, 4}, {1}}, 370},
+        {"a group without parameters", {{0}}, 50},
+        {"a page without groups", {{}}, 10},
+        {"no pages", {}, 0},
+    };
+    scratch::Folder folder;
+    for (const SizeCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = frameWithDocument(folder, documentOf(c.pages));
+        EXPECT_EQ(frame->CurrentBook()->GetPageCount(), c.pages.size());
+        EXPECT_EQ(frame->GetClientSize(), wxSize(480, std::max(c.bottom, 100) + 50));
+        EXPECT_TRUE(statusText(*frame).EndsWith(" loaded."));
+        for (size_t p = 0; p < c.pages.size(); ++p)
+        {
+            size_t windows = 0;
+            for (int params : c.pages[p])
+                windows += 3 * params + 1;
+            EXPECT_EQ(page(*frame, p)->GetChildren().GetCount(), windows);
+        }
+    }
+}
+
+TEST(PageBuilder, TwoGroupsOfTwoStackTheirBoxes)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{2, 2}}));
+    const std::vector<Shown> expected = {
+        label(30, "n"),      field(30, "v"),  units(30, "u"),  //
+        label(50, "n"),      field(50, "v"),  units(50, "u"),  //
+        box(10, 2, "Group"),                                   //
+        label(110, "n"),     field(110, "v"), units(110, "u"), //
+        label(130, "n"),     field(130, "v"), units(130, "u"), //
+        box(90, 2, "Group"),
+    };
+    EXPECT_EQ(describeChildren(page(*frame, 0)), expected);
+    EXPECT_EQ(page(*frame, 0)->GetVirtualSize().y, 170);
+}
+
+TEST(PageBuilder, TitlesLabelsAndValuesAreShownLiterally)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><Heat&Mass><Group&A><param name='Heat &amp; mass' "
+                                               "value='&lt;auto&gt; &amp; 50%' units='&amp;'/></Group&A>"
+                                               "</Heat&Mass></System>");
+    EXPECT_EQ(frame->CurrentBook()->GetPageText(0), "Heat&Mass");
+    const std::vector<Shown> expected = {label(30, "Heat & mass"), field(30, "<auto> & 50%"), units(30, "&"),
+                                         box(10, 1, "Group&A")};
+    EXPECT_EQ(describeChildren(page(*frame, 0)), expected);
+}
+
+TEST(PageBuilder, TheRootMatchesInAnyLetterCase)
+{
+    scratch::Folder folder;
+    FramePtr frame =
+        frameWithDocument(folder, "<SYSTEM><page><Group><param name='a' value='1'/></Group></page></SYSTEM>");
+    ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
+    EXPECT_EQ(frame->CurrentBook()->GetPageText(0), "page");
+}
+
+struct EncodingCase
+{
+    const char *what;
+    std::string bytes;
+    const char *shownUtf8;
+};
+
+TEST(PageBuilder, ShowsUtf8AndLegacyBytesAsTheirCharacters)
+{
+    const EncodingCase cases[] = {
+        {"UTF-8",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Größe"},
+        {"Latin-1",
+         "Gr\xF6\xDF"
+         "e",
+         "Größe"},
+        {"UTF-8 micro sign", "\xC2\xB5s", "µs"},
+        {"Latin-1 micro sign", "\xB5s", "µs"},
+    };
+    scratch::Folder folder;
+    for (const EncodingCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = frameWithDocument(
+            folder, "<System><P" + c.bytes + "><G" + c.bytes + "><param name='" + c.bytes + "' value='" +
+                        c.bytes + "' units='" + c.bytes + "'><x/></param><param value='" + c.bytes +
+                        "'><option value='" + c.bytes + "'/></param></G" + c.bytes + "></P" + c.bytes +
+                        "></System>");
+        ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
+        const wxString shown = wxString::FromUTF8(c.shownUtf8);
+        EXPECT_EQ(frame->CurrentBook()->GetPageText(0), "P" + shown);
+        wxWindow *panel = page(*frame, 0);
+        EXPECT_EQ(describe(childAt(panel, 0)).content, shown);
+        EXPECT_EQ(describe(childAt(panel, 1)).content, shown);
+        EXPECT_EQ(describe(childAt(panel, 2)).content, shown);
+        EXPECT_EQ(describe(childAt(panel, 4)).content, shown);
+        EXPECT_EQ(choicesOf(childAt(panel, 4)), std::vector<wxString>{shown});
+        EXPECT_EQ(describe(childAt(panel, 6)).content, "G" + shown);
+        // Left alone, the fields give back the very bytes of the file.
+        EXPECT_EQ(FieldValueBytes(childAt(panel, 1)), c.bytes);
+        EXPECT_EQ(FieldValueBytes(childAt(panel, 4)), c.bytes);
+    }
+}
+
+TEST(PageBuilder, AnEditedFieldGivesItsTextAsUtf8)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><P><G><param value='caf\xE9'/></G></P></System>");
+    auto *value = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 0), 1));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(FieldValueBytes(value), "caf\xE9");
+    value->SetValue(wxString::FromUTF8("café noir"));
+    EXPECT_EQ(FieldValueBytes(value), "caf\xC3\xA9 noir");
+    value->SetValue(wxString::FromUTF8("café"));
+    EXPECT_EQ(FieldValueBytes(value), "caf\xE9");
+    EXPECT_EQ(FieldValueBytes(childAt(page(*frame, 0), 0)), "");
+}
+
+TEST(PageBuilder, OpenFileLoadsTheChosenDocument)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
+    const std::string other = writeDocument(folder, "other.xml", documentOf({{1}, {4}}));
+    std::vector<DialogRecord> dialogs;
+    answerFileDialogs(*frame, wxString::FromUTF8(other), &dialogs);
+
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].parent, frame.get());
+    EXPECT_EQ(dialogs[0].message, "Select a file");
+    EXPECT_EQ(dialogs[0].directory, "");
+    EXPECT_EQ(dialogs[0].filename, "");
+    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
+    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
+    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 180));
+}
+
+TEST(PageBuilder, OpenFileAcceptsANonAsciiPath)
+{
+    scratch::Folder folder;
+    ASSERT_EQ(mkdir((folder / "Param\xC3\xA8tres").c_str(), 0700), 0);
+    const std::string path = writeDocument(folder, "Param\xC3\xA8tres/r\xC3\xA9glage.xml", documentOf({{1}}));
+    FramePtr frame = newFrame();
+    answerFileDialogs(*frame, wxString::FromUTF8(path));
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    EXPECT_FALSE(frame->Document().isNull());
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+}
+
+TEST(PageBuilder, AFailedOpenKeepsTheOldPagesButNoDocument)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, REALISTIC);
+    wxWindow *firstPage = page(*frame, 0);
+    const std::vector<Shown> before = describeChildren(firstPage);
+    const std::string broken = writeDocument(folder, "broken.xml", "<Other><param value='1'/></Other>");
+    answerFileDialogs(*frame, wxString::FromUTF8(broken));
+
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+
+    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
+    EXPECT_TRUE(frame->Document().isNull());
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(broken));
+    ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
+    EXPECT_EQ(page(*frame, 0), firstPage);
+    EXPECT_EQ(describeChildren(firstPage), before);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 150));
+
+    // A missing file fails the same way.
+    answerFileDialogs(*frame, wxString::FromUTF8(folder / "missing.xml"));
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
+    EXPECT_EQ(page(*frame, 0), firstPage);
+}
+
+TEST(PageBuilder, ReloadRebuildsFromTheFile)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
+    scratch::writeFile(folder / "parameters.xml", documentOf({{1}, {3}}));
+    frame->ReloadDocument();
+    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
+    frame->CurrentBook()->SetSelection(1);
+    frame->ReloadDocument();
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 0) << "a rebuild shows the first page";
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 160));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
+}
+
+// Deliberate change: Cancel in the Open File dialog changes nothing, where a
+// rebuild would throw away what the user typed since the last save.
+TEST(PageBuilder, CancelledOpenKeepsPagesTypingPathAndStatus)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, REALISTIC);
+    wxWindow *firstPage = page(*frame, 0);
+    auto *step = dynamic_cast<wxTextCtrl *>(childAt(firstPage, 1));
+    ASSERT_NE(step, nullptr);
+    step->SetValue("typed");
+    frame->CurrentBook()->SetSelection(1);
+    frame->SetStatusText("something else", 0);
+    const wxString path = frame->ParametersPath();
+    answerFileDialogs(*frame, wxString());
+
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+
+    EXPECT_EQ(page(*frame, 0), firstPage);
+    EXPECT_EQ(step->GetValue(), "typed");
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1);
+    EXPECT_EQ(frame->ParametersPath(), path);
+    EXPECT_FALSE(frame->Document().isNull());
+    EXPECT_EQ(statusText(*frame), "something else");
+}
+
+TEST(PageBuilder, CancelledOpenWithoutDocumentKeepsTheError)
+{
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString());
+    answerFileDialogs(*frame, wxString());
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
+    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 0u);
+}
+
+// Restores the working directory when the test ends.
+class WorkingDirectory
+{
+  public:
+    explicit WorkingDirectory(const std::string &path) : m_saved(wxGetCwd()) { wxSetWorkingDirectory(path); }
+    ~WorkingDirectory() { wxSetWorkingDirectory(m_saved); }
+
+  private:
+    wxString m_saved;
+};
+
+// Deliberate change: a relative path from the command line is made absolute
+// at load, so a later change of the working directory cannot redirect it.
+TEST(PageBuilder, RelativeStartPathBecomesAbsolute)
+{
+    struct Case
+    {
+        const char *given;
+        const char *resolved; // under the folder
+    };
+    const Case cases[] = {
+        {"sub/doc.xml", "sub/doc.xml"},
+        {"./sub/doc.xml", "sub/doc.xml"},
+        {"sub/../sub/doc.xml", "sub/../sub/doc.xml"},
+    };
+    scratch::Folder folder;
+    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0700), 0);
+    writeDocument(folder, "sub/doc.xml", documentOf({{1}}));
+    scratch::Folder elsewhere;
+
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        FramePtr frame = newFrame();
+        {
+            WorkingDirectory start(folder.path());
+            frame->LoadFromPath(c.given);
+        }
+        const wxString absolute = wxString::FromUTF8(folder / c.resolved);
+        EXPECT_EQ(frame->ParametersPath(), absolute);
+        EXPECT_EQ(statusText(*frame), absolute + " loaded.");
+
+        WorkingDirectory moved(elsewhere.path());
+        frame->ReloadDocument();
+        EXPECT_FALSE(frame->Document().isNull());
+        EXPECT_EQ(statusText(*frame), absolute + " loaded.");
+    }
+
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(folder / "sub/doc.xml"));
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(folder / "sub/doc.xml"));
+}
+
+// Deliberate change: a page taller than the screen scrolls, and the frame
+// asks for no more height than the screen's work area offers.
+TEST(PageBuilder, TallPagesScrollInsideTheScreen)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{2}, {60}}));
+    auto *tall = dynamic_cast<wxScrolledWindow *>(page(*frame, 1));
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->GetVirtualSize().y, 1250);
+
+    const wxRect workArea = wxDisplay(frame.get()).GetClientArea();
+    ASSERT_LT(workArea.height, 1300) << "the screen must be lower than the page for this test";
+    EXPECT_EQ(frame->GetClientSize().x, 480);
+    EXPECT_TRUE(workArea.Contains(frame->GetRect())) << "frame " << frame->GetRect().height << " high";
+
+    // Every window keeps the layout's place in the page's virtual area.
+    const std::vector<Shown> shown = describeChildren(tall);
+    ASSERT_EQ(shown.size(), 181u);
+    EXPECT_EQ(shown[177], label(1210, "n"));
+    EXPECT_EQ(shown[178], field(1210, "v"));
+    EXPECT_EQ(shown[180], box(10, 60, "Group"));
+
+    // Scrolled to the end, the last field lies inside the page's view.
+    frame->CurrentBook()->SetSelection(1);
+    ASSERT_TRUE(waitForPageLayout(*frame, tall));
+    tall->Scroll(0, tall->GetVirtualSize().y);
+    wxWindow *last = childAt(tall, 178);
+    const wxRect view(wxPoint(0, 0), tall->GetClientSize());
+    EXPECT_TRUE(view.Contains(wxRect(last->GetPosition(), last->GetSize())))
+        << "field at " << last->GetPosition().y << ", view " << view.height << " high";
+    EXPECT_EQ(tall->CalcUnscrolledPosition(last->GetPosition()), wxPoint(140, 1210));
+}
+
+TEST(PageBuilder, SmallPagesNeedNoScrolling)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{3}}));
+    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 160));
+    auto *small = dynamic_cast<wxScrolledWindow *>(page(*frame, 0));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->GetVirtualSize().y, 110);
+    ASSERT_TRUE(waitForPageLayout(*frame, small));
+    const wxSize view = small->GetClientSize();
+    EXPECT_GE(view.y, 110) << "the page's view is lower than its content";
+    EXPECT_GE(view.x, 370) << "the page's view is narrower than its content";
+    EXPECT_EQ(small->GetViewStart(), wxPoint(0, 0));
+}
+
+} // namespace
