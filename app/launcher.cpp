@@ -1,0 +1,66 @@
+// Choosing the simulator's executable and starting it on the saved document.
+#include "MyFrame.h"
+
+#include "fileNames.h"
+
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <string>
+
+namespace
+{
+
+// Programs here carry no suffix, so the only useful filter shows every file.
+#ifdef __WINDOWS__
+const char EXECUTABLE_WILDCARD[] = "*.exe";
+#else
+const char EXECUTABLE_WILDCARD[] = "*";
+#endif
+
+} // namespace
+
+// Status texts go out as a "%s" argument, never as the format: a path with a
+// percent sign is shown as it is.
+void MyFrame::onSelectExecutable(wxCommandEvent &)
+{
+    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, "*.*", 0, wxDefaultPosition);
+    dialog.SetWildcard(EXECUTABLE_WILDCARD);
+    const wxString path = m_runFileDialog(dialog);
+    if (path.empty())
+    {
+        // Cancel forgets an earlier choice, so Run cannot start a program the
+        // user just declined to pick.
+        m_executablePath.clear();
+        wxLogStatus(this, "%s", "ERROR: Error while selecting executable file!");
+        return;
+    }
+    m_executablePath = path;
+    wxLogStatus(this, "%s", m_executablePath + " selected");
+}
+
+void MyFrame::onRun(wxCommandEvent &)
+{
+    if (m_executablePath.empty())
+    {
+        wxLogStatus(this, "%s", "ERROR: No executable selected");
+        return;
+    }
+    // Before the save, so that a relative document path is written where the
+    // simulator, started in this folder, will look for it.
+    wxSetWorkingDirectory(wxPathOnly(m_executablePath));
+    // A failed save has put its reason in the status line; starting the
+    // simulator on an old or missing file would hide it.
+    if (!SaveDocumentTo(m_parametersPath))
+        return;
+
+    // An argument vector, not a command line: no quoting, so no character in
+    // either path can split it or add arguments.
+    const std::string executable = FileNameBytes(m_executablePath);
+    const std::string document = FileNameBytes(m_parametersPath);
+    const char *const argv[] = {executable.c_str(), document.c_str(), nullptr};
+    wxExecute(argv, wxEXEC_ASYNC);
+    wxLogStatus(this, "%s", "Executing " + m_executablePath);
+}

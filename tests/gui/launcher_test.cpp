@@ -1,0 +1,255 @@
+// Selecting the simulator and running it: what is refused, what is saved
+// first, and what a real stand-in receives as arguments and folder.
+#include "guiTestSupport.h"
+
+#include "atomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+using namespace guitest;
+
+namespace
+{
+
+const char DOCUMENT[] =
+    "<System><Page><Group>"
+    "<param name=\"Steps\" value=\"10\" units=\"1\"/>"
+    "<param name=\"Mode\" value=\"fast\"><option value=\"fast\"/><option value=\"slow\"/></param>"
+    "</Group></Page></System>";
+
+wxString statusOf(MyFrame &frame)
+{
+    return frame.GetStatusBar()->GetStatusText(0);
+}
+
+wxTextCtrl *firstTextField(MyFrame &frame)
+{
+    for (wxWindow *child : frame.CurrentBook()->GetPage(0)->GetChildren())
+        if (auto *field = dynamic_cast<wxTextCtrl *>(child))
+            return field;
+    return nullptr;
+}
+
+// The processes whose parent is this one, exited ones included until they
+// are reaped: a process that Run started shows up here at once.
+std::set<pid_t> childProcesses()
+{
+    std::set<pid_t> children;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent *entry = readdir(proc))
+    {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+            children.insert(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+// Runs the command and answers the processes that it started.
+std::set<pid_t> startedBy(MyFrame &frame, int command)
+{
+    const std::set<pid_t> before = childProcesses();
+    sendMenuCommand(frame, command);
+    std::set<pid_t> started;
+    for (pid_t pid : childProcesses())
+        if (!before.count(pid))
+            started.insert(pid);
+    return started;
+}
+
+// Run changes the working directory; each test gets its own back.
+class WorkingDirectoryGuard
+{
+  public:
+    WorkingDirectoryGuard() : m_saved(wxGetCwd()) {}
+    ~WorkingDirectoryGuard() { wxSetWorkingDirectory(m_saved); }
+
+  private:
+    wxString m_saved;
+};
+
+class LauncherTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.ok()); }
+
+    // The stand-in simulator of the examples, copied to `path`.
+    static void installStandIn(const std::string &path)
+    {
+        scratch::writeFile(path, scratch::readFile(STAND_IN_SIMULATOR));
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+    }
+
+    scratch::Folder folder;
+    // Declared last, so that it goes back before the folder is removed.
+    WorkingDirectoryGuard workingDirectory;
+};
+
+TEST_F(LauncherTest, RunWithoutExecutableSavesAndStartsNothing)
+{
+    FramePtr frame = frameWithDocument(folder, DOCUMENT);
+    firstTextField(*frame)->ChangeValue("99");
+    const wxString workingDirectoryBefore = wxGetCwd();
+
+    EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
+
+    EXPECT_EQ(statusOf(*frame), "ERROR: No executable selected");
+    EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
+    EXPECT_EQ(wxGetCwd(), workingDirectoryBefore);
+}
+
+TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
+{
+    FramePtr frame = frameWithDocument(folder, DOCUMENT);
+    const std::string executable = folder / "sim 100%s";
+    std::vector<DialogRecord> dialogs;
+    answerFileDialogs(*frame, wxString::FromUTF8(executable), &dialogs);
+
+    sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].parent, frame.get());
+    EXPECT_EQ(dialogs[0].message, "Select a file");
+    EXPECT_EQ(dialogs[0].directory, "");
+    EXPECT_EQ(dialogs[0].filename, "");
+    EXPECT_EQ(dialogs[0].wildcard, "*");
+    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(executable) + " selected");
+
+    answerFileDialogs(*frame, wxEmptyString);
+    sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+    EXPECT_EQ(statusOf(*frame), "ERROR: Error while selecting executable file!");
+
+    firstTextField(*frame)->ChangeValue("99");
+    EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
+    EXPECT_EQ(statusOf(*frame), "ERROR: No executable selected");
+    EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
+}
+
+ssize_t failWrite(int, const void *, size_t)
+{
+    errno = EIO;
+    return -1;
+}
+
+const FileOperations failingWrite = {failWrite, ::fsync, ::rename};
+
+TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
+{
+    const std::string executable = folder / "simulator";
+    installStandIn(executable);
+    const struct
+    {
+        const char *what;
+        bool withDocument;
+        const char *status;
+    } cases[] = {
+        {"write fails", true, "ERROR: No XML file created!"},
+        {"no document loaded", false, "ERROR: No XML file loaded!"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = c.withDocument ? frameWithDocument(folder, DOCUMENT) : newFrame();
+        frame->SetFileOperations(failingWrite);
+        answerFileDialogs(*frame, wxString::FromUTF8(executable));
+        sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+
+        EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
+
+        EXPECT_EQ(statusOf(*frame), c.status);
+    }
+    EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"parameters.xml", "simulator"}));
+}
+
+// Reads "key: value" lines of the stand-in's record.
+std::map<std::string, std::string> recordFields(const std::string &record)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(record);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos)
+            fields.emplace(line.substr(0, colon), line.substr(colon + 2));
+    }
+    return fields;
+}
+
+// Waits, at most `seconds`, for a file to appear; answers its content.
+std::string waitForFile(const std::string &path, int seconds)
+{
+    for (int waited = 0; waited < seconds * 20; ++waited)
+    {
+        if (access(path.c_str(), F_OK) == 0)
+            return scratch::readFile(path);
+        wxMilliSleep(50);
+    }
+    return std::string();
+}
+
+TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
+{
+    const std::string programFolder = folder / "run dir \"q\" 100%";
+    const std::string documentFolder = folder / "doc's dir %d";
+    ASSERT_EQ(mkdir(programFolder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(documentFolder.c_str(), 0755), 0);
+    const std::string executable = programFolder + "/sim \"x\" %s";
+    installStandIn(executable);
+    const std::string document = documentFolder + "/params \"p\" %n.xml";
+    scratch::writeFile(document, DOCUMENT);
+
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(document));
+    answerFileDialogs(*frame, wxString::FromUTF8(executable));
+    sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+    firstTextField(*frame)->ChangeValue("99  ");
+
+    EXPECT_EQ(startedBy(*frame, CMD_RUN).size(), 1u);
+
+    EXPECT_EQ(statusOf(*frame), "Executing " + wxString::FromUTF8(executable));
+    EXPECT_EQ(wxGetCwd(), wxString::FromUTF8(programFolder));
+    const std::string record = waitForFile(document + ".result.txt", 30);
+    ASSERT_FALSE(record.empty()) << "the stand-in left no record within 30 seconds";
+    std::map<std::string, std::string> fields = recordFields(record);
+    EXPECT_EQ(fields["argument count"], "1");
+    EXPECT_EQ(fields["argv[0]"], executable);
+    EXPECT_EQ(fields["argv[1]"], document);
+    EXPECT_EQ(fields["working directory"], programFolder);
+    // Saved before the start: the stand-in read the typed value.
+    EXPECT_NE(record.find("\nSteps = 99 1\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nMode = fast\n"), std::string::npos) << record;
+}
+
+} // namespace

@@ -1,0 +1,509 @@
+// Writing the fields back and saving: what each field saves, the file's
+// layout, Save As, and saves that fail without losing what was typed.
+#include "guiTestSupport.h"
+
+#include "atomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/statusbr.h>
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace guitest;
+
+namespace
+{
+
+wxString statusOf(MyFrame &frame)
+{
+    return frame.GetStatusBar()->GetStatusText(0);
+}
+
+// The value fields of all pages, in page and creation order.
+std::vector<wxWindow *> valueFields(MyFrame &frame)
+{
+    std::vector<wxWindow *> fields;
+    wxNotebook *book = frame.CurrentBook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        for (wxWindow *child : book->GetPage(i)->GetChildren())
+            if (dynamic_cast<wxTextEntry *>(child))
+                fields.push_back(child);
+    return fields;
+}
+
+wxTextCtrl *textField(MyFrame &frame, size_t index)
+{
+    std::vector<wxWindow *> fields = valueFields(frame);
+    return index < fields.size() ? dynamic_cast<wxTextCtrl *>(fields[index]) : nullptr;
+}
+
+wxComboBox *choiceField(MyFrame &frame, size_t index)
+{
+    std::vector<wxWindow *> fields = valueFields(frame);
+    return index < fields.size() ? dynamic_cast<wxComboBox *>(fields[index]) : nullptr;
+}
+
+void type(MyFrame &frame, size_t index, const wxString &text)
+{
+    wxTextCtrl *field = textField(frame, index);
+    ASSERT_NE(field, nullptr) << "no text field at " << index;
+    field->ChangeValue(text);
+}
+
+// Each param's value attribute in document order, read back from a file:
+// "(none)" for a param without one.
+std::vector<std::string> savedValues(const std::string &path)
+{
+    ParseReport report = {PARSE_ERR_NONE, 0, 0};
+    const ElementHandle system = loadDocumentFile(path.c_str(), "System", &report);
+    std::vector<std::string> values;
+    for (int i = 0; !system.childAt(i).isNull(); ++i)
+        for (int j = 0; !system.childAt(i).childAt(j).isNull(); ++j)
+        {
+            const ElementHandle group = system.childAt(i).childAt(j);
+            int cursor = 0;
+            for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
+                 param = group.childNamed("param", &cursor))
+            {
+                const char *value = param.attributeNamed("value");
+                values.push_back(value ? value : "(none)");
+            }
+        }
+    return values;
+}
+
+// The same, from the frame's tree.
+std::vector<std::string> treeValues(MyFrame &frame, const std::string &scratchPath)
+{
+    char *text = frame.Document().serializeTree(1);
+    scratch::writeFile(scratchPath, text ? text : "");
+    free(text);
+    return savedValues(scratchPath);
+}
+
+class SavingTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.ok()); }
+
+    FramePtr load(const std::string &xml)
+    {
+        FramePtr frame = frameWithDocument(folder, xml);
+        path = folder / "parameters.xml";
+        return frame;
+    }
+
+    scratch::Folder folder;
+    std::string path;
+};
+
+// ---------------------------------------------------------------- what is written
+
+TEST_F(SavingTest, SaveRightAfterLoadWritesTheFormattedTreeWithTrimmedValues)
+{
+    FramePtr frame = load("<?xml version=\"1.0\"?>\n"
+                          "<System>\n"
+                          "  <!-- run settings -->\n"
+                          "  <Run><Times>\n"
+                          "    <param name=\"Start\" value=\"0.5 \t\r\n\" units=\"s\"/>\n"
+                          "    <param name=\"Label\" value=\"  left\"/>\n"
+                          "    <param name=\"Empty\" value=\"\"/>\n"
+                          "    <param name=\"Blank\" value=\" \"/>\n"
+                          "    <param name=\"Quoted\" value=\"a &lt; b &amp; &quot;c&quot; \"/>\n"
+                          "  </Times></Run>\n"
+                          "</System>\n");
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(scratch::readFile(path),
+              "<System>\n"
+              "\t<!-- run settings -->\n"
+              "\t<Run>\n"
+              "\t\t<Times>\n"
+              "\t\t\t<param name=\"Start\" value=\"0.5\" units=\"s\"/>\n"
+              "\t\t\t<param name=\"Label\" value=\"  left\"/>\n"
+              "\t\t\t<param name=\"Empty\" value=\" \"/>\n"
+              "\t\t\t<param name=\"Blank\" value=\" \"/>\n"
+              "\t\t\t<param name=\"Quoted\" value=\"a &lt; b &amp; &quot;c&quot;\"/>\n"
+              "\t\t</Times>\n"
+              "\t</Run>\n"
+              "</System>\n");
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(path) + " loaded.");
+}
+
+TEST_F(SavingTest, TypedTextLosesTrailingWhiteSpaceOnlyAndNeverSavesEmpty)
+{
+    const struct
+    {
+        const char *typed; // UTF-8
+        const char *saved;
+    } cases[] = {
+        {"", " "},
+        {"abc   ", "abc"},
+        {"   abc", "   abc"},
+        {"  a b  ", "  a b"},
+        {"   ", " "},
+        {"x\xC2\xA0", "x\xC2\xA0"}, // a no-break space is no white space
+        {"a < b & \"c\"", "a < b & \"c\""},
+    };
+    std::string xml = "<System><Page><Group>";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        xml += "<param name=\"p" + std::to_string(i) + "\" value=\"old\"/>";
+    xml += "</Group></Page></System>";
+    FramePtr frame = load(xml);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        type(*frame, i, text(cases[i].typed));
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    std::vector<std::string> saved = savedValues(path);
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "typed \"" << cases[i].typed << "\"");
+        EXPECT_EQ(saved[i], cases[i].saved);
+        // The pages were rebuilt from the file: a blank shows as an empty field.
+        const std::string shown = cases[i].saved == std::string(" ") ? "" : cases[i].saved;
+        EXPECT_EQ(textField(*frame, i)->GetValue(), text(shown.c_str()));
+    }
+}
+
+TEST_F(SavingTest, ParamWithoutValueKeepsNoneAndShowsEmptyAndRedAfterTheReload)
+{
+    FramePtr frame = load("<System><Page><Group>"
+                          "<param name=\"NoValue\" units=\"m\"/>"
+                          "<param name=\"Other\" value=\"1\"/>"
+                          "</Group></Page></System>");
+    type(*frame, 0, "42");
+    type(*frame, 1, "2");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"(none)", "2"}));
+    EXPECT_EQ(scratch::readFile(path).find("42"), std::string::npos);
+    wxTextCtrl *field = textField(*frame, 0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue(), "");
+    EXPECT_EQ(field->GetBackgroundColour(), *wxRED);
+}
+
+TEST_F(SavingTest, EveryShapeOfDocumentSavesEachValueIntoItsOwnParam)
+{
+    FramePtr frame =
+        load("<System>"
+             "<Mixed><Group>"
+             "<param name=\"a\" value=\"1\"/><note text=\"no row\"/><param name=\"b\" value=\"2\"/>"
+             "</Group><Second><param name=\"c\" value=\"3\"/></Second></Mixed>"
+             "<EmptyFirst><Nothing/><Group><param name=\"d\" value=\"4\"/></Group></EmptyFirst>"
+             "<Bare/>"
+             "<Last><Group><param name=\"e\" value=\"5\"/>"
+             "<param name=\"f\" value=\"6\"><option value=\"6\"/><option value=\"7\"/></param>"
+             "<param name=\"g\" value=\"8\"/></Group></Last>"
+             "</System>");
+    ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 4u);
+    type(*frame, 0, "A");
+    type(*frame, 1, "B");
+    type(*frame, 2, "C");
+    type(*frame, 3, "D");
+    type(*frame, 4, "E");
+    choiceField(*frame, 5)->SetSelection(1);
+    type(*frame, 6, "G");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"A", "B", "C", "D", "E", "7", "G"}));
+    EXPECT_NE(scratch::readFile(path).find("<note text=\"no row\"/>"), std::string::npos);
+}
+
+TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
+{
+    FramePtr frame = load("<System><Page><Group>"
+                          "<param name=\"Untouched\" value=\"medium\">"
+                          "<option value=\"fast\"/><option value=\"slow\"/></param>"
+                          "<param name=\"Picked\" value=\"medium\">"
+                          "<option value=\"fast\"/><option value=\"slow \"/></param>"
+                          "<param name=\"Listed\" value=\"slow\">"
+                          "<option value=\"fast\"/><option value=\"slow\"/></param>"
+                          "</Group></Page></System>");
+    choiceField(*frame, 1)->SetSelection(1);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"medium", "slow", "slow"}));
+}
+
+TEST_F(SavingTest, UntouchedLatin1BytesSurviveAndTypedTextIsSavedAsUtf8)
+{
+    FramePtr frame = load("<System><Page><Group>"
+                          "<param name=\"Place\" value=\"Caf\xE9 M\xFCnchen  \"/>"
+                          "<param name=\"Typed\" value=\"x\"/>"
+                          "<param name=\"Unit\" value=\"50\" units=\"\xB5s\"/>"
+                          "</Group></Page></System>");
+    type(*frame, 1,
+         text("Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC"));
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    const std::string file = scratch::readFile(path);
+    EXPECT_NE(file.find("value=\"Caf\xE9 M\xFCnchen\""), std::string::npos) << file;
+    EXPECT_NE(file.find("value=\"Gr\xC3\xBC\xC3\x9F"
+                        "e \xE2\x82\xAC\""),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("units=\"\xB5s\""), std::string::npos) << file;
+}
+
+// ---------------------------------------------------------------- Save As
+
+TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    const std::string before = scratch::readFile(path);
+    const std::string chosen = folder / "copy.xml";
+    std::vector<DialogRecord> dialogs;
+    answerFileDialogs(*frame, wxString::FromUTF8(chosen), &dialogs);
+    type(*frame, 0, "new");
+
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].parent, frame.get());
+    EXPECT_EQ(dialogs[0].message, "Select a file");
+    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
+    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(savedValues(chosen), std::vector<std::string>{"new"});
+    EXPECT_EQ(scratch::readFile(path), before);
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(chosen) + " loaded.");
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "new");
+}
+
+TEST_F(SavingTest, SaveAsCancelledChangesNothing)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    const std::string before = scratch::readFile(path);
+    answerFileDialogs(*frame, wxEmptyString);
+    type(*frame, 0, "typed");
+    const wxString status = statusOf(*frame);
+
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
+    EXPECT_EQ(statusOf(*frame), status);
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "typed");
+    EXPECT_EQ(scratch::readFile(path), before);
+    EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
+}
+
+TEST_F(SavingTest, SaveAsWithoutDocumentWritesNothingAndOpensTheChosenFile)
+{
+    // Unformatted on purpose: a save would rewrite it in the formatted layout.
+    const std::string chosen = writeDocument(
+        folder, "chosen.xml", "<System><Page><Group><param name=\"p\" value=\"1\"/></Group></Page></System>");
+    const std::string before = scratch::readFile(chosen);
+    FramePtr frame = newFrame();
+    answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+
+    EXPECT_EQ(scratch::readFile(chosen), before);
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(chosen) + " loaded.");
+    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
+}
+
+TEST_F(SavingTest, SaveAsToTheCurrentPathSavesLikeSave)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    answerFileDialogs(*frame, wxString::FromUTF8(path));
+    type(*frame, 0, "new");
+
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+
+    EXPECT_EQ(savedValues(path), std::vector<std::string>{"new"});
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
+}
+
+TEST_F(SavingTest, SaveWithoutDocumentReportsItAndWritesNothing)
+{
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(folder / "missing.xml"));
+    EXPECT_FALSE(frame->SaveDocumentTo(wxString::FromUTF8(folder / "out.xml")));
+    EXPECT_EQ(statusOf(*frame), "ERROR: No XML file loaded!");
+    EXPECT_TRUE(scratch::namesIn(folder.path()).empty());
+}
+
+// ---------------------------------------------------------------- the file on disk
+
+TEST_F(SavingTest, SaveThroughSymbolicLinkKeepsTheLinkAndItsTargetsPermissions)
+{
+    const std::string real = writeDocument(
+        folder, "real.xml", "<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    const std::string link = folder / "link.xml";
+    ASSERT_EQ(symlink("real.xml", link.c_str()), 0);
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(link));
+    type(*frame, 0, "new");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_TRUE(scratch::isSymbolicLink(link));
+    EXPECT_EQ(savedValues(real), std::vector<std::string>{"new"});
+    EXPECT_EQ(scratch::permissionsOf(real), 0640u);
+    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(link) + " loaded.");
+    EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"link.xml", "real.xml"}));
+}
+
+TEST_F(SavingTest, NewFileFromSaveAsGetsReadWriteBitsLessTheUmask)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    const std::string chosen = folder / "new.xml";
+    answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+    const mode_t previous = umask(027);
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+    umask(previous);
+    EXPECT_EQ(scratch::permissionsOf(chosen), 0640u);
+}
+
+// ---------------------------------------------------------------- failures keep what was typed
+
+const char FAILURE_DOCUMENT[] = "<System><Page><Group>"
+                                "<param name=\"a\" value=\"1\"/><param name=\"b\" value=\"2\"/>"
+                                "</Group></Page></System>";
+
+// A failed save: the error in the status line, the old file as it was, no
+// temporary file beside it, the typed values in the fields and in the tree.
+struct FailedSave
+{
+    std::string document;
+    std::set<std::string> namesBeside;
+    std::vector<std::string> typed;
+};
+
+void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
+{
+    for (size_t i = 0; i < typed.size(); ++i)
+        type(frame, i, wxString::FromUTF8(typed[i]));
+}
+
+void expectEverythingKept(MyFrame &frame, const FailedSave &save, const std::string &scratchPath)
+{
+    EXPECT_EQ(statusOf(frame), "ERROR: No XML file created!");
+    EXPECT_EQ(scratch::readFile(save.document), FAILURE_DOCUMENT);
+    EXPECT_EQ(scratch::namesIn(save.document.substr(0, save.document.rfind('/'))), save.namesBeside);
+    for (size_t i = 0; i < save.typed.size(); ++i)
+        EXPECT_EQ(textField(frame, i)->GetValue(), wxString::FromUTF8(save.typed[i])) << "field " << i;
+    EXPECT_EQ(treeValues(frame, scratchPath), save.typed);
+}
+
+TEST_F(SavingTest, SaveIntoUnwritableFolderReportsItAndKeepsTheTypedValues)
+{
+    const std::string locked = folder / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    const std::string document = locked + "/parameters.xml";
+    scratch::writeFile(document, FAILURE_DOCUMENT);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    if (!scratch::permissionBitsBind(locked))
+        GTEST_SKIP() << "permission bits do not bind root; the read-only tmpfs test covers this";
+    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(document));
+    typeAll(*frame, save.typed);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    expectEverythingKept(*frame, save, folder / "tree.xml");
+}
+
+TEST_F(SavingTest, SaveOnReadOnlyFileSystemReportsItAndKeepsTheTypedValues)
+{
+    scratch::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "read-only file system test skipped: " << disk.whyNot();
+    const std::string document = disk / "parameters.xml";
+    scratch::writeFile(document, FAILURE_DOCUMENT);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(document));
+    typeAll(*frame, save.typed);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    expectEverythingKept(*frame, save, folder / "tree.xml");
+}
+
+int writeCalls = 0;
+
+// Writes half of what it is given, then finds the disk full.
+ssize_t shortWriteThenFull(int fd, const void *buffer, size_t size)
+{
+    if (++writeCalls == 1)
+        return ::write(fd, buffer, size / 2);
+    errno = ENOSPC;
+    return -1;
+}
+
+const FileOperations shortThenFull = {shortWriteThenFull, ::fsync, ::rename};
+
+TEST_F(SavingTest, ShortWriteReportsItAndKeepsTheTypedValues)
+{
+    writeCalls = 0;
+    FramePtr frame = load(FAILURE_DOCUMENT);
+    const FailedSave save = {path, {"parameters.xml"}, {"typed a", "typed b"}};
+    frame->SetFileOperations(shortThenFull);
+    typeAll(*frame, save.typed);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(writeCalls, 2);
+    expectEverythingKept(*frame, save, folder / "tree.xml");
+}
+
+// Loading the chosen file after a failed write would throw away the edits
+// and end in "... loaded.", hiding the error.
+TEST_F(SavingTest, SaveAsWhoseWriteFailsKeepsTheEditedDocumentAndItsPath)
+{
+    writeCalls = 0;
+    FramePtr frame = load(FAILURE_DOCUMENT);
+    const std::string chosen = writeDocument(folder, "other.xml", FAILURE_DOCUMENT);
+    const FailedSave save = {chosen, {"other.xml", "parameters.xml"}, {"typed a", "typed b"}};
+    frame->SetFileOperations(shortThenFull);
+    answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+    typeAll(*frame, save.typed);
+
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+
+    expectEverythingKept(*frame, save, folder / "tree.xml");
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
+}
+
+TEST_F(SavingTest, SaveOnFullDiskReportsItAndLeavesTheFileAndNoTemporary)
+{
+    scratch::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "full-disk test skipped: " << disk.whyNot();
+    const std::string document = disk / "parameters.xml";
+    scratch::writeFile(document, FAILURE_DOCUMENT);
+    // Larger than anything that still fits once the disk is full.
+    const FailedSave save = {
+        document, {"filler", "parameters.xml"}, {"typed a", std::string(32 * 1024, 'b')}};
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(document));
+    disk.fillUp();
+    typeAll(*frame, save.typed);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    expectEverythingKept(*frame, save, folder / "tree.xml");
+}
+
+} // namespace
