@@ -2,11 +2,11 @@
 // Exit, About and idle handlers.
 #include "MyFrame.h"
 
+#include "appIcon.h"
+
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
-#include <wx/icon.h>
 #include <wx/imaglist.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -27,14 +27,10 @@ wxString ShowModalForPath(wxFileDialog &dialog)
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath)
 {
-    {
-        // No icon of this name is built into the program, so the frame keeps
-        // the platform's default icon; that is not worth a message.
-        wxLogNull quiet;
-        wxIcon icon("sample", wxBITMAP_TYPE_ICO_RESOURCE);
-        if (icon.IsOk())
-            SetIcon(icon);
-    }
+    // Without a readable icon the frame keeps the platform's default one.
+    const wxIconBundle icons = AppIconBundle();
+    if (!icons.IsEmpty())
+        SetIcons(icons);
 
     CreateMenus();
     CreateStatusBar(1);
