@@ -81,7 +81,9 @@ TEST(ParseDocumentText, ShortDocuments)
         {"<?xml version=\"1.0\"?><System/>", "System", PARSE_ERR_NONE, 0, 0, "System{}"},
         {"<?xml version=1.0?>", nullptr, PARSE_ERR_NONE, 0, 0, "{?xml{@version=1.0}}"},
         {"<a><?pi x?><b/></a>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{?pi{@x b{}}}}"},
-        {"<?xml?>", nullptr, PARSE_ERR_NONE, 0, 0, "{?xml?{}}"},
+        // The "?" before ">" closes the declaration: read into the name, it
+        // would grow by one on every save.
+        {"<?xml?>", nullptr, PARSE_ERR_NONE, 0, 0, "{?xml{}}"},
         {"<![CDATA[]]>", nullptr, PARSE_ERR_NONE, 0, 0, "{[<![CDATA[||]]>]}"},
         {"<!doctype x>", nullptr, PARSE_ERR_NONE, 0, 0, "{[<!DOCTYPE| x|>]}"},
         {"<a>x > y</a>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 7, ""},
@@ -123,6 +125,35 @@ TEST(ParseDocumentText, TolerantContentAndMarkup)
         {" \t\r\n ", nullptr, PARSE_ERR_NONE, 0, 0, "{}"},
         {"", "System", PARSE_ERR_TAG_NOT_FOUND, 0, 0, ""},
         {" \t\r\n ", "System", PARSE_ERR_TAG_NOT_FOUND, 0, 0, ""},
+    };
+    for (const ParseCase &c : cases)
+        expectCase(c);
+}
+
+// What the writer could not write back so that it reads the same is refused
+// or read in the one way the written text will be read again.
+TEST(ParseDocumentText, OnlyWhatCanBeWrittenBackIsStored)
+{
+    const ParseCase cases[] = {
+        // A declaration holds everything after it, whatever ends its tag.
+        {"<?pi a=\"1\"/><b/>", nullptr, PARSE_ERR_NONE, 0, 0, "{?pi{@a=1 b{}}}"},
+        {"<r><?m a=\"1\"></m><b/></r>", nullptr, PARSE_ERR_UNMATCHED_END_TAG, 1, 18, ""},
+        {"<?m a=\"1\"></m><b/>", nullptr, PARSE_ERR_UNMATCHED_END_TAG, 1, 15, ""},
+        // Text before a stray end tag of the root goes, as at the end of the text.
+        {"text</x>", nullptr, PARSE_ERR_NONE, 0, 0, "{}"},
+        {"<a/>tail</x>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{}}"},
+        // Element names that would read back as something else.
+        {"< /a/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 5, ""},
+        {"< ?b a=\"1\"/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 6, ""},
+        {"< !--a/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 7, ""},
+        {"<\"x a=1/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 5, ""},
+        {"<a/ ><b/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 5, ""},
+        {"<?" "?>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 4, ""},
+        // Attribute names likewise.
+        {"<i \"=l", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 5, ""},
+        {"<a b/ ><c/>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 7, ""},
+        // A quote or slash inside a name is harmless.
+        {"<a\"b c/d=1/>", nullptr, PARSE_ERR_NONE, 0, 0, "{a\"b{@c/d=1}}"},
     };
     for (const ParseCase &c : cases)
         expectCase(c);

@@ -347,18 +347,19 @@ ClearEntry *ElementHandle::appendClear(char *value, const char *openTag, const c
 static unsigned char entityExtra[256];
 static const char *entityText[256];
 
+static void setEntity(unsigned char c, const char *text)
+{
+    entityText[c] = text;
+    entityExtra[c] = (unsigned char)(strlen(text) - 1);
+}
+
 static bool initEntityTable()
 {
-    entityExtra['"'] = 5;
-    entityText['"'] = "&quot;";
-    entityExtra['&'] = 4;
-    entityText['&'] = "&amp;";
-    entityExtra['\''] = 5;
-    entityText['\''] = "&apos;";
-    entityExtra['<'] = 3;
-    entityText['<'] = "&lt;";
-    entityExtra['>'] = 3;
-    entityText['>'] = "&gt;";
+    setEntity('"', "&quot;");
+    setEntity('&', "&amp;");
+    setEntity('\'', "&apos;");
+    setEntity('<', "&lt;");
+    setEntity('>', "&gt;");
     return true;
 }
 static const bool entityTableReady = initEntityTable();
@@ -580,9 +581,9 @@ static bool initCharClasses()
     for (unsigned char c : stops)
         charClass[c] = CLASS_WORD_STOP | CLASS_DELIMITER;
     charClass[0] = CLASS_WORD_STOP | CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
-    charClass['<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
-    charClass['"'] |= CLASS_DOUBLE_QUOTE_STOP;
-    charClass['\''] |= CLASS_APOSTROPHE_STOP;
+    charClass[(unsigned char)'<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    charClass[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
+    charClass[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
     // Only a "<" followed by one of these can open a verbatim section.
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
@@ -755,6 +756,39 @@ static bool tagNameMatches(const char *name, const char *position)
     return (charClass[(unsigned char)position[i]] & CLASS_DELIMITER) != 0;
 }
 
+static bool equalsIgnoringCase(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (lowerAscii((unsigned char)a[i]) != lowerAscii((unsigned char)b[i]))
+            return false;
+    return true;
+}
+
+// A name is stored only if it reads back as the same name once written: a
+// leading quote would be read as a quoted value, a trailing "/" as the "/>"
+// that closes a tag.
+static bool isWritableName(const char *name, int length)
+{
+    return *name != '"' && *name != '\'' && name[length - 1] != '/';
+}
+
+// The same for an element name, written right after "<" (or "<?"): it must
+// not turn that into an end tag, a declaration or a verbatim section. (An
+// opener that ends in ">", such as "<PRE>", is the writer's concern.)
+static bool isWritableElementName(const char *name, int length)
+{
+    if (!isWritableName(name, length) || *name == '/' || *name == '?')
+        return false;
+    for (const ClearTagPair *row = clearTagTable; row->open; row++)
+    {
+        const char *rest = row->open + 1;
+        size_t restLength = strlen(rest);
+        if (rest[restLength - 1] != '>' && restLength <= (size_t)length && equalsIgnoringCase(name, rest, restLength))
+            return false;
+    }
+    return true;
+}
+
 static void trimTrailingWhitespace(const char *lpszToken, int *pcbText)
 {
     assert(lpszToken && pcbText);
@@ -849,7 +883,12 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     int length;
     const ClearTagPair *row;
     const char *name = nextToken(pXML, &kind, &length, &row);
-    if (kind != TOKEN_WORD)
+    const bool declaration = opener == TOKEN_DECLARATION_OPEN;
+    // "<?xml?>": the "?" belongs to the closing "?>", not to the name, or the
+    // name would grow by a "?" on every save.
+    if (kind == TOKEN_WORD && declaration && name[length] == '>' && name[length - 1] == '?')
+        length--;
+    if (kind != TOKEN_WORD || length == 0 || !isWritableElementName(name, length))
     {
         failParse(pXML, PARSE_ERR_START_TAG_NAME, nullptr);
         return CHILD_FAILED;
@@ -860,8 +899,7 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         return CHILD_FAILED;
     }
 
-    ElementData *child =
-        appendChildRecord(element, duplicateString(name, length), opener == TOKEN_DECLARATION_OPEN);
+    ElementData *child = appendChildRecord(element, duplicateString(name, length), declaration);
     if (child)
     {
         pXML->depth++;
@@ -882,7 +920,7 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         failParse(pXML, PARSE_ERR_UNMATCHED_END_TAG, nullptr);
         return CHILD_FAILED;
     }
-    if (tagNameMatches(element->name, pXML->pendingEndTag))
+    if (!element->isDeclaration && tagNameMatches(element->name, pXML->pendingEndTag))
         pXML->pendingEndTagLength = 0;
     return ELEMENT_CLOSED; // a pending end tag is left for the enclosing element
 }
@@ -917,6 +955,12 @@ static bool parseElement(ElementData *element, ParseState *pXML)
 
         if (!inContent)
         {
+            // A declaration is never closed by its own tag: what follows is its
+            // content, as the written "?>" will say when it is read again.
+            if (kind == TOKEN_EMPTY_CLOSE && element->isDeclaration)
+                kind = TOKEN_TAG_CLOSE;
+            if (kind == TOKEN_WORD && tagState != EXPECT_VALUE && !isWritableName(token, length))
+                return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
             switch (tagState)
             {
             case EXPECT_NAME:
@@ -1003,6 +1047,10 @@ static bool parseElement(ElementData *element, ParseState *pXML)
         }
         case TOKEN_END_TAG_OPEN:
         {
+            // A stray end tag ends the document's text, as its end does: text
+            // left in the unnamed root there could not be read back.
+            if (!element->name)
+                runStart = nullptr;
             if (!storeRun(element, pXML, runStart, token))
                 return false;
             int nameLength;
@@ -1012,7 +1060,8 @@ static bool parseElement(ElementData *element, ParseState *pXML)
             nextToken(pXML, &kind, &length, &row);
             if (kind != TOKEN_TAG_CLOSE)
                 return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
-            if (!tagNameMatches(element->name, name))
+            // A declaration ends only with an element that encloses it.
+            if (element->isDeclaration || !tagNameMatches(element->name, name))
             {
                 pXML->pendingEndTag = name;
                 pXML->pendingEndTagLength = nameLength;
@@ -1157,6 +1206,16 @@ static inline bool isEmptyString(const char *s)
     return !s || !*s;
 }
 
+static bool spellsVerbatimOpener(const char *name)
+{
+    size_t length = strlen(name);
+    for (const ClearTagPair *row = clearTagTable; row->open; row++)
+        if (strlen(row->open) == length + 2 && row->open[length + 1] == '>' &&
+            equalsIgnoringCase(name, row->open + 1, length))
+            return true;
+    return false;
+}
+
 static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
 {
     assert(pEntry);
@@ -1193,6 +1252,10 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
         }
         else if (hasContent)
         {
+            // An element named like a verbatim opener ("<PRE>") keeps a blank
+            // before ">", so that it is read back as an element.
+            if (pEntry->attributeCount == 0 && spellsVerbatimOpener(pEntry->name))
+                sink.put(' ');
             sink.put('>');
             sink.lineBreak(formatted);
         }
