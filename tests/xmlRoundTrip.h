@@ -61,6 +61,15 @@ inline RoundTripResult checkRoundTrip(const ElementHandle &tree, int formatted)
     return result;
 }
 
+// The required tag the parse fuzzer asks for, chosen by the first byte of
+// its input; null asks for none. The regression test replays the fuzzer's
+// findings the same way.
+inline const char *fuzzRequiredTag(unsigned char firstByte)
+{
+    static const char *const tags[] = {"System", "param", "option", "a", "b", "xml", "xml?", "!x"};
+    return tags[firstByte % (sizeof tags / sizeof tags[0])];
+}
+
 } // namespace xmltest
 
 #endif
