@@ -19,6 +19,8 @@ ensure_packages() {
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev)
 TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev)
+# The peer XML libraries of the benchmarks (scripts/bench, scripts/bench-editor).
+BENCH_PACKAGES=(libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev)
 
 # Configures (once) and builds a tree. Usage: build_tree DIR [cmake options...]
 build_tree() {

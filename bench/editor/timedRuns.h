@@ -1,0 +1,29 @@
+// The timed run of the editor benchmark, in a process of its own that the
+// driver starts (see editorbench.cpp). Every time is taken twice: on the wall
+// clock, which counts the display server's part of the work and also the
+// time the machine gives to other processes, and as CPU time of this process.
+#ifndef QUORVEX_BENCH_TIMEDRUNS_H
+#define QUORVEX_BENCH_TIMEDRUNS_H
+
+// The monotonic clock in nanoseconds: comparable between processes.
+long long monotonicNanoseconds();
+// CPU time of this process, all its threads, since it started.
+long long processCpuNanoseconds();
+
+// Starts the editor (`editor` true) as the application starts it, with the
+// document at `path` as its argument, or the toolkit baseline on the sample
+// document of `parameters` parameters; then, each once, rebuilds the pages
+// and saves. Prints on standard output:
+//   init WALL CPU, idle WALL CPU   entering OnInit and the first idle event, in
+//                      nanoseconds of the monotonic clock and of process CPU time
+//   build WALL CPU, save WALL CPU  each step until the first idle event after
+//                      it, in milliseconds
+//   shown HASH, saved HASH   the windows of the pages after start-up and after the save
+// and quits.
+int runTimedSession(bool editor, int parameters, const char *path, char *program);
+
+// The sample documents' seed: the editor's file and the baseline's plan are
+// made from it alike.
+const unsigned long long SAMPLE_SEED = 20240611ULL;
+
+#endif
