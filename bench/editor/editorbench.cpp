@@ -73,6 +73,8 @@ struct SizeResult
     int parameters = 0;
     size_t pages = 0;
     int groups = 0;
+    int choices = 0;
+    int blankValues = 0;
     int windows = 0;
     size_t bytes = 0;
     Times editor[MEASURE_COUNT];
@@ -94,8 +96,8 @@ bool writeFile(const std::string &path, const std::string &text)
     return fclose(file) == 0 && written;
 }
 
-// The two numbers after "KEY " on some line of `output`.
-bool findPair(const std::string &output, const std::string &key, double *first, double *second)
+// The rest of the line of `output` that starts with "KEY ".
+bool findLine(const std::string &output, const std::string &key, std::string *rest)
 {
     const std::string prefix = key + " ";
     for (size_t start = 0; start < output.size();)
@@ -104,21 +106,19 @@ bool findPair(const std::string &output, const std::string &key, double *first, 
         if (end == std::string::npos)
             end = output.size();
         if (output.compare(start, prefix.size(), prefix) == 0)
-            return sscanf(output.c_str() + start + prefix.size(), "%lf %lf", first, second) == 2;
+        {
+            *rest = output.substr(start + prefix.size(), end - start - prefix.size());
+            return true;
+        }
         start = end + 1;
     }
     return false;
 }
 
-// The word after "KEY " on some line of `output`.
-bool findWord(const std::string &output, const std::string &key, std::string *word)
+bool findPair(const std::string &output, const std::string &key, double *first, double *second)
 {
-    const size_t at = output.find(key + " ");
-    if (at == std::string::npos || (at > 0 && output[at - 1] != '\n'))
-        return false;
-    const size_t start = at + key.size() + 1;
-    *word = output.substr(start, output.find('\n', start) - start);
-    return true;
+    std::string rest;
+    return findLine(output, key, &rest) && sscanf(rest.c_str(), "%lf %lf", first, second) == 2;
 }
 
 // One session in a fresh process: start-up, one BuildPages, one Save.
@@ -132,8 +132,9 @@ bool runSession(bool editor, int parameters, const std::string &path, Session &s
     double initWall, initCpu, idleWall, idleCpu;
     Times build, save;
     if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu) ||
-        !findPair(output, "build", &build.wall, &build.cpu) || !findPair(output, "save", &save.wall, &save.cpu) ||
-        !findWord(output, "shown", &session.shown) || !findWord(output, "saved", &session.saved))
+        !findPair(output, "build", &build.wall, &build.cpu) ||
+        !findPair(output, "save", &save.wall, &save.cpu) || !findLine(output, "shown", &session.shown) ||
+        !findLine(output, "saved", &session.saved))
         return fail(std::string(who) + " printed no times");
     session.times[START_FROM_INIT] = {(idleCpu - initCpu) / 1e6, (idleWall - initWall) / 1e6};
     // The process's CPU clock starts at the exec.
@@ -172,6 +173,8 @@ bool measureSize(const Settings &settings, const std::string &folder, SizeResult
     const std::string xml = sampleDocumentXml(document);
     result.pages = document.pages.size();
     result.groups = document.groups;
+    result.choices = document.choices;
+    result.blankValues = document.blankValues;
     result.windows = document.pageWindows();
     result.bytes = xml.size();
     const std::string path = folder + "/parameters-" + std::to_string(result.parameters) + ".xml";
@@ -203,13 +206,15 @@ bool measureSize(const Settings &settings, const std::string &folder, SizeResult
 
 void printTable(const std::vector<SizeResult> &results, const Settings &settings)
 {
-    printf("\n%8s %6s %7s %8s %10s\n", "params", "pages", "groups", "windows", "bytes");
+    printf("\n%8s %6s %7s %8s %6s %8s %10s\n", "params", "pages", "groups", "choices", "blank", "windows",
+           "bytes");
     for (const SizeResult &r : results)
-        printf("%8d %6zu %7d %8d %10zu\n", r.parameters, r.pages, r.groups, r.windows, r.bytes);
+        printf("%8d %6zu %7d %8d %6d %8d %10zu\n", r.parameters, r.pages, r.groups, r.choices, r.blankValues,
+               r.windows, r.bytes);
 
     printf("\n%8s  %-26s %9s %9s %6s   %9s %9s %6s\n", "", "", "CPU ms", "", "", "wall ms", "", "");
-    printf("%8s  %-26s %9s %9s %6s   %9s %9s %6s\n", "params", "measure", "editor", "toolkit", "ratio", "editor",
-           "toolkit", "ratio");
+    printf("%8s  %-26s %9s %9s %6s   %9s %9s %6s\n", "params", "measure", "editor", "toolkit", "ratio",
+           "editor", "toolkit", "ratio");
     for (const SizeResult &r : results)
         for (int m = 0; m < MEASURE_COUNT; m++)
         {
@@ -226,8 +231,9 @@ void printTable(const std::vector<SizeResult> &results, const Settings &settings
     printf("%-26s %9s %9s   %9s %9s\n", "", "CPU", "", "wall", "");
     printf("%-26s %9s %9s   %9s %9s\n", "measure", "editor", "toolkit", "editor", "toolkit");
     for (int m = 0; m < MEASURE_COUNT; m++)
-        printf("%-26s %9.2f %9.2f   %9.2f %9.2f\n", measureNames[m], largest.editor[m].cpu / middle.editor[m].cpu,
-               largest.toolkit[m].cpu / middle.toolkit[m].cpu, largest.editor[m].wall / middle.editor[m].wall,
+        printf("%-26s %9.2f %9.2f   %9.2f %9.2f\n", measureNames[m],
+               largest.editor[m].cpu / middle.editor[m].cpu, largest.toolkit[m].cpu / middle.toolkit[m].cpu,
+               largest.editor[m].wall / middle.editor[m].wall,
                largest.toolkit[m].wall / middle.toolkit[m].wall);
 
     printf("\nMedians of %d runs, each a fresh process for each side, under the X server. CPU: time\n"
@@ -283,7 +289,8 @@ int runBenchmark(const Settings &settings)
         return 1;
     printTable(results, settings);
     printTargets(results);
-    printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(), loadAverage().c_str());
+    printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(),
+           loadAverage().c_str());
     return 0;
 }
 
@@ -312,8 +319,10 @@ int main(int argc, char **argv)
             runs = atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                            "       --session editor|toolkit PARAMETERS FILE\n", argv[0]);
+            fprintf(stderr,
+                    "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
+                    "       --session editor|toolkit PARAMETERS FILE\n",
+                    argv[0]);
             return 2;
         }
     }

@@ -7,18 +7,18 @@
 namespace
 {
 
-const char *const pageStems[] = {"Simulation", "Physics", "Solver",   "Geometry",    "Materials", "Output",
+const char *const pageStems[] = {"Simulation", "Physics",  "Solver",    "Geometry",  "Materials", "Output",
                                  "Mesh",       "Boundary", "Transport", "Chemistry", "Radiation", "Control"};
-const char *const groupStems[] = {"Limits", "Timing", "Coefficients", "Tolerances", "Sources",
+const char *const groupStems[] = {"Limits",  "Timing", "Coefficients", "Tolerances", "Sources",
                                   "Initial", "Probes", "Scheme",       "Files",      "Tables"};
-const char *const parameterStems[] = {"Time step",      "Max iterations", "Tolerance",      "Conductivity",
-                                      "Density",        "Viscosity",      "Inlet velocity", "Outlet pressure",
-                                      "Wall temperature", "Relaxation",   "Output interval", "Refinement"};
+const char *const parameterStems[] = {
+    "Time step",      "Max iterations",  "Tolerance",        "Conductivity", "Density",         "Viscosity",
+    "Inlet velocity", "Outlet pressure", "Wall temperature", "Relaxation",   "Output interval", "Refinement"};
 const char *const units[] = {"s", "m", "kg/m3", "Pa", "K", "W/(m K)", "m/s", "µs", "°C", "", "-", "mol/m3"};
 // Raw text: the XML writer escapes it.
 const char *const textValues[] = {"T < 300 K", "Smith & Sons", "\"fast\" mode", "it's on", "results/run.dat"};
-const char *const choiceValues[] = {"Euler", "RK4", "Crank-Nicolson", "BDF2", "Implicit", "Explicit",
-                                    "Adams & Bashforth", "Newton"};
+const char *const choiceValues[] = {"Euler",    "RK4",      "Crank-Nicolson",    "BDF2",
+                                    "Implicit", "Explicit", "Adams & Bashforth", "Newton"};
 
 std::string numbered(const char *stem, long number, const char *separator)
 {
@@ -69,12 +69,23 @@ void appendEscaped(std::string &out, const std::string &text)
     {
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
 }

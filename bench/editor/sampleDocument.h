@@ -11,7 +11,7 @@
 
 struct SampleParameter
 {
-    std::string name, value, units; // UTF-8, as shown
+    std::string name, value, units;   // UTF-8, as shown
     std::vector<std::string> options; // empty for a free parameter
 };
 

@@ -66,8 +66,9 @@ class WindowTreeHash
         else if (auto *control = dynamic_cast<wxControl *>(window))
             content = control->GetLabel();
         const wxRect place = window->GetRect();
-        return wxString::Format("%s %d %d %d %d %d %s", window->GetClassInfo()->GetClassName(), place.x, place.y,
-                                place.width, place.height, window->GetBackgroundColour() == *wxRED, content);
+        return wxString::Format("%s %d %d %d %d %d %s", window->GetClassInfo()->GetClassName(), place.x,
+                                place.y, place.width, place.height, window->GetBackgroundColour() == *wxRED,
+                                content);
     }
 
     void Add(const wxString &text)
@@ -124,8 +125,8 @@ class SessionClock : public wxEvtHandler
         const Instant now = Now();
         if (m_phase == STARTING)
         {
-            printf("init %lld %lld\nidle %lld %lld\nshown %016llx\n", m_init.wall, m_init.cpu, now.wall, now.cpu,
-                   WindowTreeHash().Of(m_book()));
+            printf("init %lld %lld\nidle %lld %lld\nshown %016llx\n", m_init.wall, m_init.cpu, now.wall,
+                   now.cpu, WindowTreeHash().Of(m_book()));
             Settle();
         }
         else if (m_phase == STEPPING)
@@ -210,14 +211,12 @@ class TimedToolkitApp : public wxApp
         ToolkitFrame *frame = new ToolkitFrame(std::move(m_pages));
         frame->Show(true);
         frame->BuildPages();
-        m_clock.Follow([frame] { return frame->Book(); },
-                       {{"build", [frame] { frame->BuildPages(); }},
-                        {"save",
-                         [frame]
-                         {
-                             frame->ReadFields();
-                             frame->BuildPages();
-                         }}});
+        m_clock.Follow([frame] { return frame->Book(); }, {{"build", [frame] { frame->BuildPages(); }},
+                                                           {"save", [frame]
+                                                            {
+                                                                frame->ReadFields();
+                                                                frame->BuildPages();
+                                                            }}});
         return true;
     }
 
@@ -235,7 +234,8 @@ int runTimedSession(bool editor, int parameters, const char *path, char *program
     int count = 2;
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
-    wxApp::SetInstance(editor ? static_cast<wxApp *>(new TimedEditorApp)
-                              : new TimedToolkitApp(planPages(generateSampleDocument(SAMPLE_SEED, parameters))));
+    wxApp::SetInstance(editor
+                           ? static_cast<wxApp *>(new TimedEditorApp)
+                           : new TimedToolkitApp(planPages(generateSampleDocument(SAMPLE_SEED, parameters))));
     return wxEntry(count, arguments);
 }

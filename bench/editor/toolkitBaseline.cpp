@@ -31,8 +31,10 @@ wxString shownLabel(const std::string &utf8)
 
 void planRow(PlannedPage &page, const SampleParameter &parameter, int x, int y)
 {
-    page.windows.push_back({PlannedWindow::LABEL, wxPoint(x, y + 3), wxSize(120, 20), shownLabel(parameter.name), {}});
-    PlannedWindow field{PlannedWindow::TEXT_FIELD, wxPoint(x + 120, y), wxSize(130, 20), shown(parameter.value), {}};
+    page.windows.push_back(
+        {PlannedWindow::LABEL, wxPoint(x, y + 3), wxSize(120, 20), shownLabel(parameter.name), {}});
+    PlannedWindow field{
+        PlannedWindow::TEXT_FIELD, wxPoint(x + 120, y), wxSize(130, 20), shown(parameter.value), {}};
     if (!parameter.options.empty())
     {
         field.kind = PlannedWindow::CHOICE_FIELD;
@@ -45,7 +47,8 @@ void planRow(PlannedPage &page, const SampleParameter &parameter, int x, int y)
         field.text.clear();
     }
     page.windows.push_back(field);
-    page.windows.push_back({PlannedWindow::LABEL, wxPoint(x + 260, y + 3), wxSize(80, 20), shownLabel(parameter.units), {}});
+    page.windows.push_back(
+        {PlannedWindow::LABEL, wxPoint(x + 260, y + 3), wxSize(80, 20), shownLabel(parameter.units), {}});
 }
 
 void createWindow(wxWindow *panel, const PlannedWindow &window)
@@ -59,10 +62,12 @@ void createWindow(wxWindow *panel, const PlannedWindow &window)
         new wxTextCtrl(panel, wxID_ANY, window.text, window.position, window.size, 0);
         break;
     case PlannedWindow::RED_TEXT_FIELD:
-        (new wxTextCtrl(panel, wxID_ANY, wxString(), window.position, window.size, 0))->SetBackgroundColour(*wxRED);
+        (new wxTextCtrl(panel, wxID_ANY, wxString(), window.position, window.size, 0))
+            ->SetBackgroundColour(*wxRED);
         break;
     case PlannedWindow::CHOICE_FIELD:
-        new wxComboBox(panel, wxID_ANY, window.text, window.position, window.size, window.choices, wxCB_READONLY);
+        new wxComboBox(panel, wxID_ANY, window.text, window.position, window.size, window.choices,
+                       wxCB_READONLY);
         break;
     case PlannedWindow::GROUP_BOX:
         new wxStaticBox(panel, wxID_ANY, window.text, window.position, window.size, 2);
@@ -95,20 +100,23 @@ std::vector<PlannedPage> planPages(const SampleDocument &document)
     return pages;
 }
 
+// The editor's shell: the same menus, status line, page icons, panel, sizer
+// and book, the same sizing.
 ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages)
-    : wxFrame(nullptr, wxID_ANY, "Toolkit baseline", wxPoint(100, 100), wxSize(10, 10)), m_pages(std::move(pages))
+    : wxFrame(nullptr, wxID_ANY, "Toolkit baseline", wxPoint(100, 100), wxSize(10, 10)),
+      m_pages(std::move(pages))
 {
     wxMenu *fileMenu = new wxMenu;
-    fileMenu->Append(6010, "&Open File\tAlt-O");
-    fileMenu->Append(6013, "&Save\tAlt-S");
-    fileMenu->Append(6014, "Save &As\tAlt-A");
+    fileMenu->Append(wxID_ANY, "&Open File\tAlt-O");
+    fileMenu->Append(wxID_ANY, "&Save\tAlt-S");
+    fileMenu->Append(wxID_ANY, "Save &As\tAlt-A");
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
     wxMenu *executeMenu = new wxMenu;
-    executeMenu->Append(6011, "Select &Executable\tAlt-E");
-    executeMenu->Append(6012, "&Run\tAlt-R");
+    executeMenu->Append(wxID_ANY, "Select &Executable\tAlt-E");
+    executeMenu->Append(wxID_ANY, "&Run\tAlt-R");
     wxMenu *helpMenu = new wxMenu;
-    helpMenu->Append(6015, "A&bout\tAlt-B");
+    helpMenu->Append(wxID_ANY, "A&bout\tAlt-B");
     wxMenuBar *menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
     menuBar->Append(executeMenu, "Execute");
@@ -158,8 +166,8 @@ void ToolkitFrame::BuildPages()
 
 void ToolkitFrame::BuildPage(const PlannedPage &page)
 {
-    wxScrolledWindow *panel =
-        new wxScrolledWindow(m_book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    wxScrolledWindow *panel = new wxScrolledWindow(m_book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                   wxTAB_TRAVERSAL | wxNO_BORDER);
     m_book->AddPage(panel, page.title, false, -1);
     for (const PlannedWindow &window : page.windows)
         createWindow(panel, window);
