@@ -71,6 +71,7 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
 
+    wxString ChooseDocumentFile();
     void CreateMenus();
     void CreatePageIcons();
     void CreatePageBook();

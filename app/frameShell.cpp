@@ -95,6 +95,15 @@ void MyFrame::CreatePageBook()
     m_frameSizer->Layout();
 }
 
+// Open File and Save As ask for a document through the same dialog.
+wxString MyFrame::ChooseDocumentFile()
+{
+    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
+                        0, wxDefaultPosition);
+    dialog.SetWildcard("*.xml");
+    return m_runFileDialog(dialog);
+}
+
 wxNotebook *MyFrame::CurrentBook()
 {
     return m_tabBook;

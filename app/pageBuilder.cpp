@@ -90,10 +90,7 @@ wxString AbsolutePath(const wxString &path)
 
 void MyFrame::onOpenFile(wxCommandEvent &)
 {
-    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                        0, wxDefaultPosition);
-    dialog.SetWildcard("*.xml");
-    const wxString path = m_runFileDialog(dialog);
+    const wxString path = ChooseDocumentFile();
     // Cancel keeps everything as it was: a rebuild would throw away what was
     // typed since the last save.
     if (path.empty())

@@ -109,10 +109,7 @@ void MyFrame::onSave(wxCommandEvent &)
 
 void MyFrame::onSaveAs(wxCommandEvent &)
 {
-    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                        0, wxDefaultPosition);
-    dialog.SetWildcard("*.xml");
-    const wxString path = m_runFileDialog(dialog);
+    const wxString path = ChooseDocumentFile();
     if (path.empty())
         return;
     // A failed write keeps the edited document on screen: loading the chosen
