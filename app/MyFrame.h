@@ -1,6 +1,7 @@
 // The main window: menus, status line, the page book and the editing state.
-// Its operations are split into files by concern: frameShell.cpp (shell and
-// page book), pageBuilder.cpp, saving.cpp, launcher.cpp.
+// Its operations are split into files named after it, by concern:
+// MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
+// MyFrame_saving.cpp and MyFrame_launcher.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -36,22 +37,12 @@ class MyFrame : public wxFrame
     // when the user cancelled.
     using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
 
+    // MyFrame.cpp: the shell.
     MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
             long style = wxDEFAULT_FRAME_STYLE);
     ~MyFrame() override;
 
     wxNotebook *CurrentBook();
-
-    // Loading and building the pages.
-    void LoadFromPath(const wxString &path);
-    void ReloadDocument();
-    void LoadDocument(const wxString &path);
-    void BuildPages();
-    int AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group);
-
-    // Writing the fields back and saving.
-    void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
-    bool SaveDocumentTo(wxString path);
 
     // Replaces how file dialogs are shown, so that tests need no modal loop.
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
@@ -61,22 +52,43 @@ class MyFrame : public wxFrame
     const ElementHandle &Document() const { return m_document; }
     const wxString &ParametersPath() const { return m_parametersPath; }
 
+    // MyFrame_loading.cpp: reading a document into the tree.
+    void LoadFromPath(const wxString &path);
+    void ReloadDocument();
+    void LoadDocument(const wxString &path);
+
+    // MyFrame_pages.cpp: building the pages.
+    void BuildPages();
+    int AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group);
+
+    // MyFrame_saving.cpp: writing the fields back and saving.
+    void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
+    bool SaveDocumentTo(wxString path);
+
   private:
-    void onOpenFile(wxCommandEvent &event);
-    void onSave(wxCommandEvent &event);
-    void onSaveAs(wxCommandEvent &event);
+    // MyFrame.cpp
     void onExit(wxCommandEvent &event);
-    void onSelectExecutable(wxCommandEvent &event);
-    void onRun(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
-
-    wxString ChooseDocumentFile();
     void CreateMenus();
     void CreatePageIcons();
     void CreatePageBook();
+
+    // MyFrame_loading.cpp
+    void onOpenFile(wxCommandEvent &event);
+    wxString ChooseDocumentFile();
+
+    // MyFrame_pages.cpp
     int BuildPage(wxNotebook *book, const ElementHandle &pageElement);
     int ClientHeightFor(int tallestPage);
+
+    // MyFrame_saving.cpp
+    void onSave(wxCommandEvent &event);
+    void onSaveAs(wxCommandEvent &event);
+
+    // MyFrame_launcher.cpp
+    void onSelectExecutable(wxCommandEvent &event);
+    void onRun(wxCommandEvent &event);
 
     ElementHandle m_document;
     wxString m_executablePath;

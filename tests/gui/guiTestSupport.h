@@ -153,6 +153,63 @@ inline FramePtr frameWithDocument(const scratch::Folder &folder, const std::stri
     return frame;
 }
 
+inline wxString statusText(MyFrame &frame)
+{
+    return frame.GetStatusBar()->GetStatusText(0);
+}
+
+// A document of numbered pages; each group holds the given number of params.
+inline std::string documentOf(const std::vector<std::vector<int>> &pages)
+{
+    std::string xml = "<System>";
+    for (size_t p = 0; p < pages.size(); ++p)
+    {
+        xml += "<Page" + std::to_string(p) + ">";
+        for (int params : pages[p])
+        {
+            xml += "<Group>";
+            for (int i = 0; i < params; ++i)
+                xml += "<param name='n' value='v' units='u'/>";
+            xml += "</Group>";
+        }
+        xml += "</Page" + std::to_string(p) + ">";
+    }
+    return xml + "</System>";
+}
+
+// A document as a simulator's users write them: several pages, an empty
+// group, a comment, elements that are no param, names in any letter case,
+// choices with a duplicate and with a value outside the list.
+inline const char *const REALISTIC = R"(<?xml version="1.0"?>
+<System>
+	<!-- engine set-up -->
+	<Engine>
+		<Timing>
+			<param name="Step" value="0.5" units="ms"/>
+			<param name="Mode" value="fast">
+				<option value="slow"/>
+				<option value="fast"/>
+				<option value="fast"/>
+			</param>
+			<param name="Blank" value=" " units="m"/>
+		</Timing>
+		<Reserved/>
+	</Engine>
+	<OUTPUT>
+		<Files>
+			<param name="Folder" value="out"/>
+			<note text="not a parameter"/>
+			<PARAM NAME="Level" VALUE="7" Units="dB"/>
+			<Param name="Format" value="xml">
+				<OPTION value="csv"/>
+				<Option value="bin"/>
+			</Param>
+		</Files>
+	</OUTPUT>
+</System>
+)";
+
+
 } // namespace guitest
 
 #endif

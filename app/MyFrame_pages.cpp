@@ -1,14 +1,11 @@
-// Loading the parameters document and building its pages: one page per page
-// element, one framed box per group element, one row per param element.
+// MyFrame, building the pages: one page per page element, one framed box per
+// group element, one row per param element.
 #include "MyFrame.h"
 
-#include "fileNames.h"
 #include "parameterFields.h"
 #include "textEncoding.h"
 
 #include <wx/display.h>
-#include <wx/filedlg.h>
-#include <wx/filefn.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
@@ -74,49 +71,7 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
                              std::move(choiceBytes));
 }
 
-// Run changes the working directory later, so a relative path is fixed
-// against the directory the program started in.
-wxString AbsolutePath(const wxString &path)
-{
-    if (path.empty() || wxIsAbsolutePath(path))
-        return path;
-    wxString relative = path;
-    while (relative.StartsWith("./", &relative))
-    {
-    }
-    return wxGetCwd() + wxFILE_SEP_PATH + relative;
-}
 } // namespace
-
-void MyFrame::onOpenFile(wxCommandEvent &)
-{
-    const wxString path = ChooseDocumentFile();
-    // Cancel keeps everything as it was: a rebuild would throw away what was
-    // typed since the last save.
-    if (path.empty())
-        return;
-    m_parametersPath = path;
-    LoadDocument(m_parametersPath);
-    BuildPages();
-}
-
-void MyFrame::LoadFromPath(const wxString &path)
-{
-    m_parametersPath = AbsolutePath(path);
-    LoadDocument(m_parametersPath);
-    BuildPages();
-}
-
-void MyFrame::ReloadDocument()
-{
-    LoadDocument(m_parametersPath);
-    BuildPages();
-}
-
-void MyFrame::LoadDocument(const wxString &path)
-{
-    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System");
-}
 
 void MyFrame::BuildPages()
 {

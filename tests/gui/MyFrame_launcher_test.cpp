@@ -33,11 +33,6 @@ const char DOCUMENT[] =
     "<param name=\"Mode\" value=\"fast\"><option value=\"fast\"/><option value=\"slow\"/></param>"
     "</Group></Page></System>";
 
-wxString statusOf(MyFrame &frame)
-{
-    return frame.GetStatusBar()->GetStatusText(0);
-}
-
 wxTextCtrl *firstTextField(MyFrame &frame)
 {
     for (wxWindow *child : frame.CurrentBook()->GetPage(0)->GetChildren())
@@ -123,7 +118,7 @@ TEST_F(LauncherTest, RunWithoutExecutableSavesAndStartsNothing)
 
     EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
 
-    EXPECT_EQ(statusOf(*frame), "ERROR: No executable selected");
+    EXPECT_EQ(statusText(*frame), "ERROR: No executable selected");
     EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
     EXPECT_EQ(wxGetCwd(), workingDirectoryBefore);
 }
@@ -144,15 +139,15 @@ TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
     EXPECT_EQ(dialogs[0].filename, "");
     EXPECT_EQ(dialogs[0].wildcard, "*");
     EXPECT_EQ(dialogs[0].style, 0);
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(executable) + " selected");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(executable) + " selected");
 
     answerFileDialogs(*frame, wxEmptyString);
     sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
-    EXPECT_EQ(statusOf(*frame), "ERROR: Error while selecting executable file!");
+    EXPECT_EQ(statusText(*frame), "ERROR: Error while selecting executable file!");
 
     firstTextField(*frame)->ChangeValue("99");
     EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
-    EXPECT_EQ(statusOf(*frame), "ERROR: No executable selected");
+    EXPECT_EQ(statusText(*frame), "ERROR: No executable selected");
     EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
 }
 
@@ -187,7 +182,7 @@ TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
 
         EXPECT_TRUE(startedBy(*frame, CMD_RUN).empty());
 
-        EXPECT_EQ(statusOf(*frame), c.status);
+        EXPECT_EQ(statusText(*frame), c.status);
     }
     EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"parameters.xml", "simulator"}));
 }
@@ -238,7 +233,7 @@ TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
 
     EXPECT_EQ(startedBy(*frame, CMD_RUN).size(), 1u);
 
-    EXPECT_EQ(statusOf(*frame), "Executing " + wxString::FromUTF8(executable));
+    EXPECT_EQ(statusText(*frame), "Executing " + wxString::FromUTF8(executable));
     EXPECT_EQ(wxGetCwd(), wxString::FromUTF8(programFolder));
     const std::string record = waitForFile(document + ".result.txt", 30);
     ASSERT_FALSE(record.empty()) << "the stand-in left no record within 30 seconds";

@@ -1,6 +1,5 @@
-// Loading a parameters document and building its pages: what every page,
-// box, label, field and units label shows and where, the status line and the
-// frame's size after each kind of load, and the three entry points.
+// Building the pages: what every page, box, label, field and units label
+// shows and where, and the frame's size after each kind of load.
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
@@ -17,8 +16,6 @@ using namespace guitest;
 
 namespace
 {
-
-const char *const LOADED_ERROR = "ERROR: No XML file loaded!";
 
 // Three windows per row and one per group, at the layout's fixed columns.
 Shown label(int rowTop, const char *text)
@@ -42,11 +39,6 @@ Shown box(int top, int rows, const char *name)
     return {"wxStaticBox", {10, top}, {350, 20 * rows + 30}, name};
 }
 
-wxString statusText(MyFrame &frame)
-{
-    return frame.GetStatusBar()->GetStatusText(0);
-}
-
 std::vector<wxString> choicesOf(wxWindow *window)
 {
     std::vector<wxString> choices;
@@ -55,38 +47,6 @@ std::vector<wxString> choicesOf(wxWindow *window)
         choices.push_back(combo->GetString(i));
     return choices;
 }
-
-// A document as a simulator's users write them: several pages, an empty
-// group, a comment, elements that are no param, names in any letter case,
-// choices with a duplicate and with a value outside the list.
-const char *const REALISTIC = R"(<?xml version="1.0"?>
-<System>
-	<!-- engine set-up -->
-	<Engine>
-		<Timing>
-			<param name="Step" value="0.5" units="ms"/>
-			<param name="Mode" value="fast">
-				<option value="slow"/>
-				<option value="fast"/>
-				<option value="fast"/>
-			</param>
-			<param name="Blank" value=" " units="m"/>
-		</Timing>
-		<Reserved/>
-	</Engine>
-	<OUTPUT>
-		<Files>
-			<param name="Folder" value="out"/>
-			<note text="not a parameter"/>
-			<PARAM NAME="Level" VALUE="7" Units="dB"/>
-			<Param name="Format" value="xml">
-				<OPTION value="csv"/>
-				<Option value="bin"/>
-			</Param>
-		</Files>
-	</OUTPUT>
-</System>
-)";
 
 TEST(PageBuilder, BuildsEveryWindowOfARealisticDocumentInPlace)
 {
@@ -202,24 +162,6 @@ struct SizeCase
     std::vector<std::vector<int>> pages; // parameters per group, per page
     int bottom;                          // of the tallest page
 };
-
-std::string documentOf(const std::vector<std::vector<int>> &pages)
-{
-    std::string xml = "<System>";
-    for (size_t p = 0; p < pages.size(); ++p)
-    {
-        xml += "<Page" + std::to_string(p) + ">";
-        for (int params : pages[p])
-        {
-            xml += "<Group>";
-            for (int i = 0; i < params; ++i)
-                xml += "<param name='n' value='v' units='u'/>";
-            xml += "</Group>";
-        }
-        xml += "</Page" + std::to_string(p) + ">";
-    }
-    return xml + "</System>";
-}
 
 TEST(PageBuilder, ClientHeightFollowsTheTallestPage)
 {
@@ -346,169 +288,6 @@ TEST(PageBuilder, AnEditedFieldGivesItsTextAsUtf8)
     value->SetValue(wxString::FromUTF8("café"));
     EXPECT_EQ(FieldValueBytes(value), "caf\xE9");
     EXPECT_EQ(FieldValueBytes(childAt(page(*frame, 0), 0)), "");
-}
-
-TEST(PageBuilder, OpenFileLoadsTheChosenDocument)
-{
-    scratch::Folder folder;
-    FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
-    const std::string other = writeDocument(folder, "other.xml", documentOf({{1}, {4}}));
-    std::vector<DialogRecord> dialogs;
-    answerFileDialogs(*frame, wxString::FromUTF8(other), &dialogs);
-
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].directory, "");
-    EXPECT_EQ(dialogs[0].filename, "");
-    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
-    EXPECT_EQ(dialogs[0].style, 0);
-    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
-    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
-    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
-    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 180));
-}
-
-TEST(PageBuilder, OpenFileAcceptsANonAsciiPath)
-{
-    scratch::Folder folder;
-    ASSERT_EQ(mkdir((folder / "Param\xC3\xA8tres").c_str(), 0700), 0);
-    const std::string path = writeDocument(folder, "Param\xC3\xA8tres/r\xC3\xA9glage.xml", documentOf({{1}}));
-    FramePtr frame = newFrame();
-    answerFileDialogs(*frame, wxString::FromUTF8(path));
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-    EXPECT_FALSE(frame->Document().isNull());
-    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
-}
-
-TEST(PageBuilder, AFailedOpenKeepsTheOldPagesButNoDocument)
-{
-    scratch::Folder folder;
-    FramePtr frame = frameWithDocument(folder, REALISTIC);
-    wxWindow *firstPage = page(*frame, 0);
-    const std::vector<Shown> before = describeChildren(firstPage);
-    const std::string broken = writeDocument(folder, "broken.xml", "<Other><param value='1'/></Other>");
-    answerFileDialogs(*frame, wxString::FromUTF8(broken));
-
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-
-    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
-    EXPECT_TRUE(frame->Document().isNull());
-    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(broken));
-    ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
-    EXPECT_EQ(page(*frame, 0), firstPage);
-    EXPECT_EQ(describeChildren(firstPage), before);
-    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 150));
-
-    // A missing file fails the same way.
-    answerFileDialogs(*frame, wxString::FromUTF8(folder / "missing.xml"));
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
-    EXPECT_EQ(page(*frame, 0), firstPage);
-}
-
-TEST(PageBuilder, ReloadRebuildsFromTheFile)
-{
-    scratch::Folder folder;
-    FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
-    scratch::writeFile(folder / "parameters.xml", documentOf({{1}, {3}}));
-    frame->ReloadDocument();
-    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
-    frame->CurrentBook()->SetSelection(1);
-    frame->ReloadDocument();
-    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 0) << "a rebuild shows the first page";
-    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 160));
-    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
-}
-
-// Deliberate change: Cancel in the Open File dialog changes nothing, where a
-// rebuild would throw away what the user typed since the last save.
-TEST(PageBuilder, CancelledOpenKeepsPagesTypingPathAndStatus)
-{
-    scratch::Folder folder;
-    FramePtr frame = frameWithDocument(folder, REALISTIC);
-    wxWindow *firstPage = page(*frame, 0);
-    auto *step = dynamic_cast<wxTextCtrl *>(childAt(firstPage, 1));
-    ASSERT_NE(step, nullptr);
-    step->SetValue("typed");
-    frame->CurrentBook()->SetSelection(1);
-    frame->SetStatusText("something else", 0);
-    const wxString path = frame->ParametersPath();
-    answerFileDialogs(*frame, wxString());
-
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-
-    EXPECT_EQ(page(*frame, 0), firstPage);
-    EXPECT_EQ(step->GetValue(), "typed");
-    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1);
-    EXPECT_EQ(frame->ParametersPath(), path);
-    EXPECT_FALSE(frame->Document().isNull());
-    EXPECT_EQ(statusText(*frame), "something else");
-}
-
-TEST(PageBuilder, CancelledOpenWithoutDocumentKeepsTheError)
-{
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString());
-    answerFileDialogs(*frame, wxString());
-    sendMenuCommand(*frame, CMD_OPEN_FILE);
-    EXPECT_EQ(statusText(*frame), LOADED_ERROR);
-    EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 0u);
-}
-
-// Restores the working directory when the test ends.
-class WorkingDirectory
-{
-  public:
-    explicit WorkingDirectory(const std::string &path) : m_saved(wxGetCwd()) { wxSetWorkingDirectory(path); }
-    ~WorkingDirectory() { wxSetWorkingDirectory(m_saved); }
-
-  private:
-    wxString m_saved;
-};
-
-// Deliberate change: a relative path from the command line is made absolute
-// at load, so a later change of the working directory cannot redirect it.
-TEST(PageBuilder, RelativeStartPathBecomesAbsolute)
-{
-    struct Case
-    {
-        const char *given;
-        const char *resolved; // under the folder
-    };
-    const Case cases[] = {
-        {"sub/doc.xml", "sub/doc.xml"},
-        {"./sub/doc.xml", "sub/doc.xml"},
-        {"sub/../sub/doc.xml", "sub/../sub/doc.xml"},
-    };
-    scratch::Folder folder;
-    ASSERT_EQ(mkdir((folder / "sub").c_str(), 0700), 0);
-    writeDocument(folder, "sub/doc.xml", documentOf({{1}}));
-    scratch::Folder elsewhere;
-
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.given);
-        FramePtr frame = newFrame();
-        {
-            WorkingDirectory start(folder.path());
-            frame->LoadFromPath(c.given);
-        }
-        const wxString absolute = wxString::FromUTF8(folder / c.resolved);
-        EXPECT_EQ(frame->ParametersPath(), absolute);
-        EXPECT_EQ(statusText(*frame), absolute + " loaded.");
-
-        WorkingDirectory moved(elsewhere.path());
-        frame->ReloadDocument();
-        EXPECT_FALSE(frame->Document().isNull());
-        EXPECT_EQ(statusText(*frame), absolute + " loaded.");
-    }
-
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(folder / "sub/doc.xml"));
-    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(folder / "sub/doc.xml"));
 }
 
 // Deliberate change: a page taller than the screen scrolls, and the frame

@@ -1,4 +1,4 @@
-// The frame's shell: construction, menus, status line, the page book and the
+// MyFrame, the shell: construction, menus, status line, the page book and the
 // Exit, About and idle handlers.
 #include "MyFrame.h"
 
@@ -93,15 +93,6 @@ void MyFrame::CreatePageBook()
     m_tabBook->SetImageList(m_pageIcons);
     m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, 4);
     m_frameSizer->Layout();
-}
-
-// Open File and Save As ask for a document through the same dialog.
-wxString MyFrame::ChooseDocumentFile()
-{
-    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                        0, wxDefaultPosition);
-    dialog.SetWildcard("*.xml");
-    return m_runFileDialog(dialog);
 }
 
 wxNotebook *MyFrame::CurrentBook()

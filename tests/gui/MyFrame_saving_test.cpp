@@ -20,11 +20,6 @@ using namespace guitest;
 namespace
 {
 
-wxString statusOf(MyFrame &frame)
-{
-    return frame.GetStatusBar()->GetStatusText(0);
-}
-
 // The value fields of all pages, in page and creation order.
 std::vector<wxWindow *> valueFields(MyFrame &frame)
 {
@@ -133,7 +128,7 @@ TEST_F(SavingTest, SaveRightAfterLoadWritesTheFormattedTreeWithTrimmedValues)
               "\t\t</Times>\n"
               "\t</Run>\n"
               "</System>\n");
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
 }
 
 TEST_F(SavingTest, TypedTextLosesTrailingWhiteSpaceOnlyAndNeverSavesEmpty)
@@ -280,7 +275,7 @@ TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
     EXPECT_EQ(savedValues(chosen), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch::readFile(path), before);
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(chosen) + " loaded.");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(chosen) + " loaded.");
     EXPECT_EQ(textField(*frame, 0)->GetValue(), "new");
 }
 
@@ -290,12 +285,12 @@ TEST_F(SavingTest, SaveAsCancelledChangesNothing)
     const std::string before = scratch::readFile(path);
     answerFileDialogs(*frame, wxEmptyString);
     type(*frame, 0, "typed");
-    const wxString status = statusOf(*frame);
+    const wxString status = statusText(*frame);
 
     sendMenuCommand(*frame, CMD_SAVE_AS);
 
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
-    EXPECT_EQ(statusOf(*frame), status);
+    EXPECT_EQ(statusText(*frame), status);
     EXPECT_EQ(textField(*frame, 0)->GetValue(), "typed");
     EXPECT_EQ(scratch::readFile(path), before);
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
@@ -314,7 +309,7 @@ TEST_F(SavingTest, SaveAsWithoutDocumentWritesNothingAndOpensTheChosenFile)
 
     EXPECT_EQ(scratch::readFile(chosen), before);
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(chosen) + " loaded.");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(chosen) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
 }
 
@@ -327,7 +322,7 @@ TEST_F(SavingTest, SaveAsToTheCurrentPathSavesLikeSave)
     sendMenuCommand(*frame, CMD_SAVE_AS);
 
     EXPECT_EQ(savedValues(path), std::vector<std::string>{"new"});
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
 }
 
@@ -336,7 +331,7 @@ TEST_F(SavingTest, SaveWithoutDocumentReportsItAndWritesNothing)
     FramePtr frame = newFrame();
     frame->LoadFromPath(wxString::FromUTF8(folder / "missing.xml"));
     EXPECT_FALSE(frame->SaveDocumentTo(wxString::FromUTF8(folder / "out.xml")));
-    EXPECT_EQ(statusOf(*frame), "ERROR: No XML file loaded!");
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded!");
     EXPECT_TRUE(scratch::namesIn(folder.path()).empty());
 }
 
@@ -358,7 +353,7 @@ TEST_F(SavingTest, SaveThroughSymbolicLinkKeepsTheLinkAndItsTargetsPermissions)
     EXPECT_TRUE(scratch::isSymbolicLink(link));
     EXPECT_EQ(savedValues(real), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch::permissionsOf(real), 0640u);
-    EXPECT_EQ(statusOf(*frame), wxString::FromUTF8(link) + " loaded.");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(link) + " loaded.");
     EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"link.xml", "real.xml"}));
 }
 
@@ -396,7 +391,7 @@ void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
 
 void expectEverythingKept(MyFrame &frame, const FailedSave &save, const std::string &scratchPath)
 {
-    EXPECT_EQ(statusOf(frame), "ERROR: No XML file created!");
+    EXPECT_EQ(statusText(frame), "ERROR: No XML file created!");
     EXPECT_EQ(scratch::readFile(save.document), FAILURE_DOCUMENT);
     EXPECT_EQ(scratch::namesIn(save.document.substr(0, save.document.rfind('/'))), save.namesBeside);
     for (size_t i = 0; i < save.typed.size(); ++i)
