@@ -50,6 +50,11 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     Centre(wxBOTH);
 }
 
+MyFrame *CreateMainFrame()
+{
+    return new MyFrame(FRAME_TITLE, wxPoint(100, 100), wxSize(10, 10), wxDEFAULT_FRAME_STYLE);
+}
+
 MyFrame::~MyFrame()
 {
     delete m_pageIcons;

@@ -109,4 +109,8 @@ class MyFrame : public wxFrame
     wxDECLARE_EVENT_TABLE();
 };
 
+// The main window as the application creates it: titled, placed and styled
+// once for the program and for the tests. Not yet shown.
+MyFrame *CreateMainFrame();
+
 #endif

@@ -78,7 +78,7 @@ TEST(OpenDocumentReporting, MissingFilePrintsThreeLines)
     EXPECT_EQ("XML Parsing error inside file '" + path + "'.\nError: File not found\nAt line 0, column 0.\n",
               opened.printed);
 
-    ParseReport parse{PARSE_ERR_NONE, -1, -1};
+    ParseReport parse{PARSE_ERR_NONE, -1, -1, 0};
     EXPECT_TRUE(loadDocumentFile(path.c_str(), "System", &parse).isNull());
     EXPECT_EQ(PARSE_ERR_FILE_NOT_FOUND, parse.error);
     EXPECT_EQ(0, parse.line);
@@ -159,7 +159,7 @@ TEST(LoadDocumentFile, EncodingFixtures)
     for (const LoadCase &c : cases)
     {
         SCOPED_TRACE(c.file);
-        ParseReport parse{PARSE_ERR_NONE, -1, -1};
+        ParseReport parse{PARSE_ERR_NONE, -1, -1, 0};
         ElementHandle system = loadDocumentFile(dataPath(c.file).c_str(), "System", &parse);
         EXPECT_EQ(PARSE_ERR_NONE, parse.error);
         EXPECT_EQ(c.saved, serialized(system, 1));
@@ -195,7 +195,7 @@ TEST(LoadDocumentFile, LargeFileIsConvertedWhole)
 
 TEST(LoadDocumentFile, OneByteFileIsNotConverted)
 {
-    ParseReport parse{PARSE_ERR_NONE, -1, -1};
+    ParseReport parse{PARSE_ERR_NONE, -1, -1, 0};
     EXPECT_TRUE(loadDocumentFile(dataPath("one_byte.xml").c_str(), "System", &parse).isNull());
     EXPECT_EQ(PARSE_ERR_START_TAG_NAME, parse.error);
     EXPECT_EQ(1, parse.line);

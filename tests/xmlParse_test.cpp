@@ -39,7 +39,7 @@ ParseOutcome parseCopy(const char *input, const char *requiredTag)
 {
     char *text = xmltest::ownedCopy(input);
     ParseOutcome outcome;
-    outcome.report = ParseReport{PARSE_ERR_NONE, -1, -1};
+    outcome.report = ParseReport{PARSE_ERR_NONE, -1, -1, 0};
     ElementHandle result = parseDocumentText(text, requiredTag, &outcome.report);
     free(text);
     outcome.tree = dumpTree(result);
@@ -200,7 +200,7 @@ TEST(ParseDocumentText, RequiredTagSearchDescendsIntoDeclarationsOnly)
 
 TEST(ParseDocumentText, FoundElementOutlivesTheRestOfTheDocument)
 {
-    ParseReport report{PARSE_ERR_NONE, -1, -1};
+    ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
     ElementHandle system =
         parseDocumentText("<?xml version=\"1.0\"?><!-- c --><System><page/></System><tail/>", "System", &report);
     ASSERT_EQ(PARSE_ERR_NONE, report.error);
@@ -212,7 +212,7 @@ TEST(ParseDocumentText, FoundElementOutlivesTheRestOfTheDocument)
 
 TEST(ParseDocumentText, NullTextAndNullReport)
 {
-    ParseReport report{PARSE_ERR_NONE, -1, -1};
+    ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
     EXPECT_TRUE(parseDocumentText(nullptr, "System", &report).isNull());
     EXPECT_EQ(PARSE_ERR_NO_ELEMENTS, report.error);
     EXPECT_EQ(0, report.line);
@@ -250,7 +250,7 @@ TEST(ParseDocumentText, UnknownEntityFailsTheParse)
     for (const EntityCase &c : cases)
     {
         SCOPED_TRACE(c.input);
-        ParseReport report{PARSE_ERR_NONE, -1, -1};
+        ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
         testing::internal::CaptureStdout();
         ElementHandle result = parseDocumentText(c.input, nullptr, &report);
         fflush(stdout);
@@ -285,7 +285,7 @@ int nestingDepth(const ElementHandle &root)
 
 TEST(ParseDocumentText, NestingLimit)
 {
-    ParseReport report{PARSE_ERR_NONE, -1, -1};
+    ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
     ElementHandle deepest = parseDocumentText(nestedStartTags(MAX_NESTING_DEPTH).c_str(), nullptr, &report);
     EXPECT_EQ(PARSE_ERR_NONE, report.error);
     EXPECT_EQ(MAX_NESTING_DEPTH, nestingDepth(deepest));
@@ -297,7 +297,7 @@ TEST(ParseDocumentText, NestingLimit)
     for (int depth : tooDeep)
     {
         SCOPED_TRACE(depth);
-        report = ParseReport{PARSE_ERR_NONE, -1, -1};
+        report = ParseReport{PARSE_ERR_NONE, -1, -1, 0};
         EXPECT_TRUE(parseDocumentText(nestedStartTags(depth).c_str(), nullptr, &report).isNull());
         EXPECT_EQ(PARSE_ERR_TOO_DEEP, report.error);
         EXPECT_EQ(1, report.line);
@@ -308,7 +308,7 @@ TEST(ParseDocumentText, NestingLimit)
 TEST(ParseDocumentText, DeepestAcceptedTreeSerializesAndReparses)
 {
     std::string text = nestedStartTags(MAX_NESTING_DEPTH) + repeated("</a>", MAX_NESTING_DEPTH);
-    ParseReport report{PARSE_ERR_NONE, -1, -1};
+    ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
     ElementHandle root = parseDocumentText(text.c_str(), "a", &report);
     ASSERT_EQ(PARSE_ERR_NONE, report.error);
 
@@ -342,7 +342,11 @@ TEST(ParseErrorMessage, EveryCodeAndUnknownOnes)
         {11, "First Tag not found"},
         {12, "Unknown entity"},
         {13, "Nesting too deep"},
-        {14, "Unknown"},
+        {14, "Out of memory"},
+        {15, "Unexpected end of text"},
+        {16, "NUL character in text"},
+        {17, "UTF-32 text is not supported"},
+        {18, "Unknown"},
         {-1, "Unknown"},
         {1000, "Unknown"},
     };

@@ -319,7 +319,7 @@ TEST(SerializeTree, RoundTripIsStable)
         for (int formatted = 0; formatted <= 1; ++formatted)
         {
             SCOPED_TRACE(document + (formatted ? "  (formatted)" : "  (one line)"));
-            ParseReport report{PARSE_ERR_NONE, -1, -1};
+            ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
             ElementHandle first = parseDocumentText(document.c_str(), nullptr, &report);
             ASSERT_EQ(PARSE_ERR_NONE, report.error);
             xmltest::RoundTripResult trip = xmltest::checkRoundTrip(first, formatted);

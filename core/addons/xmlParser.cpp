@@ -616,7 +616,11 @@ const char *parseErrorMessage(int code)
                                            "File not found",
                                            "First Tag not found",
                                            "Unknown entity",
-                                           "Nesting too deep"};
+                                           "Nesting too deep",
+                                           "Out of memory",
+                                           "Unexpected end of text",
+                                           "NUL character in text",
+                                           "UTF-32 text is not supported"};
     if (code < 0 || code >= (int)(sizeof(messages) / sizeof(messages[0])))
         return "Unknown";
     return messages[code];
@@ -1400,9 +1404,32 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
     return result;
 }
 
-ElementHandle openDocumentReporting(const char *path, const char *requiredTag)
+const char *parseReportMessage(const ParseReport *report)
 {
-    ParseReport report = {PARSE_ERR_NONE, 0, 0};
+    if (report->error == PARSE_ERR_FILE_NOT_FOUND && report->systemError != 0)
+        return strerror(report->systemError);
+    return parseErrorMessage(report->error);
+}
+
+int parseReportHasPosition(const ParseReport *report)
+{
+    switch (report->error)
+    {
+    case PARSE_ERR_NONE:
+    case PARSE_ERR_FILE_NOT_FOUND:
+    case PARSE_ERR_OUT_OF_MEMORY:
+    case PARSE_ERR_UTF32:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given)
+{
+    ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport &report = given ? *given : local;
+    report = local;
     ElementHandle result = loadDocumentFile(path, requiredTag, &report);
     if (report.error != PARSE_ERR_NONE)
     {

@@ -80,7 +80,11 @@ enum ParseError
     PARSE_ERR_FILE_NOT_FOUND = 10,
     PARSE_ERR_TAG_NOT_FOUND = 11,
     PARSE_ERR_UNKNOWN_ENTITY = 12,
-    PARSE_ERR_TOO_DEEP = 13
+    PARSE_ERR_TOO_DEEP = 13,
+    PARSE_ERR_OUT_OF_MEMORY = 14,
+    PARSE_ERR_UNEXPECTED_END = 15,
+    PARSE_ERR_NUL_CHARACTER = 16,
+    PARSE_ERR_UTF32 = 17
 };
 
 struct ParseReport
@@ -88,6 +92,9 @@ struct ParseReport
     ParseError error;
     int line;   // 1-based; written only when error is not 0
     int column; // 1-based; written only when error is not 0
+    // For error 10: the errno of the failed open or read; 0 when the file
+    // does not exist or the error came from elsewhere.
+    int systemError;
 };
 
 // Deepest element nesting the parser accepts. Recursion in the parser, the
@@ -186,6 +193,14 @@ int serializeElement(const ElementData *pEntry, char *output, int indent);
 // ---------------------------------------------------------------- files
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report);
-ElementHandle openDocumentReporting(const char *path, const char *requiredTag);
+// Loads like loadDocumentFile and prints the report of a failure to standard
+// output; `report`, when given, receives it too.
+ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr);
+// The report's message: the system's reason for a file that could not be
+// opened or read, else the code's own message.
+const char *parseReportMessage(const ParseReport *report);
+// Whether the report's line and column mean something: a failure inside the
+// text has a position, a failure to open, read or hold the file has none.
+int parseReportHasPosition(const ParseReport *report);
 
 #endif

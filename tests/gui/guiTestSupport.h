@@ -32,7 +32,7 @@ using FramePtr = std::unique_ptr<MyFrame, FrameDeleter>;
 // Created and shown as the application does it, before anything is loaded.
 inline FramePtr newFrame()
 {
-    FramePtr frame(new MyFrame("QUORVEX Settings", wxPoint(100, 100), wxSize(10, 10), wxDEFAULT_FRAME_STYLE));
+    FramePtr frame(CreateMainFrame());
     frame->Show(true);
     return frame;
 }
