@@ -2,6 +2,8 @@
 
 #include "random.h"
 
+#include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 
 namespace
@@ -10,13 +12,6 @@ namespace
 void appendTabs(std::string &out, int count)
 {
     out.append((size_t)count, '\t');
-}
-
-void appendNumber(std::string &out, const char *format, double value)
-{
-    char buffer[64];
-    snprintf(buffer, sizeof buffer, format, value);
-    out += buffer;
 }
 
 void appendCounted(std::string &out, const char *stem, long counter)
@@ -28,76 +23,183 @@ void appendCounted(std::string &out, const char *stem, long counter)
 
 // ------------------------------------------------------------ parameters
 
-const char *const pageStems[] = {"Thermal", "Solver",    "Geometry", "Materials", "Output",     "Mesh",
-                                 "Boundary", "Transport", "Chemistry", "Radiation", "Control", "Diagnostics"};
-const char *const groupStems[] = {"Limits", "Timing", "Coefficients", "Tolerances", "Sources",
+const char *const pageStems[] = {"Simulation", "Physics",  "Solver",    "Geometry",  "Materials", "Output",
+                                 "Mesh",       "Boundary", "Transport", "Chemistry", "Radiation", "Control"};
+const char *const groupStems[] = {"Limits",  "Timing", "Coefficients", "Tolerances", "Sources",
                                   "Initial", "Probes", "Scheme",       "Files",      "Tables"};
-const char *const paramStems[] = {"TimeStep",        "MaxIterations",  "Tolerance",        "Conductivity",
-                                  "Density",         "Viscosity",      "InletVelocity",    "OutletPressure",
-                                  "WallTemperature", "RelaxationFactor", "OutputInterval", "MeshRefinement",
-                                  "SourceStrength",  "DecayConstant",  "ReferenceLength"};
-const char *const units[] = {"s", "m", "kg/m^3", "Pa", "K", "W/(m K)", "m/s", "Pa s", "1/s", "-", "J/kg", "mol/m^3"};
-// Values as they stand in the file: entities already written.
-const char *const entityValues[] = {"T &lt; 300 K", "Smith &amp; Sons", "&quot;fast&quot; mode",
-                                    "x &gt; 0 &amp;&amp; y &lt; 1", "it&apos;s on"};
-const char *const choices[] = {"Euler",    "RK4",      "Crank-Nicolson", "BDF2",
-                               "Implicit", "Explicit", "Adams &amp; Bashforth", "Newton"};
+const char *const parameterStems[] = {
+    "Time step",      "Max iterations",  "Tolerance",        "Conductivity", "Density",         "Viscosity",
+    "Inlet velocity", "Outlet pressure", "Wall temperature", "Relaxation",   "Output interval", "Refinement"};
+const char *const units[] = {"s", "m", "kg/m3", "Pa", "K", "W/(m K)", "m/s", "µs", "°C", "1", "-", "mol/m3"};
+// Raw text: the writer escapes it.
+const char *const textValues[] = {"T < 300 K", "Smith & Sons", "\"fast\" mode", "it's on",
+                                  "x > 0 && y < 1", "results/run.dat"};
+const char *const choiceValues[] = {"Euler",    "RK4",      "Crank-Nicolson",    "BDF2",
+                                    "Implicit", "Explicit", "Adams & Bashforth", "Newton"};
 
-void appendParameterValue(std::string &out, Random &random)
+std::string numbered(const char *stem, long number, const char *separator)
 {
-    int kind = random.between(1, 100);
-    if (kind <= 40)
-        appendNumber(out, "%.6g", (random.unit() - 0.5) * 2000.0);
-    else if (kind <= 60)
-        appendNumber(out, "%.0f", (double)random.between(0, 100000));
-    else if (kind <= 70)
-        out += random.percent(50) ? "true" : "false";
-    else if (kind <= 80)
-    {
-        appendCounted(out, "results/run", random.between(1, 999));
-        out += "/out.dat";
-    }
-    else if (kind <= 92)
-        out += random.pick(entityValues);
-    else if (kind <= 95)
-        out += ' '; // the blank value
-    else
-        appendNumber(out, "%.3e", random.unit() * 1e-6);
+    char buffer[96];
+    snprintf(buffer, sizeof buffer, "%s%s%ld", stem, separator, number);
+    return buffer;
 }
 
-// One param, with option children for about one in seven.
-void appendParameter(std::string &out, Random &random, long counter, GeneratedDocument &doc)
+std::string freeValue(Random &random, GeneratedDocument &doc)
 {
-    appendTabs(out, 3);
-    out += "<param name=\"";
-    appendCounted(out, random.pick(paramStems), counter);
-    out += "\" value=\"";
-    bool choice = random.percent(15);
-    if (choice)
-        out += random.pick(choices);
-    else
-        appendParameterValue(out, random);
-    out += "\" units=\"";
-    out += random.pick(units);
-    doc.elements++;
-    doc.parameters++;
-    if (!choice)
+    char buffer[64];
+    const int kind = random.between(1, 100);
+    if (kind <= 5)
     {
-        out += "\"/>\n";
-        return;
+        doc.blankValues++;
+        return " ";
     }
-    out += "\">\n";
-    for (int i = random.between(2, 6); i > 0; i--)
+    if (kind <= 45)
+        snprintf(buffer, sizeof buffer, "%.6g", (random.unit() - 0.5) * 2000.0);
+    else if (kind <= 65)
+        snprintf(buffer, sizeof buffer, "%d", random.between(0, 100000));
+    else if (kind <= 72)
+        return random.percent(50) ? "true" : "false";
+    else if (kind <= 80)
+        snprintf(buffer, sizeof buffer, "%.3e", random.unit() * 1e-6);
+    else
+        return random.pick(textValues);
+    return buffer;
+}
+
+GeneratedParameter parameterOf(Random &random, long number, GeneratedDocument &doc)
+{
+    GeneratedParameter parameter;
+    parameter.name = numbered(random.pick(parameterStems), number, " ");
+    parameter.units = random.pick(units);
+    if (random.between(1, 7) == 1)
     {
-        appendTabs(out, 4);
-        out += "<option value=\"";
-        out += random.pick(choices);
-        out += "\"/>\n";
+        for (int i = random.between(2, 6); i > 0; i--)
+            parameter.options.push_back(random.pick(choiceValues));
+        parameter.value = parameter.options[(size_t)random.between(0, (int)parameter.options.size() - 1)];
+        doc.choices++;
+        doc.elements += (long)parameter.options.size();
+        doc.depth = 5;
+    }
+    else
+        parameter.value = freeValue(random, doc);
+    doc.parameters++;
+    doc.elements++;
+    return parameter;
+}
+
+// A page of 3 to 7 groups of 5 to 15 parameters, fewer when the document
+// would pass `parameterLimit`.
+GeneratedPage pageOf(Random &random, long number, long parameterLimit, GeneratedDocument &doc)
+{
+    GeneratedPage page;
+    page.name = numbered(random.pick(pageStems), number, "_");
+    doc.elements++;
+    for (int g = random.between(3, 7); g > 0 && doc.parameters < parameterLimit; g--)
+    {
+        GeneratedGroup group;
+        group.name = numbered(random.pick(groupStems), (long)page.groups.size() + 1, "_");
+        for (int p = random.between(5, 15); p > 0 && doc.parameters < parameterLimit; p--)
+            group.parameters.push_back(parameterOf(random, doc.parameters + 1, doc));
+        page.groups.push_back(std::move(group));
+        doc.groups++;
         doc.elements++;
     }
-    doc.depth = 5;
-    appendTabs(out, 3);
-    out += "</param>\n";
+    doc.pageCount++;
+    return page;
+}
+
+void appendEscaped(std::string &out, const std::string &text)
+{
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void appendAttribute(std::string &out, const char *name, const std::string &value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void appendParameterXml(std::string &out, const GeneratedParameter &parameter)
+{
+    out += "\t\t\t<param";
+    appendAttribute(out, "name", parameter.name);
+    appendAttribute(out, "value", parameter.value);
+    appendAttribute(out, "units", parameter.units);
+    if (parameter.options.empty())
+    {
+        out += "/>\n";
+        return;
+    }
+    out += ">\n";
+    for (const std::string &option : parameter.options)
+    {
+        out += "\t\t\t\t<option";
+        appendAttribute(out, "value", option);
+        out += "/>\n";
+    }
+    out += "\t\t\t</param>\n";
+}
+
+void appendPageXml(std::string &out, const GeneratedPage &page, long number)
+{
+    out += "\t<" + page.name + ">\n";
+    appendCounted(out, "\t\t<!-- page", number);
+    out += " -->\n";
+    for (const GeneratedGroup &group : page.groups)
+    {
+        out += "\t\t<" + group.name + ">\n";
+        for (const GeneratedParameter &parameter : group.parameters)
+            appendParameterXml(out, parameter);
+        out += "\t\t</" + group.name + ">\n";
+    }
+    out += "\t</" + page.name + ">\n";
+}
+
+// Pages until the text reaches `targetBytes` or the document holds
+// `parameterLimit` parameters, whichever comes first.
+GeneratedDocument parametersUntil(unsigned long long seed, size_t targetBytes, long parameterLimit, bool keepPages)
+{
+    Random random(seed);
+    GeneratedDocument doc;
+    std::string &out = doc.text;
+    out.reserve(targetBytes + 65536);
+    out += "<System version=\"2.1\">\n";
+    doc.elements = 1;
+    doc.depth = 4;
+    for (long number = 1; out.size() < targetBytes && doc.parameters < parameterLimit; number++)
+    {
+        GeneratedPage page = pageOf(random, number, parameterLimit, doc);
+        appendPageXml(out, page, number);
+        if (keepPages)
+            doc.pages.push_back(std::move(page));
+    }
+    out += "</System>\n";
+    return doc;
 }
 
 // ------------------------------------------------------------ running text
@@ -196,50 +298,18 @@ void appendDeepParameter(std::string &out, Random &random, int level)
 
 GeneratedDocument generateParameters(unsigned long long seed, size_t targetBytes)
 {
-    Random random(seed);
-    GeneratedDocument doc;
-    std::string &out = doc.text;
-    out.reserve(targetBytes + 4096);
-    out += "<System version=\"2.1\">\n";
-    doc.elements = 1;
-    doc.depth = 4;
-    long counter = 0;
-    for (long page = 1; out.size() < targetBytes; page++)
-    {
-        const char *pageStem = random.pick(pageStems);
-        appendTabs(out, 1);
-        out += '<';
-        appendCounted(out, pageStem, page);
-        out += ">\n";
-        appendTabs(out, 2);
-        appendCounted(out, "<!-- page", page);
-        out += " -->\n";
-        doc.elements++;
-        for (int group = random.between(3, 8); group > 0 && out.size() < targetBytes; group--)
-        {
-            const char *groupStem = random.pick(groupStems);
-            appendTabs(out, 2);
-            out += '<';
-            appendCounted(out, groupStem, group);
-            out += ">\n";
-            doc.elements++;
-            for (int n = random.between(5, 40); n > 0; n--)
-                appendParameter(out, random, ++counter, doc);
-            appendTabs(out, 2);
-            out += "</";
-            appendCounted(out, groupStem, group);
-            out += ">\n";
-        }
-        appendTabs(out, 1);
-        out += "</";
-        appendCounted(out, pageStem, page);
-        out += ">\n";
-    }
-    out += "</System>\n";
+    GeneratedDocument doc = parametersUntil(seed, targetBytes, LONG_MAX, false);
     char label[64];
     snprintf(label, sizeof label, "params %.0f %s", targetBytes >= 1000000 ? targetBytes / 1e6 : targetBytes / 1e3,
              targetBytes >= 1000000 ? "MB" : "kB");
     doc.label = label;
+    return doc;
+}
+
+GeneratedDocument generateParameterCount(unsigned long long seed, long parameters)
+{
+    GeneratedDocument doc = parametersUntil(seed, SIZE_MAX, parameters, true);
+    doc.label = "params " + std::to_string(parameters);
     return doc;
 }
 

@@ -105,7 +105,8 @@ bool resetPeakResident()
     return ok;
 }
 
-bool runSelf(const std::vector<std::string> &arguments, std::string *output)
+bool runSelf(const std::vector<std::string> &arguments, std::string *output,
+             const std::vector<EnvironmentChange> &changes)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -123,6 +124,13 @@ bool runSelf(const std::vector<std::string> &arguments, std::string *output)
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        for (const EnvironmentChange &change : changes)
+        {
+            if (change.value)
+                setenv(change.name, change.value, 1);
+            else
+                unsetenv(change.name);
+        }
         std::vector<char *> argv;
         static char self[] = "/proc/self/exe";
         argv.push_back(self);
@@ -143,6 +151,35 @@ bool runSelf(const std::vector<std::string> &arguments, std::string *output)
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool fail(const std::string &message)
+{
+    fprintf(stderr, "check failed: %s\n", message.c_str());
+    return false;
+}
+
+bool writeFile(const std::string &path, const std::string &text)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+bool readFile(const std::string &path, std::string *text)
+{
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text->append(buffer, n);
+    const bool complete = !ferror(file);
+    fclose(file);
+    return complete;
 }
 
 std::string machineLine()

@@ -27,9 +27,25 @@ long peakResidentBytes();
 // refused, in which case the peak also holds what came before.
 bool resetPeakResident();
 
-// Runs this same program with `arguments` and answers what it printed on
-// standard output; false when it could not start or did not exit with 0.
-bool runSelf(const std::vector<std::string> &arguments, std::string *output);
+// A change to a child's environment: `value` null removes the variable.
+struct EnvironmentChange
+{
+    const char *name;
+    const char *value;
+};
+
+// Runs this same program with `arguments`, its environment changed by
+// `changes`, and answers what it printed on standard output; false when it
+// could not start or did not exit with 0.
+bool runSelf(const std::vector<std::string> &arguments, std::string *output,
+             const std::vector<EnvironmentChange> &changes = {});
+
+// Prints "check failed: MESSAGE" on standard error; answers false, so that a
+// check can end with `return fail(...)`.
+bool fail(const std::string &message);
+
+bool writeFile(const std::string &path, const std::string &text);
+bool readFile(const std::string &path, std::string *text);
 
 std::string machineLine();
 std::string loadAverage();

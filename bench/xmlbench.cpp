@@ -86,14 +86,6 @@ std::vector<GeneratedDocument> makeDocuments(const Settings &settings)
 
 // ------------------------------------------------------------ checks
 
-bool fail(const char *format, const std::string &a, const std::string &b = std::string())
-{
-    fprintf(stderr, "check failed: ");
-    fprintf(stderr, format, a.c_str(), b.c_str());
-    fprintf(stderr, "\n");
-    return false;
-}
-
 // The documents are generated in our writer's own form, so ours must give
 // back every byte, and the deep one must sit at the nesting limit: one
 // level more is refused.
@@ -102,13 +94,13 @@ bool checkOurRoundTrip(const GeneratedDocument &doc, size_t *formattedBytes)
     ParseReport report;
     ElementHandle root = parseDocumentText(doc.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_NONE)
-        return fail("ours refused %s: %s", doc.label, parseErrorMessage(report.error));
+        return fail("ours refused " + doc.label + ": " + parseErrorMessage(report.error));
     int length = 0;
     char *text = root.serializeTree(doc.formatted ? 1 : 0, &length);
     bool same = text && doc.text == std::string(text, (size_t)length);
     free(text);
     if (!same)
-        return fail("%s does not read back byte for byte through ours", doc.label);
+        return fail(doc.label + " does not read back byte for byte through ours");
     text = root.serializeTree(1, &length);
     free(text);
     *formattedBytes = (size_t)length;
@@ -123,8 +115,8 @@ bool checkDepthLimit(const GeneratedDocument &doc)
     ParseReport report;
     ElementHandle root = parseDocumentText(deeper.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_TOO_DEEP)
-        return fail("one level beyond %s is not refused as too deep (%s)", doc.label,
-                    parseErrorMessage(report.error));
+        return fail("one level beyond " + doc.label + " is not refused as too deep (" +
+                    parseErrorMessage(report.error) + ")");
     return true;
 }
 
@@ -137,24 +129,15 @@ bool checkElements(const GeneratedDocument &doc, Row &row)
     if (!tree)
     {
         if (row.library == &libraries[0])
-            return fail("ours refused %s: %s", doc.label, error);
+            return fail("ours refused " + doc.label + ": " + error);
         row.refusal = error;
         return true;
     }
     long found = row.library->countElements(tree);
     row.library->release(tree);
     if (found != doc.elements)
-        return fail("%s finds a different number of elements in %s", row.library->name, doc.label);
+        return fail(std::string(row.library->name) + " finds a different number of elements in " + doc.label);
     return true;
-}
-
-bool writeFile(const std::string &path, const std::string &text)
-{
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && ok;
 }
 
 bool prepare(Bench &bench, const std::string &folder, int index)
@@ -172,7 +155,7 @@ bool prepare(Bench &bench, const std::string &folder, int index)
     }
     bench.path = folder + "/document" + std::to_string(index) + ".xml";
     if (!writeFile(bench.path, doc.text))
-        return fail("cannot write %s", bench.path);
+        return fail("cannot write " + bench.path);
     return true;
 }
 
@@ -224,7 +207,7 @@ bool measureParsing(Bench &bench, const Settings &settings)
     for (size_t i = 0; i < measured.size(); i++)
         measured[i]->parse = Cell{true, (double)size / 1e6 / seconds[i]};
     if (refusedWhileTimed)
-        return fail("a library refused %s while timed after accepting it", bench.doc.label);
+        return fail("a library refused " + bench.doc.label + " while timed after accepting it");
     return true;
 }
 
@@ -268,7 +251,7 @@ bool measureFreshProcesses(Bench &bench, const Settings &settings)
         {
             std::string output;
             if (!runSelf({"--fresh-child", row.library->name, bench.path}, &output))
-                return fail("the fresh process of %s on %s failed", row.library->name, bench.doc.label);
+                return fail(std::string("the fresh process of ") + row.library->name + " on " + bench.doc.label + " failed");
             char *rest = nullptr;
             bytes.push_back(strtod(output.c_str(), &rest));
             seconds.push_back(strtod(rest, nullptr));
@@ -393,19 +376,6 @@ void printReport(const std::vector<Bench> &benches, const Settings &settings, co
 }
 
 // ------------------------------------------------------------ modes
-
-bool readFile(const char *path, std::string *text)
-{
-    FILE *file = fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text->append(buffer, n);
-    fclose(file);
-    return true;
-}
 
 // The first parse of the file by `library` in this process: prints the
 // peak resident growth in bytes and the CPU seconds it took.

@@ -20,7 +20,9 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev)
 TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev)
 # The peer XML libraries of the benchmarks (scripts/bench, scripts/bench-editor).
-BENCH_PACKAGES=(libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev)
+# The editor benchmark also runs with the accessibility bus up: a session bus
+# (dbus-run-session, dbus-send) and at-spi2-core's bus launcher.
+BENCH_PACKAGES=(libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev dbus dbus-bin at-spi2-core)
 
 # Configures (once) and builds a tree. Usage: build_tree DIR [cmake options...]
 build_tree() {

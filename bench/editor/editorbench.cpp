@@ -1,27 +1,31 @@
 // The editor on generated parameters documents of growing size, beside a
-// toolkit baseline that creates the same windows with no document and no
-// logic. Each run is a fresh process for each of the two, started as the
-// application starts; for each size it prints medians of:
-//   start-up   frame built and shown, the document loaded and its pages
-//              built, until the first idle event; from entering OnInit and
-//              from the exec;
+// toolkit baseline that creates every page's windows at once, with no
+// document and no logic. Each run is a fresh process for each of the two,
+// started as the application starts; for each size it prints medians of:
+//   open       from the exec to the first idle event (frame built and shown,
+//              the document loaded, its first page built); also from
+//              entering OnInit;
+//   select     making a page that was never shown the selection, until the
+//              first idle event;
+//   Save       the File menu's Save, as Alt-S sends it (write-back,
+//              serialize, atomic write, reload), until the first idle event
+//              after the reload;
 //   BuildPages then, on the loaded document, until the next idle event;
-//   Save       then SaveDocumentTo of the current path (write-back,
-//              serialize, atomic write, reload, rebuild), until the next
-//              idle event;
-// each as CPU time of the process and on the wall clock, with the ratio of
-// each to the baseline, then how each grows with the size.
+// on the wall clock and as CPU time of the process, with the accessibility
+// bus up (when the session has one) and without it, then the targets: how
+// open and Save at 1,000 and 5,000 parameters compare with 20.
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
-//   quorvex-editorbench --session editor|toolkit PARAMETERS FILE
+//   quorvex-editorbench --session editor|toolkit PARAMETERS PAGE FILE
 //                                  one timed session, also for profilers
 //
-// Each run checks that the editor and the baseline show the same pages with
-// the same windows, places and texts, and that a save gives back what was
-// shown; a failed check ends the benchmark with status 1.
+// Each run checks, after every page has been shown and outside the timed
+// part, that the editor and the baseline show the same pages with the same
+// windows, places and texts, and that a save gives back what was shown; a
+// failed check ends the benchmark with status 1.
+#include "generate.h"
 #include "measure.h"
-#include "sampleDocument.h"
 #include "timedRuns.h"
 
 #include <stdio.h>
@@ -29,6 +33,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,63 +42,93 @@ namespace
 
 struct Settings
 {
-    std::vector<int> sizes = {100, 1000, 5000};
+    std::vector<int> sizes = {20, 1000, 5000};
     int runs = 7;
 };
 
 // The measures, in the order the table shows them.
 enum Measure
 {
-    START_FROM_INIT,
-    START_FROM_EXEC,
-    BUILD_PAGES,
+    OPEN,
+    OPEN_FROM_INIT,
+    SELECT,
     SAVE,
+    BUILD_PAGES,
     MEASURE_COUNT
 };
 
-const char *const measureNames[MEASURE_COUNT] = {"start-up, OnInit to idle", "start-up, exec to idle",
-                                                 "BuildPages", "Save"};
+const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle", "open, OnInit to idle",
+                                                 "select a page never shown", "Save, Alt-S to idle",
+                                                 "BuildPages"};
 
-// Milliseconds of one measure.
+// Where a session runs: with the session's accessibility bus, as on a
+// desktop, or with none (no session bus, the toolkit's bridge off).
+enum Environment
+{
+    BUS_UP,
+    NO_BUS,
+    ENVIRONMENT_COUNT
+};
+
+const char *const environmentNames[ENVIRONMENT_COUNT] = {"accessibility bus up", "no accessibility bus"};
+
+const std::vector<EnvironmentChange> &changesFor(Environment environment)
+{
+    static const std::vector<EnvironmentChange> none;
+    static const std::vector<EnvironmentChange> withoutBus = {
+        {"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"AT_SPI_BUS_ADDRESS", nullptr}, {"NO_AT_BRIDGE", "1"}};
+    return environment == BUS_UP ? none : withoutBus;
+}
+
+// Milliseconds of one measure; not measured when negative.
 struct Times
 {
-    double cpu = 0, wall = 0;
+    double cpu = -1, wall = -1;
 };
 
 // One session's figures.
 struct Session
 {
     Times times[MEASURE_COUNT];
-    std::string shown, saved; // hashes of the pages' windows
+    std::string shown, saved; // hashes of every page's windows
 };
 
-// Medians over the runs of one size.
+// Medians over the runs of one size, for each side in each environment.
 struct SizeResult
 {
     int parameters = 0;
-    size_t pages = 0;
-    int groups = 0;
-    int choices = 0;
-    int blankValues = 0;
-    int windows = 0;
+    long pages = 0;
+    long groups = 0;
+    long choices = 0;
+    long blankValues = 0;
+    long windows = 0;
+    int selectedPage = 0;
+    long selectedWindows = 0;
     size_t bytes = 0;
-    Times editor[MEASURE_COUNT];
-    Times toolkit[MEASURE_COUNT];
+    Times editor[ENVIRONMENT_COUNT][MEASURE_COUNT];
+    Times toolkit[ENVIRONMENT_COUNT][MEASURE_COUNT];
 };
 
-bool fail(const std::string &message)
+// The page that the select step shows: of the pages after the first, the one
+// whose windows are nearest the document's mean, so that it stands for a
+// typical page. 0 when the document has one page.
+int typicalPage(const GeneratedDocument &document, long *windows)
 {
-    fprintf(stderr, "check failed: %s\n", message.c_str());
-    return false;
-}
-
-bool writeFile(const std::string &path, const std::string &text)
-{
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
+    const double mean = (double)document.pageWindows() / (double)document.pages.size();
+    int best = 0;
+    *windows = 0;
+    for (size_t p = 1; p < document.pages.size(); p++)
+    {
+        long count = 0;
+        for (const GeneratedGroup &group : document.pages[p].groups)
+            count += 1 + 3 * (long)group.parameters.size();
+        if (best == 0 || std::fabs((double)count - mean) < std::fabs((double)*windows - mean))
+        {
+            best = (int)p;
+            *windows = count;
+        }
+    }
+    return best;
 }
 
 // The rest of the line of `output` that starts with "KEY ".
@@ -121,26 +156,30 @@ bool findPair(const std::string &output, const std::string &key, double *first, 
     return findLine(output, key, &rest) && sscanf(rest.c_str(), "%lf %lf", first, second) == 2;
 }
 
-// One session in a fresh process: start-up, one BuildPages, one Save.
-bool runSession(bool editor, int parameters, const std::string &path, Session &session)
+// One session in a fresh process: open, the steps, the checks.
+bool runSession(bool editor, Environment environment, const SizeResult &size, const std::string &path,
+                Session &session)
 {
-    const char *who = editor ? "the editor" : "the baseline";
+    const std::string who = std::string(editor ? "the editor" : "the baseline") + " (" +
+                            environmentNames[environment] + ")";
     std::string output;
     const long long launched = monotonicNanoseconds();
-    if (!runSelf({"--session", editor ? "editor" : "toolkit", std::to_string(parameters), path}, &output))
-        return fail(std::string(who) + " did not run to its end");
+    if (!runSelf({"--session", editor ? "editor" : "toolkit", std::to_string(size.parameters),
+                  std::to_string(size.selectedPage), path},
+                 &output, changesFor(environment)))
+        return fail(who + " did not run to its end");
     double initWall, initCpu, idleWall, idleCpu;
-    Times build, save;
+    Times &save = session.times[SAVE], &build = session.times[BUILD_PAGES];
     if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu) ||
-        !findPair(output, "build", &build.wall, &build.cpu) ||
-        !findPair(output, "save", &save.wall, &save.cpu) || !findLine(output, "shown", &session.shown) ||
-        !findLine(output, "saved", &session.saved))
-        return fail(std::string(who) + " printed no times");
-    session.times[START_FROM_INIT] = {(idleCpu - initCpu) / 1e6, (idleWall - initWall) / 1e6};
+        !findPair(output, "save", &save.wall, &save.cpu) || !findPair(output, "build", &build.wall, &build.cpu) ||
+        !findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved))
+        return fail(who + " printed no times");
+    Times &select = session.times[SELECT];
+    if (size.selectedPage > 0 && !findPair(output, "select", &select.wall, &select.cpu))
+        return fail(who + " printed no time for the selection");
+    session.times[OPEN_FROM_INIT] = {(idleCpu - initCpu) / 1e6, (idleWall - initWall) / 1e6};
     // The process's CPU clock starts at the exec.
-    session.times[START_FROM_EXEC] = {idleCpu / 1e6, (idleWall - (double)launched) / 1e6};
-    session.times[BUILD_PAGES] = build;
-    session.times[SAVE] = save;
+    session.times[OPEN] = {idleCpu / 1e6, (idleWall - (double)launched) / 1e6};
     return true;
 }
 
@@ -167,103 +206,153 @@ Times medianTimes(const std::vector<Session> &sessions, int measure)
     return {median(cpu), median(wall)};
 }
 
-bool measureSize(const Settings &settings, const std::string &folder, SizeResult &result)
+bool measureSize(const Settings &settings, const std::vector<Environment> &environments, const std::string &folder,
+                 SizeResult &result)
 {
-    const SampleDocument document = generateSampleDocument(SAMPLE_SEED, result.parameters);
-    const std::string xml = sampleDocumentXml(document);
-    result.pages = document.pages.size();
+    const GeneratedDocument document = generateParameterCount(SAMPLE_SEED, result.parameters);
+    result.pages = document.pageCount;
     result.groups = document.groups;
     result.choices = document.choices;
     result.blankValues = document.blankValues;
     result.windows = document.pageWindows();
-    result.bytes = xml.size();
+    result.selectedPage = typicalPage(document, &result.selectedWindows);
+    result.bytes = document.text.size();
     const std::string path = folder + "/parameters-" + std::to_string(result.parameters) + ".xml";
-    if (!writeFile(path, xml))
+    if (!writeFile(path, document.text))
         return fail("cannot write " + path);
 
-    std::vector<Session> editorSessions, toolkitSessions;
+    std::vector<Session> editorSessions[ENVIRONMENT_COUNT], toolkitSessions[ENVIRONMENT_COUNT];
     bool ok = true;
-    // Editor and baseline take turns, the one that goes first changing each
-    // run, so that a busy spell of the machine falls on both.
+    // Editor and baseline take turns, and so do the environments, the one
+    // that goes first changing each run, so that a busy spell of the machine
+    // falls on all of them.
     for (int run = 0; ok && run < settings.runs; run++)
     {
-        Session editor, toolkit;
-        const bool editorFirst = run % 2 == 0;
-        ok = runSession(editorFirst, result.parameters, path, editorFirst ? editor : toolkit) &&
-             runSession(!editorFirst, result.parameters, path, editorFirst ? toolkit : editor) &&
-             checkSessions(editor, toolkit);
-        editorSessions.push_back(editor);
-        toolkitSessions.push_back(toolkit);
+        for (size_t e = 0; ok && e < environments.size(); e++)
+        {
+            const Environment environment = environments[(e + (size_t)run) % environments.size()];
+            Session editor, toolkit;
+            const bool editorFirst = run % 2 == 0;
+            ok = runSession(editorFirst, environment, result, path, editorFirst ? editor : toolkit) &&
+                 runSession(!editorFirst, environment, result, path, editorFirst ? toolkit : editor) &&
+                 checkSessions(editor, toolkit);
+            editorSessions[environment].push_back(editor);
+            toolkitSessions[environment].push_back(toolkit);
+        }
     }
     unlink(path.c_str());
-    for (int m = 0; ok && m < MEASURE_COUNT; m++)
-    {
-        result.editor[m] = medianTimes(editorSessions, m);
-        result.toolkit[m] = medianTimes(toolkitSessions, m);
-    }
+    for (Environment environment : environments)
+        for (int m = 0; ok && m < MEASURE_COUNT; m++)
+        {
+            result.editor[environment][m] = medianTimes(editorSessions[environment], m);
+            result.toolkit[environment][m] = medianTimes(toolkitSessions[environment], m);
+        }
     return ok;
 }
 
-void printTable(const std::vector<SizeResult> &results, const Settings &settings)
+std::string figure(double value, const char *format)
 {
-    printf("\n%8s %6s %7s %8s %6s %8s %10s\n", "params", "pages", "groups", "choices", "blank", "windows",
-           "bytes");
-    for (const SizeResult &r : results)
-        printf("%8d %6zu %7d %8d %6d %8d %10zu\n", r.parameters, r.pages, r.groups, r.choices, r.blankValues,
-               r.windows, r.bytes);
+    if (value < 0)
+        return "-";
+    char text[32];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
 
-    printf("\n%8s  %-26s %9s %9s %6s   %9s %9s %6s\n", "", "", "CPU ms", "", "", "wall ms", "", "");
-    printf("%8s  %-26s %9s %9s %6s   %9s %9s %6s\n", "params", "measure", "editor", "toolkit", "ratio",
-           "editor", "toolkit", "ratio");
+std::string ratio(double value, double base)
+{
+    return value < 0 || base <= 0 ? "-" : figure(value / base, "%.2f");
+}
+
+void printDocuments(const std::vector<SizeResult> &results)
+{
+    printf("\n%8s %6s %7s %8s %6s %8s %10s %13s\n", "params", "pages", "groups", "choices", "blank", "windows",
+           "bytes", "selected page");
+    for (const SizeResult &r : results)
+        printf("%8d %6ld %7ld %8ld %6ld %8ld %10zu %13s\n", r.parameters, r.pages, r.groups, r.choices,
+               r.blankValues, r.windows, r.bytes,
+               r.selectedPage > 0
+                   ? (std::to_string(r.selectedPage + 1) + ": " + std::to_string(r.selectedWindows) + " w").c_str()
+                   : "-");
+}
+
+// One table for one clock: editor, toolkit and their ratio in each environment.
+void printTimes(const std::vector<SizeResult> &results, const std::vector<Environment> &environments, bool wall)
+{
+    printf("\n%s, ms\n%8s  %-26s", wall ? "Wall clock" : "CPU time of the process", "params", "measure");
+    for (Environment environment : environments)
+        printf("   %-26s", environmentNames[environment]);
+    printf("\n%8s  %-26s", "", "");
+    for (size_t e = 0; e < environments.size(); e++)
+        printf("   %8s %8s %8s", "editor", "toolkit", "ratio");
+    printf("\n");
     for (const SizeResult &r : results)
         for (int m = 0; m < MEASURE_COUNT; m++)
         {
-            const Times &e = r.editor[m], &t = r.toolkit[m];
-            printf("%8s  %-26s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f\n",
-                   m == 0 ? std::to_string(r.parameters).c_str() : "", measureNames[m], e.cpu, t.cpu,
-                   e.cpu / t.cpu, e.wall, t.wall, e.wall / t.wall);
+            printf("%8s  %-26s", m == 0 ? std::to_string(r.parameters).c_str() : "", measureNames[m]);
+            for (Environment environment : environments)
+            {
+                const Times &e = r.editor[environment][m], &t = r.toolkit[environment][m];
+                const double editor = wall ? e.wall : e.cpu, toolkit = wall ? t.wall : t.cpu;
+                printf("   %8s %8s %8s", figure(editor, "%.1f").c_str(), figure(toolkit, "%.1f").c_str(),
+                       ratio(editor, toolkit).c_str());
+            }
+            printf("\n");
         }
-
-    const SizeResult &middle = results[results.size() - 2];
-    const SizeResult &largest = results.back();
-    printf("\nGrowth from %d to %d parameters (%.2f is linear):\n", middle.parameters, largest.parameters,
-           (double)largest.parameters / middle.parameters);
-    printf("%-26s %9s %9s   %9s %9s\n", "", "CPU", "", "wall", "");
-    printf("%-26s %9s %9s   %9s %9s\n", "measure", "editor", "toolkit", "editor", "toolkit");
-    for (int m = 0; m < MEASURE_COUNT; m++)
-        printf("%-26s %9.2f %9.2f   %9.2f %9.2f\n", measureNames[m],
-               largest.editor[m].cpu / middle.editor[m].cpu, largest.toolkit[m].cpu / middle.toolkit[m].cpu,
-               largest.editor[m].wall / middle.editor[m].wall,
-               largest.toolkit[m].wall / middle.toolkit[m].wall);
-
-    printf("\nMedians of %d runs, each a fresh process for each side, under the X server. CPU: time\n"
-           "of the process, all threads (the display server's share is not in it); wall: elapsed.\n"
-           "ratio: editor / toolkit. toolkit: the same frame, pages and windows created from a\n"
-           "plan made beforehand, without document or logic; its Save reads every field and\n"
-           "rebuilds. BuildPages and Save are timed to the first idle event after them.\n",
-           settings.runs);
 }
 
-void printTargets(const std::vector<SizeResult> &results)
+// The editor's time at one size over its time at the smallest, on the wall
+// clock, against the most it may be.
+void printGrowthTarget(const SizeResult &small, const SizeResult &large, Environment environment, int measure,
+                       double most)
 {
-    printf("\nTargets, editor / toolkit in this run (at most 1.25), CPU and wall:\n");
-    for (const SizeResult &r : results)
+    const double value = large.editor[environment][measure].wall / small.editor[environment][measure].wall;
+    printf("  %-22s %5d / %-5d %-22s %6.2f   (at most %.1f: %s)\n", measureNames[measure], large.parameters,
+           small.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed");
+}
+
+void printTargets(const std::vector<SizeResult> &results, const std::vector<Environment> &environments)
+{
+    printf("\nTargets, the editor on the wall clock%s:\n",
+           results.back().parameters < 5000 ? " (small documents: not the sizes the targets name)" : "");
+    const SizeResult &smallest = results.front();
+    for (Environment environment : environments)
     {
-        if (r.parameters < 1000)
-            continue;
-        for (int m : {START_FROM_INIT, BUILD_PAGES})
+        for (const SizeResult &r : results)
         {
-            const double cpu = r.editor[m].cpu / r.toolkit[m].cpu;
-            const double wall = r.editor[m].wall / r.toolkit[m].wall;
-            printf("  %-26s at %5d parameters %6.2f %6.2f   (%s)\n", measureNames[m], r.parameters, cpu, wall,
-                   cpu <= 1.25 && wall <= 1.25 ? "met" : "missed");
+            if (&r == &smallest)
+                continue;
+            const bool largest = &r == &results.back();
+            printGrowthTarget(smallest, r, environment, OPEN, largest ? 1.5 : 1.2);
+            printGrowthTarget(smallest, r, environment, SAVE, largest ? 3.0 : 2.0);
         }
+        const SizeResult &largest = results.back();
+        const double select = largest.editor[environment][SELECT].wall;
+        printf("  %-34s at %5d %-22s %6.1f ms (%ld windows; under 100 ms: %s)\n", measureNames[SELECT],
+               largest.parameters, environmentNames[environment], select, largest.selectedWindows,
+               select >= 0 && select < 100 ? "met" : "missed");
     }
+}
+
+void printNotes(const Settings &settings, const std::vector<Environment> &environments)
+{
+    printf("\nMedians of %d runs, each a fresh process for each side, under the X server. Wall: elapsed;\n"
+           "CPU: time of the process, all threads (the display server's share is not in it).\n"
+           "ratio: editor / toolkit. toolkit: the same frame and windows created from a plan made\n"
+           "beforehand, every page at once, without document or logic; its Save reads every field and\n"
+           "rebuilds. Each step is timed to the first idle event after it.\n",
+           settings.runs);
+    if (environments.size() == 1)
+        printf("The session has no D-Bus session bus: measured without the accessibility bus only\n"
+               "(scripts/bench-editor starts one).\n");
 }
 
 int runBenchmark(const Settings &settings)
 {
     const std::string loadBefore = loadAverage();
+    std::vector<Environment> environments = {NO_BUS};
+    if (getenv("DBUS_SESSION_BUS_ADDRESS"))
+        environments.insert(environments.begin(), BUS_UP);
     char folder[] = "/tmp/quorvex-editorbench-XXXXXX";
     if (!mkdtemp(folder))
     {
@@ -277,7 +366,7 @@ int runBenchmark(const Settings &settings)
     {
         SizeResult result;
         result.parameters = parameters;
-        ok = measureSize(settings, folder, result);
+        ok = measureSize(settings, environments, folder, result);
         if (!ok)
             break;
         results.push_back(result);
@@ -287,8 +376,11 @@ int runBenchmark(const Settings &settings)
     rmdir(folder);
     if (!ok)
         return 1;
-    printTable(results, settings);
-    printTargets(results);
+    printDocuments(results);
+    printTimes(results, environments, true);
+    printTimes(results, environments, false);
+    printNotes(settings, environments);
+    printTargets(results, environments);
     printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(),
            loadAverage().c_str());
     return 0;
@@ -300,11 +392,11 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && strcmp(argv[1], "--generate") == 0)
     {
-        const std::string xml = sampleDocumentXml(generateSampleDocument(SAMPLE_SEED, atoi(argv[2])));
+        const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
-    if (argc == 5 && strcmp(argv[1], "--session") == 0)
-        return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), argv[4], argv[0]);
+    if (argc == 6 && strcmp(argv[1], "--session") == 0)
+        return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), atoi(argv[4]), argv[5], argv[0]);
 
     Settings settings;
     int runs = 0;
@@ -312,7 +404,7 @@ int main(int argc, char **argv)
     {
         if (strcmp(argv[i], "--quick") == 0)
         {
-            settings.sizes = {20, 100, 500};
+            settings.sizes = {20, 100, 300};
             settings.runs = 3;
         }
         else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
@@ -321,7 +413,7 @@ int main(int argc, char **argv)
         {
             fprintf(stderr,
                     "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                    "       --session editor|toolkit PARAMETERS FILE\n",
+                    "       --session editor|toolkit PARAMETERS PAGE FILE\n",
                     argv[0]);
             return 2;
         }

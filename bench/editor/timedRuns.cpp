@@ -2,8 +2,9 @@
 
 #include "MyApp.h"
 #include "MyFrame.h"
-#include "sampleDocument.h"
+#include "generate.h"
 #include "toolkitBaseline.h"
+#include "windowDescriber.h"
 
 #include <wx/app.h>
 #include <wx/notebook.h>
@@ -60,15 +61,9 @@ class WindowTreeHash
   private:
     static wxString Describe(wxWindow *window)
     {
-        wxString content;
-        if (auto *entry = dynamic_cast<wxTextEntry *>(window))
-            content = entry->GetValue();
-        else if (auto *control = dynamic_cast<wxControl *>(window))
-            content = control->GetLabel();
-        const wxRect place = window->GetRect();
-        return wxString::Format("%s %d %d %d %d %d %s", window->GetClassInfo()->GetClassName(), place.x,
-                                place.y, place.width, place.height, window->GetBackgroundColour() == *wxRED,
-                                content);
+        const guitest::Shown shown = guitest::describe(window);
+        return wxString::Format("%s %d %d %d %d %d %s", shown.kind, shown.position.x, shown.position.y,
+                                shown.size.x, shown.size.y, window->GetBackgroundColour() == *wxRED, shown.content);
     }
 
     void Add(const wxString &text)
@@ -87,10 +82,18 @@ struct Step
     std::function<void()> action;
 };
 
+// Makes every page the selection in turn, as a user who looks at each does.
+void showEveryPage(wxNotebook *book)
+{
+    for (size_t p = 0; p < book->GetPageCount(); p++)
+        book->SetSelection(p);
+}
+
 // Times the start-up from OnInit to the first idle event, then each step
 // from its start to the first idle event after it. Between steps it lets the
 // display settle, so that no step pays for drawing left over from the one
-// before.
+// before. After the last step, untimed: every page shown and described,
+// `save` once more, every page shown and described again.
 class SessionClock : public wxEvtHandler
 {
   public:
@@ -102,10 +105,11 @@ class SessionClock : public wxEvtHandler
         Bind(wxEVT_TIMER, &SessionClock::onTimer, this);
     }
 
-    void Follow(std::function<wxNotebook *()> book, std::vector<Step> steps)
+    void Follow(std::function<wxNotebook *()> book, std::vector<Step> steps, std::function<void()> save)
     {
         m_book = std::move(book);
         m_steps = std::move(steps);
+        m_save = std::move(save);
     }
 
   private:
@@ -125,8 +129,7 @@ class SessionClock : public wxEvtHandler
         const Instant now = Now();
         if (m_phase == STARTING)
         {
-            printf("init %lld %lld\nidle %lld %lld\nshown %016llx\n", m_init.wall, m_init.cpu, now.wall,
-                   now.cpu, WindowTreeHash().Of(m_book()));
+            printf("init %lld %lld\nidle %lld %lld\n", m_init.wall, m_init.cpu, now.wall, now.cpu);
             Settle();
         }
         else if (m_phase == STEPPING)
@@ -142,17 +145,26 @@ class SessionClock : public wxEvtHandler
     {
         if (m_next == m_steps.size())
         {
-            printf("saved %016llx\n", WindowTreeHash().Of(m_book()));
-            fflush(stdout);
-            m_phase = DONE;
-            for (wxWindow *window : wxTopLevelWindows)
-                window->Destroy();
+            CheckAndQuit();
             return;
         }
         m_phase = STEPPING;
         m_started = Now();
         m_steps[m_next].action();
         wxWakeUpIdle();
+    }
+
+    void CheckAndQuit()
+    {
+        m_phase = DONE;
+        showEveryPage(m_book());
+        printf("shown %016llx\n", WindowTreeHash().Of(m_book()));
+        m_save();
+        showEveryPage(m_book());
+        printf("saved %016llx\n", WindowTreeHash().Of(m_book()));
+        fflush(stdout);
+        for (wxWindow *window : wxTopLevelWindows)
+            window->Destroy();
     }
 
     void Settle()
@@ -173,15 +185,30 @@ class SessionClock : public wxEvtHandler
     Instant m_started = {0, 0};
     std::function<wxNotebook *()> m_book;
     std::vector<Step> m_steps;
+    std::function<void()> m_save;
     size_t m_next = 0;
     wxTimer m_settle;
 };
+
+// The steps both sides time, in this order.
+std::vector<Step> timedSteps(std::function<wxNotebook *()> book, int pageToSelect, std::function<void()> save,
+                             std::function<void()> rebuild)
+{
+    std::vector<Step> steps;
+    if (pageToSelect > 0)
+        steps.push_back({"select", [book, pageToSelect] { book()->SetSelection((size_t)pageToSelect); }});
+    steps.push_back({"save", save});
+    steps.push_back({"build", rebuild});
+    return steps;
+}
 
 // The application's own start: MyApp::OnInit with the document's path as
 // the first argument.
 class TimedEditorApp : public MyApp
 {
   public:
+    explicit TimedEditorApp(int pageToSelect) : m_pageToSelect(pageToSelect) {}
+
     bool OnInit() override
     {
         m_clock.Start(*this);
@@ -190,20 +217,30 @@ class TimedEditorApp : public MyApp
         MyFrame *frame = dynamic_cast<MyFrame *>(GetTopWindow());
         if (!frame)
             return false;
-        m_clock.Follow([frame] { return frame->CurrentBook(); },
-                       {{"build", [frame] { frame->BuildPages(); }},
-                        {"save", [frame] { frame->SaveDocumentTo(frame->ParametersPath()); }}});
+        auto book = [frame] { return frame->CurrentBook(); };
+        // Alt-S: the Save command of the File menu, as its accelerator sends it.
+        auto save = [frame]
+        {
+            wxCommandEvent command(wxEVT_MENU, CMD_SAVE);
+            command.SetEventObject(frame);
+            frame->ProcessWindowEvent(command);
+        };
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save);
         return true;
     }
 
   private:
+    int m_pageToSelect;
     SessionClock m_clock;
 };
 
 class TimedToolkitApp : public wxApp
 {
   public:
-    explicit TimedToolkitApp(std::vector<PlannedPage> pages) : m_pages(std::move(pages)) {}
+    TimedToolkitApp(std::vector<PlannedPage> pages, int pageToSelect)
+        : m_pages(std::move(pages)), m_pageToSelect(pageToSelect)
+    {
+    }
 
     bool OnInit() override
     {
@@ -211,31 +248,33 @@ class TimedToolkitApp : public wxApp
         ToolkitFrame *frame = new ToolkitFrame(std::move(m_pages));
         frame->Show(true);
         frame->BuildPages();
-        m_clock.Follow([frame] { return frame->Book(); }, {{"build", [frame] { frame->BuildPages(); }},
-                                                           {"save", [frame]
-                                                            {
-                                                                frame->ReadFields();
-                                                                frame->BuildPages();
-                                                            }}});
+        auto book = [frame] { return frame->Book(); };
+        auto save = [frame]
+        {
+            frame->ReadFields();
+            frame->BuildPages();
+        };
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save);
         return true;
     }
 
   private:
     std::vector<PlannedPage> m_pages;
+    int m_pageToSelect;
     SessionClock m_clock;
 };
 
 } // namespace
 
-int runTimedSession(bool editor, int parameters, const char *path, char *program)
+int runTimedSession(bool editor, int parameters, int pageToSelect, const char *path, char *program)
 {
     // The application sees its own name and the document, as on a command line.
     char *arguments[] = {program, const_cast<char *>(path), nullptr};
     int count = 2;
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
-    wxApp::SetInstance(editor
-                           ? static_cast<wxApp *>(new TimedEditorApp)
-                           : new TimedToolkitApp(planPages(generateSampleDocument(SAMPLE_SEED, parameters))));
+    wxApp::SetInstance(editor ? static_cast<wxApp *>(new TimedEditorApp(pageToSelect))
+                              : new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)),
+                                                    pageToSelect));
     return wxEntry(count, arguments);
 }

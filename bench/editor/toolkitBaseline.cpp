@@ -29,7 +29,7 @@ wxString shownLabel(const std::string &utf8)
     return wxControl::EscapeMnemonics(shown(utf8));
 }
 
-void planRow(PlannedPage &page, const SampleParameter &parameter, int x, int y)
+void planRow(PlannedPage &page, const GeneratedParameter &parameter, int x, int y)
 {
     page.windows.push_back(
         {PlannedWindow::LABEL, wxPoint(x, y + 3), wxSize(120, 20), shownLabel(parameter.name), {}});
@@ -77,15 +77,15 @@ void createWindow(wxWindow *panel, const PlannedWindow &window)
 
 } // namespace
 
-std::vector<PlannedPage> planPages(const SampleDocument &document)
+std::vector<PlannedPage> planPages(const GeneratedDocument &document)
 {
     std::vector<PlannedPage> pages;
-    for (const SamplePage &samplePage : document.pages)
+    for (const GeneratedPage &samplePage : document.pages)
     {
         PlannedPage page;
         page.title = shownLabel(samplePage.name);
         int y = 10;
-        for (const SampleGroup &group : samplePage.groups)
+        for (const GeneratedGroup &group : samplePage.groups)
         {
             for (size_t row = 0; row < group.parameters.size(); row++)
                 planRow(page, group.parameters[row], 20, y + 20 + 20 * (int)row);

@@ -6,7 +6,7 @@
 #ifndef QUORVEX_BENCH_TOOLKITBASELINE_H
 #define QUORVEX_BENCH_TOOLKITBASELINE_H
 
-#include "sampleDocument.h"
+#include "generate.h"
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -44,7 +44,7 @@ struct PlannedPage
 
 // Where the editor puts each window of `document`, with every text already
 // converted, so that building from the plan costs only the toolkit's work.
-std::vector<PlannedPage> planPages(const SampleDocument &document);
+std::vector<PlannedPage> planPages(const GeneratedDocument &document);
 
 class ToolkitFrame : public wxFrame
 {

@@ -6,6 +6,7 @@
 
 #include "MyFrame.h"
 #include "scratchFolder.h"
+#include "windowDescriber.h"
 
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
@@ -68,45 +69,6 @@ inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<
 inline wxString text(const char *utf8)
 {
     return wxString::FromUTF8(utf8);
-}
-
-// One child window of a page, as a user sees it.
-struct Shown
-{
-    wxString kind; // the toolkit's class name
-    wxPoint position;
-    wxSize size;
-    wxString content; // label or value
-
-    bool operator==(const Shown &other) const
-    {
-        return kind == other.kind && position == other.position && size == other.size &&
-               content == other.content;
-    }
-};
-
-inline std::ostream &operator<<(std::ostream &out, const Shown &shown)
-{
-    return out << shown.kind.utf8_string() << " at (" << shown.position.x << ", " << shown.position.y << ") "
-               << shown.size.x << "x" << shown.size.y << " \"" << shown.content.utf8_string() << "\"";
-}
-
-inline Shown describe(wxWindow *window)
-{
-    wxString content;
-    if (auto *entry = dynamic_cast<wxTextEntry *>(window))
-        content = entry->GetValue();
-    else if (auto *control = dynamic_cast<wxControl *>(window))
-        content = control->GetLabelText();
-    return {window->GetClassInfo()->GetClassName(), window->GetPosition(), window->GetSize(), content};
-}
-
-inline std::vector<Shown> describeChildren(wxWindow *page)
-{
-    std::vector<Shown> shown;
-    for (wxWindow *child : page->GetChildren())
-        shown.push_back(describe(child));
-    return shown;
 }
 
 inline wxWindow *page(MyFrame &frame, size_t index)
