@@ -7,6 +7,7 @@
 // Exit status: 0 when the document loads (its text is on standard output),
 // 1 when it does not (the loader's report is on standard output) or the
 // output cannot be written, 2 on a usage error.
+#include "heapSetup.h"
 #include "xmlParser.h"
 
 #include <stdio.h>
@@ -89,6 +90,7 @@ int writeDocument(const ElementHandle &document, int formatted)
 
 int main(int argc, char **argv)
 {
+    setUpHeap(argv);
     if (isHelpRequest(argc, argv))
     {
         fputs(usageText, stdout);

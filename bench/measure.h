@@ -47,6 +47,11 @@ bool fail(const std::string &message);
 bool writeFile(const std::string &path, const std::string &text);
 bool readFile(const std::string &path, std::string *text);
 
+// Runs `argv` (the program's path first) with standard output to /dev/null
+// and answers its elapsed time and the CPU time it used (user and system),
+// in seconds; false when it could not start or did not exit with 0.
+bool timeProgram(const std::vector<std::string> &argv, double *wallSeconds, double *cpuSeconds);
+
 std::string machineLine();
 std::string loadAverage();
 

@@ -4,6 +4,9 @@
 // figure also as a ratio to ours measured in the same run.
 //
 //   quorvex-xmlbench [--quick] [--runs N]
+// then, on the large parameters document, the whole process of loading it and
+// writing it formatted: our quorvex-xmlcheck beside quorvex-pugixmlcheck.
+//
 //   quorvex-xmlbench --generate params|text|deep [BYTES]   document to stdout
 //   quorvex-xmlbench --run LIBRARY FILE [COUNT]            parse + free, for profilers
 //   quorvex-xmlbench --run-write LIBRARY FILE [COUNT]      parse once, then write
@@ -16,6 +19,7 @@
 #include "libraries.h"
 #include "measure.h"
 
+#include "heapSetup.h"
 #include "xmlParser.h"
 
 #include <stdio.h>
@@ -36,6 +40,7 @@ struct Settings
     bool quick = false;
     int runs = 7;
     double minimumSample = 0.1; // seconds per timing sample
+    bool hugePages = false;     // the heap setting, the same for every library
 };
 
 struct Cell
@@ -262,6 +267,37 @@ bool measureFreshProcesses(Bench &bench, const Settings &settings)
     return true;
 }
 
+// Load and formatted write as whole processes, ours and pugixml's, taking
+// turns: wall and CPU seconds, medians.
+struct WholeProcess
+{
+    bool measured = false;
+    std::string label;
+    double oursWall = 0, oursCpu = 0, pugixmlWall = 0, pugixmlCpu = 0;
+};
+
+bool measureWholeProcesses(const Bench &bench, const Settings &settings, WholeProcess &result)
+{
+    std::vector<double> oursWall, oursCpu, pugixmlWall, pugixmlCpu;
+    for (int run = 0; run < settings.runs; run++)
+    {
+        double wall, cpu;
+        for (int turn = 0; turn < 2; turn++)
+        {
+            const bool ours = (turn + run) % 2 == 0;
+            const std::vector<std::string> argv =
+                ours ? std::vector<std::string>{XMLCHECK_PROGRAM, bench.path, "System"}
+                     : std::vector<std::string>{PUGIXMLCHECK_PROGRAM, bench.path};
+            if (!timeProgram(argv, &wall, &cpu))
+                return fail(argv[0] + " failed on " + bench.doc.label);
+            (ours ? oursWall : pugixmlWall).push_back(wall);
+            (ours ? oursCpu : pugixmlCpu).push_back(cpu);
+        }
+    }
+    result = {true, bench.doc.label, median(oursWall), median(oursCpu), median(pugixmlWall), median(pugixmlCpu)};
+    return true;
+}
+
 // ------------------------------------------------------------ the table
 
 std::string figure(const Cell &cell, const char *format)
@@ -351,10 +387,27 @@ void printTargets(const std::vector<Bench> &benches)
     printTarget(("write, ours / pugixml" + on).c_str(), ours.write, rowOf(large, "pugixml")->write, 1.0);
     printTarget(("parse growth, " + large.doc.label + " / " + small.doc.label).c_str(), ours.parse,
                 small.rows[0].parse, 0.7);
+    // The first parse is what opening a document costs.
+    for (const Bench *bench : {&small, &large})
+        printTarget(("first parse, ours / pugixml (" + bench->doc.label + ")").c_str(), bench->rows[0].fresh,
+                    rowOf(*bench, "pugixml")->fresh, 0.25);
+}
+
+void printWholeProcess(const WholeProcess &whole)
+{
+    if (!whole.measured)
+        return;
+    printf("\nWhole process, load and formatted write to /dev/null (%s), medians:\n", whole.label.c_str());
+    printf("  %-44s %9s %9s\n", "", "wall s", "CPU s");
+    printf("  %-44s %9.3f %9.3f\n", "quorvex-xmlcheck FILE System", whole.oursWall, whole.oursCpu);
+    printf("  %-44s %9.3f %9.3f\n", "pugixml: load_file, save with tabs", whole.pugixmlWall, whole.pugixmlCpu);
+    const double wall = whole.oursWall / whole.pugixmlWall, cpu = whole.oursCpu / whole.pugixmlCpu;
+    printf("  %-44s %9.2f %9.2f   (target at most 4.00 on the wall clock: %s)\n", "ours / pugixml", wall, cpu,
+           wall <= 4.0 ? "met" : "missed");
 }
 
 void printReport(const std::vector<Bench> &benches, const Settings &settings, const std::string &loadBefore,
-                 bool peakReset)
+                 bool peakReset, const WholeProcess &whole)
 {
     printf("\n");
     printDocuments(benches);
@@ -367,11 +420,15 @@ void printReport(const std::vector<Bench> &benches, const Settings &settings, co
            "bytes, write speeds the bytes of our formatted output, so each ratio is a ratio of times.\n"
            "peak MB: resident growth during the first parse, the text itself not counted%s.\n"
            "rapidxml parses in place: its copy of the text is made inside the timed region and counted in\n"
-           "its memory. expat builds no tree: its handlers only count elements.\n",
-           settings.runs, peakReset ? "" : " (the peak could not be reset)");
+           "its memory. expat builds no tree: its handlers only count elements.\n"
+           "Heap: %s, the same for every library and program.\n",
+           settings.runs, peakReset ? "" : " (the peak could not be reset)",
+           settings.hugePages ? "malloc asks for transparent huge pages (as our programs set it)"
+                              : "as the C library sets it (no transparent huge pages on request here)");
     for (size_t i = 0; i < notes.size(); i++)
         printf("Note %zu: %s\n", i + 1, notes[i].c_str());
     printTargets(benches);
+    printWholeProcess(whole);
     printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(), loadAverage().c_str());
 }
 
@@ -468,6 +525,7 @@ int runBenchmark(const Settings &settings)
     }
     std::string folder = folderTemplate;
     std::vector<Bench> benches;
+    WholeProcess whole;
     size_t largest = 0;
     bool ok = true;
     for (GeneratedDocument &doc : makeDocuments(settings))
@@ -489,6 +547,13 @@ int runBenchmark(const Settings &settings)
         measureWriting(bench, settings);
         ok = ok && measureFreshProcesses(bench, settings);
     }
+    // The large parameters document.
+    if (ok)
+    {
+        printf("Measuring whole processes on %s ...\n", benches[1].doc.label.c_str());
+        fflush(stdout);
+        ok = measureWholeProcesses(benches[1], settings, whole);
+    }
     bool peakReset = resetPeakResident();
     for (const Bench &bench : benches)
         if (!bench.path.empty())
@@ -496,7 +561,7 @@ int runBenchmark(const Settings &settings)
     rmdir(folder.c_str());
     if (!ok)
         return 1;
-    printReport(benches, settings, loadBefore, peakReset);
+    printReport(benches, settings, loadBefore, peakReset, whole);
     return 0;
 }
 
@@ -504,6 +569,9 @@ int runBenchmark(const Settings &settings)
 
 int main(int argc, char **argv)
 {
+    // Before anything is allocated: every library and every fresh process
+    // gets the heap setting that our programs give themselves.
+    const bool hugePages = setUpHeap(argv);
     if (argc >= 4 && strcmp(argv[1], "--fresh-child") == 0)
         return freshChild(argv[2], argv[3]);
     if (argc >= 4 && strcmp(argv[1], "--run") == 0)
@@ -514,6 +582,7 @@ int main(int argc, char **argv)
         return generateToStdout(argv[2], argc >= 4 ? argv[3] : nullptr);
 
     Settings settings;
+    settings.hugePages = hugePages;
     int runs = 0;
     for (int i = 1; i < argc; i++)
     {

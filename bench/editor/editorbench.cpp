@@ -25,6 +25,7 @@
 // windows, places and texts, and that a save gives back what was shown; a
 // failed check ends the benchmark with status 1.
 #include "generate.h"
+#include "heapSetup.h"
 #include "measure.h"
 #include "timedRuns.h"
 
@@ -390,6 +391,9 @@ int runBenchmark(const Settings &settings)
 
 int main(int argc, char **argv)
 {
+    // As quorvex-settings does: the editor's sessions start as it starts,
+    // and the baseline's get the same heap.
+    setUpHeap(argv);
     if (argc == 3 && strcmp(argv[1], "--generate") == 0)
     {
         const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;

@@ -1,0 +1,100 @@
+// The programs' heap setting: where the kernel gives huge pages on request,
+// the program restarts itself with malloc asking for them, and nothing of
+// that reaches the programs it starts later (the simulator).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Runs the probe with exactly `environment` and the arguments "two words"
+// and ""; answers what it printed, and its process id.
+std::string runProbe(const std::vector<std::string> &environment, pid_t *child)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return std::string();
+    *child = fork();
+    if (*child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char *> envp;
+        for (const std::string &variable : environment)
+            envp.push_back(const_cast<char *>(variable.c_str()));
+        envp.push_back(nullptr);
+        char program[] = HEAP_SETUP_PROBE, first[] = "two words", second[] = "";
+        char *argv[] = {program, first, second, nullptr};
+        execve(program, argv, envp.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, (size_t)n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(*child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return output;
+}
+
+bool kernelGivesHugePagesOnRequest()
+{
+    FILE *file = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    char mode[128] = "";
+    if (file)
+    {
+        if (!fgets(mode, sizeof mode, file))
+            mode[0] = 0;
+        fclose(file);
+    }
+    return strstr(mode, "[madvise]") != nullptr;
+}
+
+struct HeapCase
+{
+    const char *name;
+    const char *callerTunables; // null: not set
+    bool restartsWhereOffered;  // false: the caller's own setting wins
+};
+
+const HeapCase HEAP_CASES[] = {
+    {"no tunables of the caller", nullptr, true},
+    {"other tunables of the caller", "glibc.malloc.check=0", true},
+    {"the caller's own huge page setting", "glibc.malloc.hugetlb=0", false},
+};
+
+TEST(HeapSetup, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
+{
+    for (const HeapCase &row : HEAP_CASES)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+        if (row.callerTunables)
+            environment.push_back(std::string("GLIBC_TUNABLES=") + row.callerTunables);
+        pid_t child = 0;
+        const std::string output = runProbe(environment, &child);
+
+        const bool restarted = row.restartsWhereOffered && kernelGivesHugePagesOnRequest();
+        const std::string expected = std::string("hugePages ") + (restarted ? "1" : "0") + "\npid " +
+                                     std::to_string(child) + "\nGLIBC_TUNABLES " +
+                                     (row.callerTunables ? row.callerTunables : "(unset)") +
+                                     "\nQUORVEX_HEAP_RESTARTED (unset)\narg [two words]\narg []\n";
+        EXPECT_EQ(expected, output);
+    }
+}
+
+} // namespace
