@@ -11,7 +11,6 @@
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
-#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
@@ -36,6 +35,10 @@ const long GROUP_BOX_STYLE = 2;
 const int BOX_TITLE_INSET = 20;
 const int ENTRY_INSET = 16;
 const int COMBO_INSET = 40;
+
+// The smallest size of a page's content: room for both scroll bars, which
+// GTK cannot draw in less.
+const wxSize SMALLEST_CONTENT(100, 100);
 
 // Titles and labels are shown literally: an "&" is no mnemonic marker.
 wxString LiteralLabel(const wxString &text)
@@ -199,11 +202,30 @@ bool SamePages(const ElementHandle &shown, const ElementHandle &loaded)
     }
 }
 
+// A built page's content fills the page, but never gets smaller than room
+// for its scroll bars: GTK cannot draw them in less, and a page the book has
+// not laid out yet is still tiny.
+void FillPage(wxWindow *page)
+{
+    if (wxWindow *content = PageContent(page))
+    {
+        const wxSize size = page->GetClientSize();
+        content->SetSize(std::max(size.x, SMALLEST_CONTENT.x), std::max(size.y, SMALLEST_CONTENT.y));
+    }
+}
+
+void FollowPageSize(wxSizeEvent &event)
+{
+    event.Skip();
+    FillPage(static_cast<wxWindow *>(event.GetEventObject()));
+}
+
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
 void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement)
 {
     wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    page->Bind(wxEVT_SIZE, FollowPageSize);
     const wxString title = ShownText(pageElement.elementName());
     book->AddPage(page, LiteralLabel(title), false, -1);
     // The tab holds more than a label, so the list of every page that a right
@@ -252,8 +274,10 @@ void MyFrame::BuildPages()
         SetStatusText("ERROR: No XML file loaded!", 0);
     else
     {
-        ReplacePages(0);
+        // The status line draws itself at once; set before the pages change,
+        // it cannot draw the book in the middle of the change.
         SetStatusText(m_parametersPath + " loaded.", 0);
+        ReplacePages(0);
     }
     FitToPage(TallestPageBottom(m_document));
 }
@@ -268,11 +292,11 @@ void MyFrame::ReloadPages()
         SetStatusText("ERROR: No XML file loaded!", 0);
         return;
     }
+    SetStatusText(m_parametersPath + " loaded.", 0);
     if (SamePages(m_pagesDocument, m_document))
         RefreshPages();
     else
         ReplacePages(CurrentBook()->GetSelection());
-    SetStatusText(m_parametersPath + " loaded.", 0);
 }
 
 // New tabs for m_document, every page unbuilt; the page at `selection` (the
@@ -281,7 +305,6 @@ void MyFrame::ReplacePages(int selection)
 {
     wxNotebook *book = CurrentBook();
     m_replacingPages = true;
-    book->Freeze();
     book->DeleteAllPages();
     m_pagesDocument = m_document;
     for (int i = 0;; ++i)
@@ -291,7 +314,6 @@ void MyFrame::ReplacePages(int selection)
             break;
         AddUnbuiltPage(book, pageElement);
     }
-    book->Thaw();
     m_replacingPages = false;
 
     const int count = static_cast<int>(book->GetPageCount());
@@ -345,14 +367,10 @@ void MyFrame::BuildPage(size_t index)
         return;
 
     wxScrolledWindow *content =
-        new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, page->GetClientSize(), wxTAB_TRAVERSAL | wxNO_BORDER);
+        new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    FillPage(page);
     PageBuilder builder(content);
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
-
-    wxBoxSizer *fill = new wxBoxSizer(wxVERTICAL);
-    fill->Add(content, 1, wxEXPAND);
-    page->SetSizer(fill);
-    page->Layout();
 }
