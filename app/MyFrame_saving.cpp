@@ -1,10 +1,12 @@
 // Copying the edited values back into the document and writing it to disk.
 // Fields and param elements are paired by position: the pages were built
-// from the same tree, in the same order that the walk below follows.
+// from the same tree, in the order of pageRows.h, which the walk follows.
 #include "MyFrame.h"
 
 #include "atomicFile.h"
 #include "fileNames.h"
+#include "pageRows.h"
+#include "parameterDocument.h"
 #include "parameterFields.h"
 
 #include <wx/filedlg.h>
@@ -13,59 +15,41 @@
 #include <stdlib.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
 
-// The bytes that count as white space at the end of a value. Bytes of 0x7F
-// and above never do, so no byte of a longer UTF-8 character is cut.
-const char TRAILING_WHITE_SPACE[] = " \t\n\v\f\r";
-
-// A parameter never gets the empty string: nothing left means the blank value.
-std::string StoredValue(std::string bytes)
-{
-    bytes.erase(bytes.find_last_not_of(TRAILING_WHITE_SPACE) + 1);
-    return bytes.empty() ? std::string(" ") : bytes;
-}
-
-// Walks a copy of a window's children one at a time; past the end it
-// answers null, which reads as no field.
-class WindowWalk
+// Reads a built page's fields into their params, in the order of WalkPage.
+class PageFieldsWriter
 {
   public:
-    explicit WindowWalk(const wxWindowList &windows) : m_windows(windows.begin(), windows.end()) {}
+    explicit PageFieldsWriter(wxWindow *content) : m_windows(content) {}
 
-    wxWindow *Take() { return m_next < m_windows.size() ? m_windows[m_next++] : nullptr; }
-    void Pass() { Take(); }
+    void Row(ElementHandle &param, int)
+    {
+        StoreValue(param, FieldValueBytes(m_windows.TakeRow().field));
+    }
+    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
 
   private:
-    std::vector<wxWindow *> m_windows;
-    size_t m_next = 0;
+    PageWindowWalk m_windows;
 };
 
 } // namespace
 
+// A page that was shown is written back from its fields, walked in the
+// order they were built in. A page that never was has no fields, and its
+// values go back as if it had been shown and left untouched.
 void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElement)
 {
-    WindowWalk windows(page->GetChildren());
-    for (int j = 0;; ++j)
+    wxWindow *content = PageContent(page);
+    if (!content)
     {
-        const ElementHandle group = pageElement.childAt(j);
-        if (group.isNull())
-            break;
-        int cursor = 0;
-        for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
-             param = group.childNamed("param", &cursor))
-        {
-            windows.Pass(); // the row label
-            const std::string value = StoredValue(FieldValueBytes(windows.Take()));
-            windows.Pass(); // the units label
-            // Changes an existing value only: a param without one stays without.
-            param.replaceAttributeValue("value", value.c_str());
-        }
-        windows.Pass(); // the group's box
+        StoreUntouchedValues(pageElement);
+        return;
     }
+    PageFieldsWriter fields(content);
+    WalkPage(pageElement, fields);
 }
 
 bool MyFrame::SaveDocumentTo(wxString path)
@@ -76,14 +60,14 @@ bool MyFrame::SaveDocumentTo(wxString path)
         return false;
     }
 
-    WindowWalk pages(CurrentBook()->GetChildren());
-    for (int i = 0;; ++i)
+    // The i-th page shows the i-th page element.
+    wxNotebook *book = CurrentBook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
-        const ElementHandle pageElement = m_document.childAt(i);
-        wxWindow *page = pages.Take();
-        if (pageElement.isNull() || page == nullptr)
+        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
+        if (pageElement.isNull())
             break;
-        StoreParameterValues(page, pageElement);
+        StoreParameterValues(book->GetPage(i), pageElement);
     }
 
     int length = 0;

@@ -17,7 +17,7 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev)
 TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev)
 # The peer XML libraries of the benchmarks (scripts/bench, scripts/bench-editor).
 # The editor benchmark also runs with the accessibility bus up: a session bus

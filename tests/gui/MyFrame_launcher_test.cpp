@@ -35,7 +35,7 @@ const char DOCUMENT[] =
 
 wxTextCtrl *firstTextField(MyFrame &frame)
 {
-    for (wxWindow *child : frame.CurrentBook()->GetPage(0)->GetChildren())
+    for (wxWindow *child : page(frame, 0)->GetChildren())
         if (auto *field = dynamic_cast<wxTextCtrl *>(child))
             return field;
     return nullptr;

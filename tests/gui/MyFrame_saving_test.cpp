@@ -20,13 +20,14 @@ using namespace guitest;
 namespace
 {
 
-// The value fields of all pages, in page and creation order.
+// The value fields of all pages, in page and creation order; a page that
+// was never shown is shown first.
 std::vector<wxWindow *> valueFields(MyFrame &frame)
 {
     std::vector<wxWindow *> fields;
     wxNotebook *book = frame.CurrentBook();
     for (size_t i = 0; i < book->GetPageCount(); ++i)
-        for (wxWindow *child : book->GetPage(i)->GetChildren())
+        for (wxWindow *child : page(frame, i)->GetChildren())
             if (dynamic_cast<wxTextEntry *>(child))
                 fields.push_back(child);
     return fields;

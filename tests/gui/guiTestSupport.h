@@ -5,6 +5,7 @@
 #define QUORVEX_GUI_TEST_SUPPORT_H
 
 #include "MyFrame.h"
+#include "pageRows.h"
 #include "scratchFolder.h"
 #include "windowDescriber.h"
 
@@ -71,9 +72,20 @@ inline wxString text(const char *utf8)
     return wxString::FromUTF8(utf8);
 }
 
+// Shows a page as a user does, by selecting its tab, so that the book's page
+// change builds it. Answers the window that holds its rows and boxes.
+inline wxWindow *showPage(MyFrame &frame, size_t index)
+{
+    frame.CurrentBook()->SetSelection(index);
+    return PageContent(frame.CurrentBook()->GetPage(index));
+}
+
+// The window that holds a page's rows and boxes. A page that was never shown
+// is shown first; one that was keeps the book's selection as it is.
 inline wxWindow *page(MyFrame &frame, size_t index)
 {
-    return frame.CurrentBook()->GetPage(index);
+    wxWindow *content = PageContent(frame.CurrentBook()->GetPage(index));
+    return content ? content : showPage(frame, index);
 }
 
 // The toolkit sizes a page only after the X server has answered the frame's
