@@ -138,20 +138,34 @@ static bool readyForAppend(ElementData *e)
     return restored;
 }
 
+// Whether growArray would do anything for this count; checked inline, so
+// that the common append (room left) costs no call.
+static inline bool mayGrow(int newCount, const void *array, int chunk)
+{
+    return !array || newCount % chunk == 0;
+}
+
 // Makes room for one more entry of a kind: in its own array and in the
 // content order. Nothing is counted yet, so a failure leaves the element whole.
-static bool roomForEntry(ElementData *e, void **array, int count, size_t entrySize)
+static inline bool roomForEntry(ElementData *e, void **array, int count, size_t entrySize)
 {
-    if (!readyForAppend(e))
+    if (e->arraysTrimmed && !readyForAppend(e))
         return false;
-    void *grown = growArray(count + 1, *array, ELEMENT_ARRAY_CHUNK, entrySize);
-    if (!grown)
-        return false;
-    *array = grown;
-    int *order = (int *)growArray(contentTotal(e) + 1, e->order, ORDER_ARRAY_CHUNK, sizeof(int));
-    if (!order)
-        return false;
-    e->order = order;
+    if (mayGrow(count + 1, *array, ELEMENT_ARRAY_CHUNK))
+    {
+        void *grown = growArray(count + 1, *array, ELEMENT_ARRAY_CHUNK, entrySize);
+        if (!grown)
+            return false;
+        *array = grown;
+    }
+    const int orderCount = contentTotal(e) + 1;
+    if (mayGrow(orderCount, e->order, ORDER_ARRAY_CHUNK))
+    {
+        int *order = (int *)growArray(orderCount, e->order, ORDER_ARRAY_CHUNK, sizeof(int));
+        if (!order)
+            return false;
+        e->order = order;
+    }
     return true;
 }
 
@@ -787,8 +801,9 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
         bool mayOpenClear = charClass.of[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
         for (const ClearTagPair *r = pXML->clearTags; mayOpenClear && r->open; r++)
         {
-            size_t openLength = strlen(r->open);
-            if (equalsIgnoringCase(start, r->open, openLength))
+            // The opener's terminator ends the comparison: no length to count first.
+            size_t openLength = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
+            if (!r->open[openLength])
             {
                 pXML->index = (start - pXML->text) + (ptrdiff_t)openLength;
                 *kind = TOKEN_CLEAR_OPEN;
