@@ -2,6 +2,8 @@
 
 #include "random.h"
 
+#include "xmlParser.h"
+
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -108,30 +110,23 @@ GeneratedPage pageOf(Random &random, long number, long parameterLimit, Generated
     return page;
 }
 
+// Escaped as our writer escapes, by the library's own entity table.
 void appendEscaped(std::string &out, const std::string &text)
 {
     for (char c : text)
     {
-        switch (c)
+        const XmlEntity *entity = nullptr;
+        for (int i = 0; i < XML_ENTITY_COUNT && !entity; i++)
+            if (XML_ENTITIES[i].character == c)
+                entity = &XML_ENTITIES[i];
+        if (!entity)
         {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
             out += c;
+            continue;
         }
+        out += '&';
+        out.append(entity->name, (size_t)entity->nameLength);
+        out += ';';
     }
 }
 

@@ -41,9 +41,11 @@ long long processCpuNanoseconds()
 namespace
 {
 
-// FNV-1a over a description of every page and window: class, place, size,
-// text and whether the background is red. Equal for the editor and the
-// baseline when they show the same thing.
+// FNV-1a over a description of every page and of every control on it, at
+// any depth (the editor's page holds its controls in a content window, the
+// baseline's page holds them itself): class, place, size, text and whether
+// the background is red. Equal for the editor and the baseline when they
+// show the same thing.
 class WindowTreeHash
 {
   public:
@@ -52,13 +54,23 @@ class WindowTreeHash
         for (size_t p = 0; p < book->GetPageCount(); p++)
         {
             Add(book->GetPageText(p));
-            for (wxWindow *window : book->GetPage(p)->GetChildren())
-                Add(Describe(window));
+            AddControls(book->GetPage(p));
         }
         return m_hash;
     }
 
   private:
+    void AddControls(wxWindow *parent)
+    {
+        for (wxWindow *window : parent->GetChildren())
+        {
+            if (dynamic_cast<wxControl *>(window))
+                Add(Describe(window));
+            else
+                AddControls(window);
+        }
+    }
+
     static wxString Describe(wxWindow *window)
     {
         const guitest::Shown shown = guitest::describe(window);

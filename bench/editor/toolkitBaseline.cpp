@@ -1,5 +1,8 @@
 #include "toolkitBaseline.h"
 
+#include "MyFrame.h"
+#include "frameLayout.h"
+
 #include <wx/artprov.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
@@ -14,6 +17,8 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+
+using namespace frameLayout;
 
 namespace
 {
@@ -31,10 +36,10 @@ wxString shownLabel(const std::string &utf8)
 
 void planRow(PlannedPage &page, const GeneratedParameter &parameter, int x, int y)
 {
-    page.windows.push_back(
-        {PlannedWindow::LABEL, wxPoint(x, y + 3), wxSize(120, 20), shownLabel(parameter.name), {}});
-    PlannedWindow field{
-        PlannedWindow::TEXT_FIELD, wxPoint(x + 120, y), wxSize(130, 20), shown(parameter.value), {}};
+    page.windows.push_back({PlannedWindow::LABEL, wxPoint(x, y + LABEL_DROP), wxSize(LABEL_WIDTH, ROW_HEIGHT),
+                            shownLabel(parameter.name), {}});
+    PlannedWindow field{PlannedWindow::TEXT_FIELD, wxPoint(x + FIELD_OFFSET, y), wxSize(FIELD_WIDTH, ROW_HEIGHT),
+                        shown(parameter.value), {}};
     if (!parameter.options.empty())
     {
         field.kind = PlannedWindow::CHOICE_FIELD;
@@ -47,8 +52,8 @@ void planRow(PlannedPage &page, const GeneratedParameter &parameter, int x, int 
         field.text.clear();
     }
     page.windows.push_back(field);
-    page.windows.push_back(
-        {PlannedWindow::LABEL, wxPoint(x + 260, y + 3), wxSize(80, 20), shownLabel(parameter.units), {}});
+    page.windows.push_back({PlannedWindow::LABEL, wxPoint(x + UNITS_OFFSET, y + LABEL_DROP),
+                            wxSize(UNITS_WIDTH, ROW_HEIGHT), shownLabel(parameter.units), {}});
 }
 
 void createWindow(wxWindow *panel, const PlannedWindow &window)
@@ -80,19 +85,20 @@ void createWindow(wxWindow *panel, const PlannedWindow &window)
 std::vector<PlannedPage> planPages(const GeneratedDocument &document)
 {
     std::vector<PlannedPage> pages;
-    for (const GeneratedPage &samplePage : document.pages)
+    for (const GeneratedPage &generatedPage : document.pages)
     {
         PlannedPage page;
-        page.title = shownLabel(samplePage.name);
-        int y = 10;
-        for (const GeneratedGroup &group : samplePage.groups)
+        page.title = shownLabel(generatedPage.name);
+        int y = PAGE_MARGIN;
+        for (const GeneratedGroup &group : generatedPage.groups)
         {
-            for (size_t row = 0; row < group.parameters.size(); row++)
-                planRow(page, group.parameters[row], 20, y + 20 + 20 * (int)row);
-            const int height = 20 * (int)group.parameters.size() + 30;
-            page.windows.push_back(
-                {PlannedWindow::GROUP_BOX, wxPoint(10, y), wxSize(350, height), shownLabel(group.name), {}});
-            y += height + 10;
+            const int rows = (int)group.parameters.size();
+            for (int row = 0; row < rows; row++)
+                planRow(page, group.parameters[(size_t)row], PAGE_MARGIN + LABEL_INDENT,
+                        y + GROUP_ROWS_TOP + ROW_HEIGHT * row);
+            page.windows.push_back({PlannedWindow::GROUP_BOX, wxPoint(PAGE_MARGIN, y),
+                                    wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), shownLabel(group.name), {}});
+            y = NextGroupTop(y, rows);
         }
         page.height = y;
         pages.push_back(std::move(page));
@@ -106,22 +112,7 @@ ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages)
     : wxFrame(nullptr, wxID_ANY, "Toolkit baseline", wxPoint(100, 100), wxSize(10, 10)),
       m_pages(std::move(pages))
 {
-    wxMenu *fileMenu = new wxMenu;
-    fileMenu->Append(wxID_ANY, "&Open File\tAlt-O");
-    fileMenu->Append(wxID_ANY, "&Save\tAlt-S");
-    fileMenu->Append(wxID_ANY, "Save &As\tAlt-A");
-    fileMenu->AppendSeparator();
-    fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
-    wxMenu *executeMenu = new wxMenu;
-    executeMenu->Append(wxID_ANY, "Select &Executable\tAlt-E");
-    executeMenu->Append(wxID_ANY, "&Run\tAlt-R");
-    wxMenu *helpMenu = new wxMenu;
-    helpMenu->Append(wxID_ANY, "A&bout\tAlt-B");
-    wxMenuBar *menuBar = new wxMenuBar;
-    menuBar->Append(fileMenu, "&File");
-    menuBar->Append(executeMenu, "Execute");
-    menuBar->Append(helpMenu, "Help");
-    SetMenuBar(menuBar);
+    SetMenuBar(CreateMainMenuBar());
     CreateStatusBar(1);
 
     m_pageIcons = new wxImageList(32, 32, true, 1);
@@ -134,11 +125,11 @@ ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages)
     wxBoxSizer *sizer = new wxBoxSizer(wxVERTICAL);
     m_book = new wxNotebook(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     m_book->SetImageList(m_pageIcons);
-    sizer->Add(m_book, 5, wxEXPAND | wxALL, 4);
+    sizer->Add(m_book, 5, wxEXPAND | wxALL, BOOK_BORDER);
     panel->SetSizer(sizer);
     sizer->Fit(this);
     sizer->SetSizeHints(this);
-    SetClientSize(480, 200);
+    SetClientSize(CLIENT_WIDTH, FIRST_CLIENT_HEIGHT);
     Centre(wxBOTH);
 }
 
@@ -149,7 +140,7 @@ ToolkitFrame::~ToolkitFrame()
 
 void ToolkitFrame::BuildPages()
 {
-    int tallest = 100;
+    int tallest = 0;
     m_book->Freeze();
     m_book->DeleteAllPages();
     for (const PlannedPage &page : m_pages)
@@ -160,7 +151,8 @@ void ToolkitFrame::BuildPages()
     m_book->Thaw();
     SetStatusText("loaded.", 0);
     const int decorations = GetSize().y - GetClientSize().y;
-    SetClientSize(480, std::min(tallest + 50, wxDisplay(this).GetClientArea().height - decorations));
+    SetClientSize(CLIENT_WIDTH,
+                  std::min(ClientHeightForPage(tallest), wxDisplay(this).GetClientArea().height - decorations));
     Centre(wxBOTH);
 }
 
@@ -171,7 +163,7 @@ void ToolkitFrame::BuildPage(const PlannedPage &page)
     m_book->AddPage(panel, page.title, false, -1);
     for (const PlannedWindow &window : page.windows)
         createWindow(panel, window);
-    panel->SetVirtualSize(370, page.height);
+    panel->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, page.height);
     panel->SetScrollRate(10, 20);
 }
 
