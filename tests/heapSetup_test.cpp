@@ -68,13 +68,16 @@ struct HeapCase
 {
     const char *name;
     const char *callerTunables; // null: not set
-    bool restartsWhereOffered;  // false: the caller's own setting wins
+    const char *preload;        // LD_PRELOAD; null: not set
+    bool restartsWhereOffered;  // false: the heap is left as the caller has it
 };
 
 const HeapCase HEAP_CASES[] = {
-    {"no tunables of the caller", nullptr, true},
-    {"other tunables of the caller", "glibc.malloc.check=0", true},
-    {"the caller's own huge page setting", "glibc.malloc.hugetlb=0", false},
+    {"no tunables of the caller", nullptr, nullptr, true},
+    {"other tunables of the caller", "glibc.malloc.check=0", nullptr, true},
+    {"the caller's own huge page setting", "glibc.malloc.hugetlb=0", nullptr, false},
+    // As under valgrind or with another malloc preloaded.
+    {"a preloaded library", nullptr, "libm.so.6", false},
 };
 
 TEST(HeapSetup, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
@@ -85,6 +88,8 @@ TEST(HeapSetup, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
         std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
         if (row.callerTunables)
             environment.push_back(std::string("GLIBC_TUNABLES=") + row.callerTunables);
+        if (row.preload)
+            environment.push_back(std::string("LD_PRELOAD=") + row.preload);
         pid_t child = 0;
         const std::string output = runProbe(environment, &child);
 

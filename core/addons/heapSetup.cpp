@@ -49,8 +49,12 @@ bool setUpHeap(char **argv)
         return true;
     }
     const char *tunables = getenv(TUNABLES);
-    // The caller's own malloc setting wins.
-    if ((tunables && strstr(tunables, "glibc.malloc.hugetlb")) || !hugePagesOnRequestOnly())
+    // The caller's own malloc setting wins. With anything preloaded, malloc
+    // may well not be the C library's (valgrind, another allocator), and
+    // under valgrind /proc/self/exe is valgrind itself: left alone.
+    const char *preloaded = getenv("LD_PRELOAD");
+    if ((tunables && strstr(tunables, "glibc.malloc.hugetlb")) || (preloaded && *preloaded) ||
+        !hugePagesOnRequestOnly())
         return false;
 
     char *saved = (char *)malloc((tunables ? strlen(tunables) : 0) + 2);

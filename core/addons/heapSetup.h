@@ -10,7 +10,9 @@
 // the program starts itself once more (same process, same arguments) with
 // the C library's malloc set to ask for them on every heap extension; that
 // setting is read only at process start. Programs the process starts later
-// do not inherit it. Answers whether the heap asks for huge pages.
+// do not inherit it. Nothing changes when the caller set that malloc setting
+// or preloads a library (valgrind, another allocator). Answers whether the
+// heap asks for huge pages.
 bool setUpHeap(char **argv);
 
 #endif
