@@ -17,13 +17,15 @@
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
-//   quorvex-editorbench --session editor|toolkit PARAMETERS PAGE FILE
+//   quorvex-editorbench --session editor|toolkit PARAMETERS PAGE FILE [check]
 //                                  one timed session, also for profilers
 //
-// Each run checks, after every page has been shown and outside the timed
-// part, that the editor and the baseline show the same pages with the same
-// windows, places and texts, and that a save gives back what was shown; a
-// failed check ends the benchmark with status 1.
+// The first run of each size checks, after every page has been shown and
+// outside the timed part, that the editor and the baseline show the same
+// pages with the same windows, places and texts, and that a save gives back
+// what was shown; a failed check ends the benchmark with status 1. (Showing
+// every page of the large document twice takes longer than the timed steps,
+// so the other runs leave it out.)
 #include "generate.h"
 #include "heapSetup.h"
 #include "measure.h"
@@ -158,23 +160,26 @@ bool findPair(const std::string &output, const std::string &key, double *first, 
 }
 
 // One session in a fresh process: open, the steps, the checks.
-bool runSession(bool editor, Environment environment, const SizeResult &size, const std::string &path,
+bool runSession(bool editor, Environment environment, const SizeResult &size, const std::string &path, bool check,
                 Session &session)
 {
     const std::string who = std::string(editor ? "the editor" : "the baseline") + " (" +
                             environmentNames[environment] + ")";
     std::string output;
     const long long launched = monotonicNanoseconds();
-    if (!runSelf({"--session", editor ? "editor" : "toolkit", std::to_string(size.parameters),
-                  std::to_string(size.selectedPage), path},
-                 &output, changesFor(environment)))
+    std::vector<std::string> arguments = {"--session", editor ? "editor" : "toolkit", std::to_string(size.parameters),
+                                          std::to_string(size.selectedPage), path};
+    if (check)
+        arguments.push_back("check");
+    if (!runSelf(arguments, &output, changesFor(environment)))
         return fail(who + " did not run to its end");
     double initWall, initCpu, idleWall, idleCpu;
     Times &save = session.times[SAVE], &build = session.times[BUILD_PAGES];
     if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu) ||
-        !findPair(output, "save", &save.wall, &save.cpu) || !findPair(output, "build", &build.wall, &build.cpu) ||
-        !findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved))
+        !findPair(output, "save", &save.wall, &save.cpu) || !findPair(output, "build", &build.wall, &build.cpu))
         return fail(who + " printed no times");
+    if (check && (!findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved)))
+        return fail(who + " printed no description of its pages");
     Times &select = session.times[SELECT];
     if (size.selectedPage > 0 && !findPair(output, "select", &select.wall, &select.cpu))
         return fail(who + " printed no time for the selection");
@@ -234,9 +239,10 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
             const Environment environment = environments[(e + (size_t)run) % environments.size()];
             Session editor, toolkit;
             const bool editorFirst = run % 2 == 0;
-            ok = runSession(editorFirst, environment, result, path, editorFirst ? editor : toolkit) &&
-                 runSession(!editorFirst, environment, result, path, editorFirst ? toolkit : editor) &&
-                 checkSessions(editor, toolkit);
+            const bool check = run == 0;
+            ok = runSession(editorFirst, environment, result, path, check, editorFirst ? editor : toolkit) &&
+                 runSession(!editorFirst, environment, result, path, check, editorFirst ? toolkit : editor) &&
+                 (!check || checkSessions(editor, toolkit));
             editorSessions[environment].push_back(editor);
             toolkitSessions[environment].push_back(toolkit);
         }
@@ -372,6 +378,7 @@ int runBenchmark(const Settings &settings)
             break;
         results.push_back(result);
         printf("measured %d parameters\n", parameters);
+        printTimes({result}, environments, true);
         fflush(stdout);
     }
     rmdir(folder);
@@ -399,8 +406,9 @@ int main(int argc, char **argv)
         const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
-    if (argc == 6 && strcmp(argv[1], "--session") == 0)
-        return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), atoi(argv[4]), argv[5], argv[0]);
+    if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0)
+        return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), atoi(argv[4]),
+                               argc == 7 && strcmp(argv[6], "check") == 0, argv[5], argv[0]);
 
     Settings settings;
     int runs = 0;
@@ -417,7 +425,7 @@ int main(int argc, char **argv)
         {
             fprintf(stderr,
                     "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                    "       --session editor|toolkit PARAMETERS PAGE FILE\n",
+                    "       --session editor|toolkit PARAMETERS PAGE FILE [check]\n",
                     argv[0]);
             return 2;
         }

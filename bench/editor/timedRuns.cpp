@@ -117,11 +117,13 @@ class SessionClock : public wxEvtHandler
         Bind(wxEVT_TIMER, &SessionClock::onTimer, this);
     }
 
-    void Follow(std::function<wxNotebook *()> book, std::vector<Step> steps, std::function<void()> save)
+    // With `check` false the session quits after its last step.
+    void Follow(std::function<wxNotebook *()> book, std::vector<Step> steps, std::function<void()> save, bool check)
     {
         m_book = std::move(book);
         m_steps = std::move(steps);
         m_save = std::move(save);
+        m_check = check;
     }
 
   private:
@@ -169,14 +171,20 @@ class SessionClock : public wxEvtHandler
     void CheckAndQuit()
     {
         m_phase = DONE;
+        if (m_check)
+            Check();
+        fflush(stdout);
+        for (wxWindow *window : wxTopLevelWindows)
+            window->Destroy();
+    }
+
+    void Check()
+    {
         showEveryPage(m_book());
         printf("shown %016llx\n", WindowTreeHash().Of(m_book()));
         m_save();
         showEveryPage(m_book());
         printf("saved %016llx\n", WindowTreeHash().Of(m_book()));
-        fflush(stdout);
-        for (wxWindow *window : wxTopLevelWindows)
-            window->Destroy();
     }
 
     void Settle()
@@ -198,6 +206,7 @@ class SessionClock : public wxEvtHandler
     std::function<wxNotebook *()> m_book;
     std::vector<Step> m_steps;
     std::function<void()> m_save;
+    bool m_check = true;
     size_t m_next = 0;
     wxTimer m_settle;
 };
@@ -219,7 +228,7 @@ std::vector<Step> timedSteps(std::function<wxNotebook *()> book, int pageToSelec
 class TimedEditorApp : public MyApp
 {
   public:
-    explicit TimedEditorApp(int pageToSelect) : m_pageToSelect(pageToSelect) {}
+    TimedEditorApp(int pageToSelect, bool check) : m_pageToSelect(pageToSelect), m_check(check) {}
 
     bool OnInit() override
     {
@@ -237,20 +246,22 @@ class TimedEditorApp : public MyApp
             command.SetEventObject(frame);
             frame->ProcessWindowEvent(command);
         };
-        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save);
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save,
+                       m_check);
         return true;
     }
 
   private:
     int m_pageToSelect;
+    bool m_check;
     SessionClock m_clock;
 };
 
 class TimedToolkitApp : public wxApp
 {
   public:
-    TimedToolkitApp(std::vector<PlannedPage> pages, int pageToSelect)
-        : m_pages(std::move(pages)), m_pageToSelect(pageToSelect)
+    TimedToolkitApp(std::vector<PlannedPage> pages, int pageToSelect, bool check)
+        : m_pages(std::move(pages)), m_pageToSelect(pageToSelect), m_check(check)
     {
     }
 
@@ -266,27 +277,29 @@ class TimedToolkitApp : public wxApp
             frame->ReadFields();
             frame->BuildPages();
         };
-        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save);
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save,
+                       m_check);
         return true;
     }
 
   private:
     std::vector<PlannedPage> m_pages;
     int m_pageToSelect;
+    bool m_check;
     SessionClock m_clock;
 };
 
 } // namespace
 
-int runTimedSession(bool editor, int parameters, int pageToSelect, const char *path, char *program)
+int runTimedSession(bool editor, int parameters, int pageToSelect, bool check, const char *path, char *program)
 {
     // The application sees its own name and the document, as on a command line.
     char *arguments[] = {program, const_cast<char *>(path), nullptr};
     int count = 2;
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
-    wxApp::SetInstance(editor ? static_cast<wxApp *>(new TimedEditorApp(pageToSelect))
+    wxApp::SetInstance(editor ? static_cast<wxApp *>(new TimedEditorApp(pageToSelect, check))
                               : new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)),
-                                                    pageToSelect));
+                                                    pageToSelect, check));
     return wxEntry(count, arguments);
 }

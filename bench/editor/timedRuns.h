@@ -15,15 +15,16 @@ long long processCpuNanoseconds();
 // document of `parameters` parameters. Then, each once and timed to the
 // first idle event after it: selects page `pageToSelect` (never shown
 // before; none when 0), saves as Alt-S does, and rebuilds the pages. Then,
-// untimed, it shows every page and describes what they hold, saves again,
-// shows every page again and describes them once more. Prints on standard
-// output:
+// with `check`, untimed, it shows every page and describes what they hold,
+// saves again, shows every page again and describes them once more. Prints
+// on standard output:
 //   init WALL CPU, idle WALL CPU   entering OnInit and the first idle event, in
 //                      nanoseconds of the monotonic clock and of process CPU time
 //   select WALL CPU, save WALL CPU, build WALL CPU   each step, in milliseconds
-//   shown HASH, saved HASH   every page's windows, before and after that save
+//   shown HASH, saved HASH   with `check`: every page's windows, before and
+//                      after that save
 // and quits.
-int runTimedSession(bool editor, int parameters, int pageToSelect, const char *path, char *program);
+int runTimedSession(bool editor, int parameters, int pageToSelect, bool check, const char *path, char *program);
 
 // The sample documents' seed: the editor's file and the baseline's plan are
 // made from it alike.
