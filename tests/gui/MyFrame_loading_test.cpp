@@ -2,6 +2,8 @@
 // what a failed or cancelled load keeps.
 #include "guiTestSupport.h"
 
+#include "fileNames.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/filefn.h>
@@ -152,6 +154,40 @@ TEST(Loading, StandardOutputStillGetsTheFullReport)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "XML Parsing error inside file '" + syntax +
                   "'.\nError: Missing end tag name\nAt line 3, column 4.\n");
+}
+
+// The minimum size is fixed once, while the page book is still empty.
+TEST(Loading, ASuccessfulLoadKeepsTheFramesMinimumSize)
+{
+    scratch::Folder folder;
+    FramePtr frame = newFrame();
+    const wxSize minimum = frame->GetMinSize();
+    ASSERT_GT(minimum.x, 0);
+    for (const std::string &xml : {documentOf({{4, 4, 4}, {2}}), documentOf({{1}}), std::string("<System/>")})
+    {
+        frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "doc.xml", xml)));
+        ASSERT_FALSE(frame->Document().isNull());
+        EXPECT_EQ(frame->GetMinSize(), minimum);
+    }
+}
+
+// The toolkit's file-name conversion gives back the very bytes of any name,
+// so a path chosen in a dialog or dropped on the window is opened as it is.
+TEST(Loading, ANameInNoEncodingIsOpenedAndShownAsItsBytes)
+{
+    scratch::Folder folder;
+    for (const std::string name :
+         {"r\xE9glage.xml", "a\\351b.xml", "\xF4\x80\x83\xA9x.xml", "\xC3\xA9t\xC3\xA9.xml"})
+        EXPECT_EQ(FileNameBytes(FileNameFromBytes(name)), name);
+
+    const std::string path = writeDocument(folder, "r\xE9glage.xml", documentOf({{1}}));
+    FramePtr frame = newFrame();
+    answerFileDialogs(*frame, FileNameFromBytes(path));
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    EXPECT_FALSE(frame->Document().isNull());
+    EXPECT_EQ(FileNameBytes(frame->ParametersPath()), path);
+    EXPECT_EQ(statusText(*frame),
+              wxString::FromUTF8((folder / "r\xEF\xBF\xBDglage.xml").c_str()) + " loaded.");
 }
 
 TEST(Loading, ReloadRebuildsFromTheFile)

@@ -131,6 +131,61 @@ TEST_F(SavingTest, SaveRightAfterLoadWritesTheFormattedTreeWithTrimmedValues)
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
 }
 
+// The bytes of a UTF-16 little-endian text.
+std::string utf16le(const std::u16string &text)
+{
+    std::string bytes;
+    for (char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(SavingTest, SaveRightAfterLoadKeepsWhatOnlyASaveShows)
+{
+    const struct
+    {
+        const char *what;
+        std::string loaded;
+        std::string saved;
+        const char *shown; // value "|" units of the first row after the reload; null: no row
+    } cases[] = {
+        {"System without children keeps its attributes and text",
+         "<System version=\"3\" by=\"me\">\n  free text\n</System>",
+         "<System version=\"3\" by=\"me\">\n\tfree text\n</System>\n", nullptr},
+        {"a bare value attribute gets the blank value",
+         "<System><P><G><param name=\"a\" value units=\"m\"/></G></P></System>",
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\" \" "
+         "units=\"m\"/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "|m"},
+        {"an empty units stays empty",
+         "<System><P><G><param name=\"a\" value=\"1\" units=\"\"/></G></P></System>",
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"1\" "
+         "units/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "1|"},
+        {"UTF-16 is saved as UTF-8 with line feeds",
+         utf16le(u"\uFEFF<System>\r\n<P>\r\n<G>\r\n<param name=\"\u00B5\" "
+                 u"value=\"1\"/>\r\n</G>\r\n</P>\r\n</System>\r\n"),
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"\xC2\xB5\" "
+         "value=\"1\"/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "1|"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = load(c.loaded);
+        sendMenuCommand(*frame, CMD_SAVE);
+        EXPECT_EQ(scratch::readFile(path), c.saved);
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+        if (!c.shown)
+            continue;
+        wxWindow *first = page(*frame, 0);
+        EXPECT_EQ(describe(childAt(first, 1)).content + "|" + describe(childAt(first, 2)).content, c.shown);
+    }
+}
+
 TEST_F(SavingTest, TypedTextLosesTrailingWhiteSpaceOnlyAndNeverSavesEmpty)
 {
     const struct
@@ -528,6 +583,33 @@ ssize_t shortWriteThenFull(int fd, const void *buffer, size_t size)
 }
 
 const FileOperations shortThenFull = {shortWriteThenFull, ::fsync, ::rename};
+
+// With the old pages still on screen but no document behind them, a save
+// writes nothing: neither the old file nor the one that failed to open.
+TEST_F(SavingTest, SaveAfterAFailedOpenWritesNothing)
+{
+    for (const char *failing : {"missing.xml", "broken.xml"})
+    {
+        SCOPED_TRACE(failing);
+        scratch::Folder place;
+        const std::string document = writeDocument(place, "parameters.xml", FAILURE_DOCUMENT);
+        const std::string broken = writeDocument(place, "broken.xml", "<Other/>");
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        type(*frame, 0, "typed");
+        answerFileDialogs(*frame, wxString::FromUTF8(place / failing));
+        sendMenuCommand(*frame, CMD_OPEN_FILE);
+        ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded!");
+        EXPECT_EQ(scratch::readFile(document), FAILURE_DOCUMENT);
+        EXPECT_EQ(scratch::readFile(broken), "<Other/>");
+        EXPECT_EQ(scratch::namesIn(place.path()), (std::set<std::string>{"broken.xml", "parameters.xml"}));
+        EXPECT_EQ(textField(*frame, 0)->GetValue(), "typed");
+    }
+}
 
 TEST_F(SavingTest, ShortWriteReportsItAndKeepsTheTypedValues)
 {
