@@ -50,6 +50,10 @@ std::string MyApp::DocumentArgument() const
     if (argc < 2)
         return std::string();
     const wxString firstLeft = argv[1];
+    // Started without Run, by a harness with a main of its own: the
+    // toolkit's text of the argument is all there is.
+    if (s_arguments.empty())
+        return FileNameBytes(firstLeft);
     for (size_t i = 1; i < s_arguments.size(); ++i)
         if (s_arguments[i].toolkitText == firstLeft)
             return s_arguments[i].systemBytes;
