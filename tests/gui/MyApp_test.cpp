@@ -99,19 +99,23 @@ ProbeReport runProbe(const std::vector<std::string> &arguments, const std::strin
         _exit(127);
     }
     close(out[1]);
+    // Read until the child has ended, not until the pipe's end: a helper
+    // that the toolkit starts may inherit the pipe and outlive the child.
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string output;
     char buffer[4096];
-    pollfd readable = {out[0], POLLIN, 0};
-    while (child > 0 && poll(&readable, 1, 60000) > 0)
+    int status = 0;
+    bool ended = child <= 0;
+    for (int round = 0; !ended && round < 600; ++round)
     {
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(got));
+        pollfd readable = {out[0], POLLIN, 0};
+        poll(&readable, 1, 100);
+        ended = waitpid(child, &status, WNOHANG) == child;
+        for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(got));
     }
     close(out[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, WNOHANG) == 0)
+    if (!ended)
     {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
