@@ -56,6 +56,12 @@ std::string MyApp::DocumentArgument() const
         return FileNameBytes(firstLeft);
     for (size_t i = 1; i < s_arguments.size(); ++i)
         if (s_arguments[i].toolkitText == firstLeft)
+        {
+            // "--" ends the toolkit's options and is left in place: the
+            // argument after it is the document, whatever it looks like.
+            if (s_arguments[i].systemBytes == "--" && i + 1 < s_arguments.size())
+                return s_arguments[i + 1].systemBytes;
             return s_arguments[i].systemBytes;
+        }
     return std::string();
 }

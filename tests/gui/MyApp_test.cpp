@@ -147,6 +147,7 @@ TEST(StartUp, TheFirstArgumentIsTheDocumentByteForByte)
     scratch::Folder folder;
     const std::string latin1 = "r\xE9glage.xml", utf8 = "r\xC3\xA9glage.xml", spaced = "my %s 100% doc.xml";
     writeDocument(folder, "doc.xml", documentOf({{1}}));
+    writeDocument(folder, "--display", documentOf({{1}}));
     writeDocument(folder, "other.xml", documentOf({{1}, {1}}));
     writeDocument(folder, latin1, documentOf({{1}, {1}, {1}}));
     writeDocument(folder, utf8, documentOf({{1}, {1}, {1}, {1}}));
@@ -175,6 +176,11 @@ TEST(StartUp, TheFirstArgumentIsTheDocumentByteForByte)
          latin1,
          "r\xEF\xBF\xBDglage.xml",
          "3"},
+        {"a name like a toolkit option, after the end of options",
+         {"--", "--display"},
+         "--display",
+         "--display",
+         "1"},
         {"first missing, second there", {"@/missing.xml", "@/doc.xml"}, "missing.xml", nullptr, "0"},
     };
     for (const char *locale : LOCALES)
