@@ -82,12 +82,12 @@ void NameForScreenReaders(wxWindow *field, const wxString &name)
 }
 
 // The text of the document's bytes, as every title, label and value shows it.
-wxString ShownText(const char *bytes)
+wxString ShownText(const char *bytes, DocumentEncoding encoding)
 {
-    return TextFromBytes(bytes);
+    return TextFromBytes(bytes, encoding);
 }
 
-wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param)
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param, DocumentEncoding encoding)
 {
     const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
     const char *value = param.attributeNamed("value");
@@ -101,7 +101,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
             field->SetBackgroundColour(*wxRED);
             return field;
         }
-        return new ParameterTextField(content, pos, size, ShownText(value), BytesOf(value));
+        return new ParameterTextField(content, pos, size, ShownText(value, encoding), BytesOf(value));
     }
 
     wxArrayString choices;
@@ -109,10 +109,10 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
     for (; !option.isNull(); option = param.childNamed("option", &cursor))
     {
         const char *choice = option.attributeNamed("value");
-        choices.Add(ShownText(choice));
+        choices.Add(ShownText(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, ShownText(value), BytesOf(value), choices,
+    return new ParameterChoiceField(content, pos, size, ShownText(value, encoding), BytesOf(value), choices,
                                     std::move(choiceBytes));
 }
 
@@ -120,19 +120,19 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
 class PageBuilder
 {
   public:
-    explicit PageBuilder(wxWindow *content) : m_content(content) {}
+    PageBuilder(wxWindow *content, DocumentEncoding encoding) : m_content(content), m_encoding(encoding) {}
 
     void Row(const ElementHandle &param, int index)
     {
         const int x = PAGE_MARGIN + LABEL_INDENT;
         const int top = m_groupTop + GROUP_ROWS_TOP + ROW_HEIGHT * index;
-        const wxString name = ShownText(param.attributeNamed("name"));
-        const wxString units = ShownText(param.attributeNamed("units"));
+        const wxString name = ShownText(param.attributeNamed("name"), m_encoding);
+        const wxString units = ShownText(param.attributeNamed("units"), m_encoding);
 
         RowWindows row;
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
                                      wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
-        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param);
+        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
         row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
                                      wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
                                      wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
@@ -149,7 +149,7 @@ class PageBuilder
 
     void GroupEnd(const ElementHandle &group, int rows)
     {
-        const wxString title = ShownText(group.elementName());
+        const wxString title = ShownText(group.elementName(), m_encoding);
         wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
                                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
@@ -160,6 +160,7 @@ class PageBuilder
 
   private:
     wxWindow *m_content;
+    DocumentEncoding m_encoding;
     int m_groupTop = PAGE_MARGIN;
 };
 
@@ -222,11 +223,11 @@ void FollowPageSize(wxSizeEvent &event)
 
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
-void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement)
+void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
 {
     wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
-    const wxString title = ShownText(pageElement.elementName());
+    const wxString title = ShownText(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
@@ -271,12 +272,12 @@ void RestoreView(wxWindow *content, const PageView &view)
 void MyFrame::BuildPages()
 {
     if (m_document.isNull())
-        SetStatusText("ERROR: No XML file loaded!", 0);
+        SetStatusText(LoadStatusText(), 0);
     else
     {
         // The status line draws itself at once; set before the pages change,
         // it cannot draw the book in the middle of the change.
-        SetStatusText(m_parametersPath + " loaded.", 0);
+        SetStatusText(LoadStatusText(), 0);
         ReplacePages(0);
     }
     FitToPage(TallestPageBottom(m_document));
@@ -289,10 +290,10 @@ void MyFrame::ReloadPages()
 {
     if (m_document.isNull())
     {
-        SetStatusText("ERROR: No XML file loaded!", 0);
+        SetStatusText(LoadStatusText(), 0);
         return;
     }
-    SetStatusText(m_parametersPath + " loaded.", 0);
+    SetStatusText(LoadStatusText(), 0);
     if (SamePages(m_pagesDocument, m_document))
         RefreshPages();
     else
@@ -312,7 +313,7 @@ void MyFrame::ReplacePages(int selection)
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
         if (pageElement.isNull())
             break;
-        AddUnbuiltPage(book, pageElement);
+        AddUnbuiltPage(book, pageElement, m_documentEncoding);
     }
     m_replacingPages = false;
 
@@ -369,7 +370,7 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    PageBuilder builder(content);
+    PageBuilder builder(content, m_documentEncoding);
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);

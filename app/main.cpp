@@ -2,11 +2,8 @@
 #include "MyApp.h"
 #include "heapSetup.h"
 
-wxIMPLEMENT_APP_NO_MAIN(MyApp);
-
 int main(int argc, char **argv)
 {
     setUpHeap(argv);
-    wxDISABLE_DEBUG_SUPPORT();
-    return wxEntry(argc, argv);
+    return MyApp::Run(new MyApp, argc, argv);
 }

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <thread>
 
 using xmltest::dumpTree;
 using xmltest::ownedCopy;
@@ -260,6 +263,25 @@ TEST_F(LoaderMemory, RefusesAFileWhoseTreeWouldNotFit)
         EXPECT_EQ(c.error == PARSE_ERR_NONE, !tree.isNull());
         EXPECT_EQ(0, report.systemError);
     }
+}
+
+// A pipe says nothing of its size: the estimate is checked as the text grows.
+TEST_F(LoaderMemory, RefusesAPipeThatOutgrowsTheMemory)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string fifo = folder / "pipe.xml";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string text = "<System>" + std::string(300000, ' ') + "</System>";
+    availableForTest = 100000 * LOADED_TREE_BYTES_PER_FILE_BYTE;
+    // The loader closes the pipe before the writer is done: a write error, not a signal.
+    void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] { scratch::writeFile(fifo, text); });
+    ParseReport report{PARSE_ERR_NONE, -1, -1, -1};
+    EXPECT_TRUE(loadDocumentFile(fifo.c_str(), "System", &report).isNull());
+    writer.join();
+    signal(SIGPIPE, previous);
+    EXPECT_EQ(PARSE_ERR_OUT_OF_MEMORY, report.error);
 }
 
 TEST(LoaderMemoryProbes, TheSystemsOwnAllowAnOrdinaryFile)
