@@ -11,9 +11,10 @@ struct UntouchedValues
 {
     void Row(ElementHandle &param, int)
     {
+        // A bare value attribute reads as null and gets the blank value, as
+        // its empty field would give; a param without one stays without.
         const char *value = param.attributeNamed("value");
-        if (value)
-            StoreValue(param, value);
+        StoreValue(param, value ? value : "");
     }
     void GroupEnd(const ElementHandle &, int) {}
 };
@@ -35,8 +36,9 @@ void StoreValue(ElementHandle &param, const std::string &bytes)
 {
     const std::string value = StoredValue(bytes);
     const char *current = param.attributeNamed("value");
-    // Rewriting an equal value would only copy it.
-    if (current && value != current)
+    // Rewriting an equal value would only copy it. Null is a bare attribute
+    // or none: the replacement never creates one.
+    if (!current || value != current)
         param.replaceAttributeValue("value", value.c_str());
 }
 

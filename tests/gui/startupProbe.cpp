@@ -12,6 +12,7 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
+#include "pageRows.h"
 
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
@@ -32,7 +33,10 @@ wxTextCtrl *firstTextField(MyFrame &frame)
     wxNotebook *book = frame.CurrentBook();
     if (book->GetPageCount() == 0)
         return nullptr;
-    for (wxWindow *child : book->GetPage(0)->GetChildren())
+    wxWindow *content = PageContent(book->GetPage(0));
+    if (!content)
+        return nullptr;
+    for (wxWindow *child : content->GetChildren())
         if (auto *field = dynamic_cast<wxTextCtrl *>(child))
             return field;
     return nullptr;
