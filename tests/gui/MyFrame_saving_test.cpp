@@ -502,4 +502,123 @@ TEST_F(SavingTest, SaveOnFullDiskReportsItAndLeavesTheFileAndNoTemporary)
     expectEverythingKept(*frame, save, folder / "tree.xml");
 }
 
+// ---------------------------------------------------------------- pages never shown
+
+struct ShapeCase
+{
+    const char *what;
+    std::string xml;
+};
+
+// Pages that were never shown are saved from the tree by the rule of a field
+// left untouched: the file is the same whether only the first page was
+// built or every page was shown.
+TEST_F(SavingTest, PagesNeverShownSaveAsIfShownAndLeftAlone)
+{
+    const ShapeCase cases[] = {
+        {"a realistic document", REALISTIC},
+        {"values to trim on a later page",
+         "<System><First><G><param name='a' value='1'/></G></First>"
+         "<Second><G><param name='b' value='x  \t'/><param name='c' value=''/><param name='d' value=' '/>"
+         "<param name='e' value='   '/><param name='f' value='  lead'/></G></Second></System>"},
+        {"another element between two params",
+         "<System><P/><Q><G><param name='a' value='1 '/><note text='t'/><param name='b' value='2 '/></G></Q></System>"},
+        {"an empty first group and a page without groups",
+         "<System><P/><Q><Empty/><G><param name='a' value='v '/></G></Q><Bare/></System>"},
+        {"a param without value",
+         "<System><P/><Q><G><param name='a' units='m'/><param name='b' value=' b '/></G></Q></System>"},
+        {"choices, one outside its list",
+         "<System><P/><Q><G><param name='a' value='medium '><option value='fast'/><option value='slow'/></param>"
+         "<param name='b' value='slow'><option value='fast'/><option value='slow'/></param></G></Q></System>"},
+        {"names in other letter cases",
+         "<System><P/><Q><G><PARAM NAME='a' VALUE='up  '/><Param name='b' Value=''/></G></Q></System>"},
+        {"entities and 8-bit bytes",
+         "<System><P/><Q><G><param name='a' value='a &lt; b &amp; &quot;c&quot; '/>"
+         "<param name='b' value='Caf\xE9 \xB5s '/></G></Q></System>"},
+    };
+    for (const ShapeCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr asLoaded = load(c.xml);
+        sendMenuCommand(*asLoaded, CMD_SAVE);
+        const std::string savedAsLoaded = scratch::readFile(path);
+
+        FramePtr everyPageShown = load(c.xml);
+        for (size_t p = 0; p < everyPageShown->CurrentBook()->GetPageCount(); ++p)
+            showPage(*everyPageShown, p);
+        sendMenuCommand(*everyPageShown, CMD_SAVE);
+
+        EXPECT_EQ(savedAsLoaded, scratch::readFile(path));
+        EXPECT_EQ(statusText(*asLoaded), wxString::FromUTF8(path) + " loaded.");
+    }
+}
+
+// ---------------------------------------------------------------- the window after a save
+
+TEST_F(SavingTest, SaveKeepsTheWindowThePageAndTheFocusedField)
+{
+    FramePtr frame = load(documentOf({{2}, {1}, {3, 2}}));
+    wxTextCtrl *typed = dynamic_cast<wxTextCtrl *>(childAt(showPage(*frame, 2), 4));
+    ASSERT_NE(typed, nullptr);
+    typed->ChangeValue("typed");
+    typed->SetFocus();
+    frame->SetSize(wxRect(40, 30, 700, 500));
+    const wxRect window = frame->GetRect();
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(frame->GetRect(), window);
+    wxNotebook *book = frame->CurrentBook();
+    EXPECT_EQ(book->GetSelection(), 2);
+    // Only the shown page is built again; the others wait for their showing.
+    EXPECT_TRUE(book->GetPage(0)->GetChildren().empty());
+    EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
+    wxWindow *rows = PageContent(book->GetPage(2));
+    ASSERT_NE(rows, nullptr);
+    wxTextCtrl *field = dynamic_cast<wxTextCtrl *>(childAt(rows, 4));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue(), "typed");
+    EXPECT_EQ(wxWindow::FindFocus(), field);
+}
+
+struct ReloadCase
+{
+    const char *what;
+    std::vector<std::vector<int>> after; // pages of the file reloaded
+    int selected;                        // before the reload
+    int shown;                           // after it
+};
+
+// A file that gained or lost pages since it was loaded: the tabs are new,
+// and the page shown keeps its place while there is a page there.
+TEST_F(SavingTest, ReloadWithOtherPagesKeepsTheSelectionByItsPlace)
+{
+    const ReloadCase cases[] = {
+        {"a page more", {{1}, {1}, {1}, {1}}, 2, 2},
+        {"a page less", {{1}, {1}}, 1, 1},
+        {"the shown page gone", {{1}, {1}}, 2, 0},
+        {"no pages left", {}, 2, -1},
+    };
+    for (const ReloadCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = load(documentOf({{1}, {2}, {3}}));
+        showPage(*frame, c.selected);
+        const wxRect window = frame->GetRect();
+        scratch::writeFile(path, documentOf(c.after));
+
+        frame->ReloadDocument();
+
+        wxNotebook *book = frame->CurrentBook();
+        EXPECT_EQ(book->GetPageCount(), c.after.size());
+        EXPECT_EQ(book->GetSelection(), c.shown);
+        if (c.shown >= 0)
+        {
+            EXPECT_NE(PageContent(book->GetPage(c.shown)), nullptr);
+        }
+        EXPECT_EQ(frame->GetRect(), window);
+    }
+}
+
 } // namespace
