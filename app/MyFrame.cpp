@@ -115,9 +115,11 @@ void MyFrame::CreatePageBook()
 // page, within the screen, and moves to the middle.
 void MyFrame::FitToPage(int pageBottom)
 {
-    m_wantedClientHeight = frameLayout::ClientHeightForPage(pageBottom);
-    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(m_wantedClientHeight));
+    const int wanted = frameLayout::ClientHeightForPage(pageBottom);
+    m_wantedClientHeight = 0; // this resize is none of the user's
+    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(wanted));
     Centre(wxBOTH);
+    m_wantedClientHeight = wanted;
     m_fittedClientHeight = GetClientSize().y;
     m_fittedDecorations = DecorationHeight();
 }
