@@ -233,6 +233,17 @@ void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement)
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
 }
 
+// GTK's accessibility code, when it is on, asks each removed page for its
+// tab after the page has left the book, and warns that it has none; with
+// the tab row hidden it does not ask.
+void RemoveAllPages(wxNotebook *book)
+{
+    GtkNotebook *notebook = GTK_NOTEBOOK(book->GetHandle());
+    gtk_notebook_set_show_tabs(notebook, FALSE);
+    book->DeleteAllPages();
+    gtk_notebook_set_show_tabs(notebook, TRUE);
+}
+
 // What the user was looking at on a page that is built again: where it was
 // scrolled to, and which of its windows had the focus.
 struct PageView
@@ -305,7 +316,7 @@ void MyFrame::ReplacePages(int selection)
 {
     wxNotebook *book = CurrentBook();
     m_replacingPages = true;
-    book->DeleteAllPages();
+    RemoveAllPages(book);
     m_pagesDocument = m_document;
     for (int i = 0;; ++i)
     {
