@@ -64,6 +64,9 @@ MyFrame *CreateMainFrame()
 
 MyFrame::~MyFrame()
 {
+    // Before the window tree goes, so that it goes quietly.
+    m_replacingPages = true;
+    RemoveAllPages();
     delete m_pageIcons;
     m_pageIcons = nullptr;
 }

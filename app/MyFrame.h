@@ -88,6 +88,7 @@ class MyFrame : public wxFrame
     void onPageChanged(wxBookCtrlEvent &event);
     void ReplacePages(int selection);
     void RefreshPages();
+    void RemoveAllPages();
     void BuildPage(size_t index);
 
     // MyFrame_saving.cpp

@@ -233,17 +233,6 @@ void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement)
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
 }
 
-// GTK's accessibility code, when it is on, asks each removed page for its
-// tab after the page has left the book, and warns that it has none; with
-// the tab row hidden it does not ask.
-void RemoveAllPages(wxNotebook *book)
-{
-    GtkNotebook *notebook = GTK_NOTEBOOK(book->GetHandle());
-    gtk_notebook_set_show_tabs(notebook, FALSE);
-    book->DeleteAllPages();
-    gtk_notebook_set_show_tabs(notebook, TRUE);
-}
-
 // What the user was looking at on a page that is built again: where it was
 // scrolled to, and which of its windows had the focus.
 struct PageView
@@ -316,7 +305,7 @@ void MyFrame::ReplacePages(int selection)
 {
     wxNotebook *book = CurrentBook();
     m_replacingPages = true;
-    RemoveAllPages(book);
+    RemoveAllPages();
     m_pagesDocument = m_document;
     for (int i = 0;; ++i)
     {
@@ -357,6 +346,17 @@ void MyFrame::RefreshPages()
         BuildPage(i);
         RestoreView(PageContent(book->GetPage(i)), view);
     }
+}
+
+// GTK's accessibility code, when it is on, asks each removed page for its
+// tab after the page has left the book, and warns that it has none; with
+// the tab row hidden it does not ask.
+void MyFrame::RemoveAllPages()
+{
+    GtkNotebook *notebook = GTK_NOTEBOOK(CurrentBook()->GetHandle());
+    gtk_notebook_set_show_tabs(notebook, FALSE);
+    CurrentBook()->DeleteAllPages();
+    gtk_notebook_set_show_tabs(notebook, TRUE);
 }
 
 void MyFrame::onPageChanged(wxBookCtrlEvent &event)
