@@ -60,12 +60,17 @@ void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
         window->UnsetToolTip();
 }
 
+int ValueInset(wxWindow *field)
+{
+    return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
+}
+
+// A value typed or picked later is measured again.
 void FollowCutValue(wxCommandEvent &event)
 {
     event.Skip();
     wxWindow *field = static_cast<wxWindow *>(event.GetEventObject());
-    const bool isChoice = dynamic_cast<wxComboBox *>(field) != nullptr;
-    ShowWholeTextIfCut(field, event.GetString(), isChoice ? COMBO_INSET : ENTRY_INSET);
+    ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
 }
 
 // A screen reader announces a field by its accessible name. The toolkit has
@@ -139,10 +144,9 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        const bool isChoice = dynamic_cast<wxComboBox *>(row.field) != nullptr;
-        ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(),
-                           isChoice ? COMBO_INSET : ENTRY_INSET);
-        row.field->Bind(isChoice ? wxEVT_COMBOBOX : wxEVT_TEXT, FollowCutValue);
+        ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(), ValueInset(row.field));
+        row.field->Bind(wxEVT_TEXT, FollowCutValue);
+        row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())
             NameForScreenReaders(row.field, name);
     }
