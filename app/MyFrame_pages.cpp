@@ -86,13 +86,8 @@ void NameForScreenReaders(wxWindow *field, const wxString &name)
             atk_object_set_name(gtk_widget_get_accessible(entry), utf8.data());
 }
 
-// The text of the document's bytes, as every title, label and value shows it.
-wxString ShownText(const char *bytes)
-{
-    return TextFromBytes(bytes);
-}
-
-wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param)
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param,
+                        DocumentEncoding encoding)
 {
     const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
     const char *value = param.attributeNamed("value");
@@ -106,7 +101,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
             field->SetBackgroundColour(*wxRED);
             return field;
         }
-        return new ParameterTextField(content, pos, size, ShownText(value), BytesOf(value));
+        return new ParameterTextField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value));
     }
 
     wxArrayString choices;
@@ -114,10 +109,10 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
     for (; !option.isNull(); option = param.childNamed("option", &cursor))
     {
         const char *choice = option.attributeNamed("value");
-        choices.Add(ShownText(choice));
+        choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, ShownText(value), BytesOf(value), choices,
+    return new ParameterChoiceField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value), choices,
                                     std::move(choiceBytes));
 }
 
@@ -125,19 +120,19 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
 class PageBuilder
 {
   public:
-    explicit PageBuilder(wxWindow *content) : m_content(content) {}
+    PageBuilder(wxWindow *content, DocumentEncoding encoding) : m_content(content), m_encoding(encoding) {}
 
     void Row(const ElementHandle &param, int index)
     {
         const int x = PAGE_MARGIN + LABEL_INDENT;
         const int top = m_groupTop + GROUP_ROWS_TOP + ROW_HEIGHT * index;
-        const wxString name = ShownText(param.attributeNamed("name"));
-        const wxString units = ShownText(param.attributeNamed("units"));
+        const wxString name = TextFromBytes(param.attributeNamed("name"), m_encoding);
+        const wxString units = TextFromBytes(param.attributeNamed("units"), m_encoding);
 
         RowWindows row;
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
                                      wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
-        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param);
+        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
         row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
                                      wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
                                      wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
@@ -153,7 +148,7 @@ class PageBuilder
 
     void GroupEnd(const ElementHandle &group, int rows)
     {
-        const wxString title = ShownText(group.elementName());
+        const wxString title = TextFromBytes(group.elementName(), m_encoding);
         wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
                                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
@@ -164,6 +159,7 @@ class PageBuilder
 
   private:
     wxWindow *m_content;
+    DocumentEncoding m_encoding;
     int m_groupTop = PAGE_MARGIN;
 };
 
@@ -226,11 +222,11 @@ void FollowPageSize(wxSizeEvent &event)
 
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
-void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement)
+void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
 {
     wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
-    const wxString title = ShownText(pageElement.elementName());
+    const wxString title = TextFromBytes(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
@@ -274,15 +270,11 @@ void RestoreView(wxWindow *content, const PageView &view)
 // for the tallest page and centred.
 void MyFrame::BuildPages()
 {
-    if (m_document.isNull())
-        SetStatusText("ERROR: No XML file loaded!", 0);
-    else
-    {
-        // The status line draws itself at once; set before the pages change,
-        // it cannot draw the book in the middle of the change.
-        SetStatusText(m_parametersPath + " loaded.", 0);
+    // The status line draws itself at once; set before the pages change, it
+    // cannot draw the book in the middle of the change.
+    SetStatusText(LoadStatusText(), 0);
+    if (!m_document.isNull())
         ReplacePages(0);
-    }
     FitToPage(TallestPageBottom(m_document));
 }
 
@@ -291,12 +283,9 @@ void MyFrame::BuildPages()
 // built again, from the new tree.
 void MyFrame::ReloadPages()
 {
+    SetStatusText(LoadStatusText(), 0);
     if (m_document.isNull())
-    {
-        SetStatusText("ERROR: No XML file loaded!", 0);
         return;
-    }
-    SetStatusText(m_parametersPath + " loaded.", 0);
     if (SamePages(m_pagesDocument, m_document))
         RefreshPages();
     else
@@ -316,7 +305,7 @@ void MyFrame::ReplacePages(int selection)
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
         if (pageElement.isNull())
             break;
-        AddUnbuiltPage(book, pageElement);
+        AddUnbuiltPage(book, pageElement, m_documentEncoding);
     }
     m_replacingPages = false;
 
@@ -384,7 +373,7 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    PageBuilder builder(content);
+    PageBuilder builder(content, m_documentEncoding);
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);

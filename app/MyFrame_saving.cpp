@@ -19,20 +19,42 @@
 namespace
 {
 
+// Why the typed text cannot be saved: the first character, in page order,
+// that the document's encoding cannot hold. Empty when everything fits.
+wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
+{
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    {
+        // A page never shown holds nothing typed.
+        wxWindow *content = PageContent(book->GetPage(i));
+        if (!content)
+            continue;
+        for (wxWindow *field : content->GetChildren())
+        {
+            wxUniChar character;
+            if (!FieldValueWritable(field, encoding, &character))
+                return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
+                                        static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
+        }
+    }
+    return wxString();
+}
+
 // Reads a built page's fields into their params, in the order of WalkPage.
 class PageFieldsWriter
 {
   public:
-    explicit PageFieldsWriter(wxWindow *content) : m_windows(content) {}
+    PageFieldsWriter(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding) {}
 
     void Row(ElementHandle &param, int)
     {
-        StoreValue(param, FieldValueBytes(m_windows.TakeRow().field));
+        StoreValue(param, FieldValueBytes(m_windows.TakeRow().field, m_encoding));
     }
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
 
   private:
     PageWindowWalk m_windows;
+    DocumentEncoding m_encoding;
 };
 
 } // namespace
@@ -48,7 +70,7 @@ void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElem
         StoreUntouchedValues(pageElement);
         return;
     }
-    PageFieldsWriter fields(content);
+    PageFieldsWriter fields(content, m_documentEncoding);
     WalkPage(pageElement, fields);
 }
 
@@ -57,6 +79,15 @@ bool MyFrame::SaveDocumentTo(wxString path)
     if (m_document.isNull())
     {
         SetStatusText("ERROR: No XML file loaded!", 0);
+        return false;
+    }
+
+    // Checked before anything reaches the tree: a value that would have to
+    // change to fit the file must not be saved in silence.
+    const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
+    if (!unwritable.empty())
+    {
+        SetStatusText("ERROR: No XML file created! (" + unwritable + ")", 0);
         return false;
     }
 

@@ -12,8 +12,7 @@ struct UntouchedValues
     void Row(ElementHandle &param, int)
     {
         const char *value = param.attributeNamed("value");
-        if (value)
-            StoreValue(param, value);
+        StoreValue(param, value ? value : "");
     }
     void GroupEnd(const ElementHandle &, int) {}
 };
@@ -35,8 +34,9 @@ void StoreValue(ElementHandle &param, const std::string &bytes)
 {
     const std::string value = StoredValue(bytes);
     const char *current = param.attributeNamed("value");
-    // Rewriting an equal value would only copy it.
-    if (current && value != current)
+    // Rewriting an equal value would only copy it. A bare value attribute
+    // (no text at all) gets the blank value; a missing one stays missing.
+    if (!current || value != current)
         param.replaceAttributeValue("value", value.c_str());
 }
 

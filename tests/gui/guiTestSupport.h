@@ -127,15 +127,16 @@ inline wxWindow *page(MyFrame &frame, size_t index)
 }
 
 // The toolkit sizes a page only after the X server has answered the frame's
-// resize. Handles events until the page fills the frame's client area but
-// for the book's margins and tabs, for a few seconds at most.
+// resize. Handles events until the page's rows (`page`, as page() answers
+// it) fill their tab, and the tab the frame's client area but for the book's
+// margins and tabs, for a few seconds at most.
 inline bool waitForPageLayout(MyFrame &frame, wxWindow *page)
 {
     for (int round = 0; round < 500; ++round)
     {
         wxYield();
         const int gap = frame.GetClientSize().y - page->GetSize().y;
-        if (gap >= 8 && gap <= 100)
+        if (page->GetSize() == page->GetParent()->GetClientSize() && gap >= 8 && gap <= 100)
             return true;
         wxMilliSleep(10);
     }
