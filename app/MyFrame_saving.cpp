@@ -8,8 +8,10 @@
 #include "parameterFields.h"
 
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/notebook.h>
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <string>
@@ -43,6 +45,15 @@ class WindowWalk
     std::vector<wxWindow *> m_windows;
     size_t m_next = 0;
 };
+
+// The status text of a failed write, with the system's reason. A failed
+// in-place write whose old bytes could not be put back has damaged the
+// file, and the user must hear it.
+wxString NotCreatedMessage(int reason, bool oldContentLost)
+{
+    return "ERROR: No XML file created! (" + wxSysErrorMsgStr(reason) +
+           (oldContentLost ? "; the old content could not be put back)" : ")");
+}
 
 } // namespace
 
@@ -88,14 +99,16 @@ bool MyFrame::SaveDocumentTo(wxString path)
 
     int length = 0;
     char *text = m_document.serializeTree(1, &length);
-    const bool written =
-        text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length), *m_fileOperations);
+    bool oldContentLost = false;
+    const bool written = text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length),
+                                                    *m_fileOperations, &oldContentLost);
+    const int reason = text ? errno : ENOMEM;
     free(text);
     if (!written)
     {
         // The tree keeps the new values and the fields keep what was typed,
         // so a later save to a writable place still has them.
-        SetStatusText("ERROR: No XML file created!", 0);
+        SetStatusText(NotCreatedMessage(reason, oldContentLost), 0);
         return false;
     }
     ReloadDocument();

@@ -3,6 +3,7 @@
 #include "guiTestSupport.h"
 
 #include "atomicFile.h"
+#include "fileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -151,14 +152,6 @@ TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
     EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
 }
 
-ssize_t failWrite(int, const void *, size_t)
-{
-    errno = EIO;
-    return -1;
-}
-
-const FileOperations failingWrite = {failWrite, ::fsync, ::rename};
-
 TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
 {
     const std::string executable = folder / "simulator";
@@ -169,14 +162,15 @@ TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
         bool withDocument;
         const char *status;
     } cases[] = {
-        {"write fails", true, "ERROR: No XML file created!"},
+        {"write fails", true, "ERROR: No XML file created! (Input/output error)"},
         {"no document loaded", false, "ERROR: No XML file loaded!"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
+        fileFaults::FaultyFileSystem failingWrite({fileFaults::WRITE, 1, 0, EIO});
         FramePtr frame = c.withDocument ? frameWithDocument(folder, DOCUMENT) : newFrame();
-        frame->SetFileOperations(failingWrite);
+        frame->SetFileOperations(failingWrite.operations());
         answerFileDialogs(*frame, wxString::FromUTF8(executable));
         sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
 
