@@ -44,7 +44,8 @@ int StartProgram(const char *path, const char *const argv[], pid_t &pid)
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int error = posix_spawn(&pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
+    const int error =
+        posix_spawn(&pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -104,7 +105,7 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
         return;
     }
     m_executablePath = path;
-    wxLogStatus(this, "%s", m_executablePath + " selected");
+    wxLogStatus(this, "%s", DisplayedFileName(m_executablePath) + " selected");
 }
 
 void MyFrame::onRun(wxCommandEvent &)
@@ -128,9 +129,11 @@ void MyFrame::onRun(wxCommandEvent &)
     const int error = StartSimulator(FileNameBytes(m_executablePath), FileNameBytes(m_parametersPath), pid);
     if (error != 0)
     {
-        wxLogStatus(this, "%s", "ERROR: Could not start " + m_executablePath + ": " + wxSysErrorMsgStr(error));
+        wxLogStatus(this, "%s",
+                    "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
+                        wxSysErrorMsgStr(error));
         return;
     }
     ReapWhenItEnds(pid);
-    wxLogStatus(this, "%s", "Executing " + m_executablePath);
+    wxLogStatus(this, "%s", "Executing " + DisplayedFileName(m_executablePath));
 }

@@ -31,6 +31,21 @@ std::string StoredValue(std::string bytes)
     return bytes.empty() ? std::string(" ") : bytes;
 }
 
+// Why the typed text cannot be saved: the first character, in page order,
+// that the document's encoding cannot hold. Empty when everything fits.
+wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
+{
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        for (wxWindow *field : book->GetPage(i)->GetChildren())
+        {
+            wxUniChar character;
+            if (!FieldValueWritable(field, encoding, &character))
+                return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
+                                        static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
+        }
+    return wxString();
+}
+
 // Walks a copy of a window's children one at a time; past the end it
 // answers null, which reads as no field.
 class WindowWalk
@@ -46,13 +61,17 @@ class WindowWalk
     size_t m_next = 0;
 };
 
-// The status text of a failed write, with the system's reason. A failed
-// in-place write whose old bytes could not be put back has damaged the
-// file, and the user must hear it.
-wxString NotCreatedMessage(int reason, bool oldContentLost)
+// The status text of a save that wrote nothing, and why.
+wxString NotCreatedMessage(const wxString &reason)
 {
-    return "ERROR: No XML file created! (" + wxSysErrorMsgStr(reason) +
-           (oldContentLost ? "; the old content could not be put back)" : ")");
+    return "ERROR: No XML file created! (" + reason + ")";
+}
+
+// The system's reason of a failed write. A failed in-place write whose old
+// bytes could not be put back has damaged the file: the user must hear it.
+wxString WriteFailureReason(int error, bool oldContentLost)
+{
+    return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
 }
 
 } // namespace
@@ -70,7 +89,7 @@ void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElem
              param = group.childNamed("param", &cursor))
         {
             windows.Pass(); // the row label
-            const std::string value = StoredValue(FieldValueBytes(windows.Take()));
+            const std::string value = StoredValue(FieldValueBytes(windows.Take(), m_documentEncoding));
             windows.Pass(); // the units label
             // Changes an existing value only: a param without one stays without.
             param.replaceAttributeValue("value", value.c_str());
@@ -84,6 +103,15 @@ bool MyFrame::SaveDocumentTo(wxString path)
     if (m_document.isNull())
     {
         SetStatusText("ERROR: No XML file loaded!", 0);
+        return false;
+    }
+
+    // Checked before anything reaches the tree: a value that would have to
+    // change to fit the file must not be saved in silence.
+    const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
+    if (!unwritable.empty())
+    {
+        SetStatusText(NotCreatedMessage(unwritable), 0);
         return false;
     }
 
@@ -108,7 +136,7 @@ bool MyFrame::SaveDocumentTo(wxString path)
     {
         // The tree keeps the new values and the fields keep what was typed,
         // so a later save to a writable place still has them.
-        SetStatusText(NotCreatedMessage(reason, oldContentLost), 0);
+        SetStatusText(NotCreatedMessage(WriteFailureReason(reason, oldContentLost)), 0);
         return false;
     }
     ReloadDocument();

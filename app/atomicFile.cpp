@@ -50,7 +50,7 @@ int systemRename(void *, const char *from, const char *to)
 
 } // namespace
 
-const FileOperations systemFileOperations = {systemCreate, systemOpen,  systemRead,   systemWrite,
+const FileOperations systemFileOperations = {systemCreate,   systemOpen,  systemRead,   systemWrite,
                                              systemTruncate, systemFsync, systemRename, nullptr};
 
 namespace
@@ -111,7 +111,8 @@ std::string randomSuffix()
 // Creates the temporary file beside `target`; sets `name` to its path.
 // The system applies the umask (and a folder's default ACL) to `mode`, as
 // it does for any new file, so the process-wide umask is never touched.
-int createTemporary(const std::string &target, mode_t mode, const FileOperations &operations, std::string &name)
+int createTemporary(const std::string &target, mode_t mode, const FileOperations &operations,
+                    std::string &name)
 {
     const std::string prefix =
         folderOf(target) + "." + baseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";

@@ -10,10 +10,14 @@ ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, con
     m_builtText = GetValue();
 }
 
-std::string ParameterTextField::ValueBytes() const
+bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
+                                    wxUniChar *unwritable) const
 {
     const wxString text = GetValue();
-    return text == m_builtText ? m_valueBytes : BytesFromText(text);
+    if (text != m_builtText)
+        return BytesFromText(text, encoding, bytes, unwritable);
+    *bytes = m_valueBytes;
+    return true;
 }
 
 ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
@@ -25,21 +29,40 @@ ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos,
     m_builtSelection = GetSelection();
 }
 
-std::string ParameterChoiceField::ValueBytes() const
+bool ParameterChoiceField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
+                                      wxUniChar *unwritable) const
 {
     const int selection = GetSelection();
     if (selection == m_builtSelection)
-        return m_valueBytes;
-    if (selection >= 0 && static_cast<size_t>(selection) < m_choiceBytes.size())
-        return m_choiceBytes[selection];
-    return BytesFromText(GetValue());
+        *bytes = m_valueBytes;
+    else if (selection >= 0 && static_cast<size_t>(selection) < m_choiceBytes.size())
+        *bytes = m_choiceBytes[selection];
+    else
+        return BytesFromText(GetValue(), encoding, bytes, unwritable);
+    return true;
 }
 
-std::string FieldValueBytes(wxWindow *field)
+namespace
+{
+bool ValueBytesOf(wxWindow *field, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
 {
     if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->ValueBytes();
+        return text->ValueBytes(encoding, bytes, unwritable);
     if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->ValueBytes();
-    return std::string();
+        return choice->ValueBytes(encoding, bytes, unwritable);
+    return true;
+}
+} // namespace
+
+std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding)
+{
+    std::string bytes;
+    ValueBytesOf(field, encoding, &bytes, nullptr);
+    return bytes;
+}
+
+bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable)
+{
+    std::string bytes;
+    return ValueBytesOf(field, encoding, &bytes, unwritable);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "textEncoding.h"
+
 // The field of a free parameter: one line of text.
 class ParameterTextField : public wxTextCtrl
 {
@@ -21,7 +23,7 @@ class ParameterTextField : public wxTextCtrl
     ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
                        std::string valueBytes);
 
-    std::string ValueBytes() const;
+    bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
 
   private:
     wxString m_builtText; // what the field showed when it was built
@@ -36,7 +38,7 @@ class ParameterChoiceField : public wxComboBox
                          std::string valueBytes, const wxArrayString &choices,
                          std::vector<std::string> choiceBytes);
 
-    std::string ValueBytes() const;
+    bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
 
   private:
     int m_builtSelection; // wxNOT_FOUND when the value is none of the entries
@@ -45,8 +47,13 @@ class ParameterChoiceField : public wxComboBox
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
-// while the user has not changed it, else what it shows, in UTF-8. A picked
-// entry gives the bytes of its option. Empty for a window that is no field.
-std::string FieldValueBytes(wxWindow *field);
+// while the user has not changed it, else what it shows, in the document's
+// encoding. A picked entry gives the bytes of its option. Empty for a window
+// that is no field, and for text that the encoding cannot hold.
+std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding);
+
+// Whether the field's value can be written in the document's encoding; when
+// it cannot, `unwritable` receives the first character that stands in the way.
+bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable);
 
 #endif

@@ -125,7 +125,8 @@ std::string accessListGrantingUser4321()
         uint32_t id;
     } entries[] = {{0x01, 6, ANY}, {0x02, 6, 4321}, {0x04, 4, ANY}, {0x10, 6, ANY}, {0x20, 0, ANY}};
     std::string value;
-    auto append = [&value](const void *bytes, size_t size) { value.append(static_cast<const char *>(bytes), size); };
+    auto append = [&value](const void *bytes, size_t size)
+    { value.append(static_cast<const char *>(bytes), size); };
     const uint32_t version = 2;
     append(&version, sizeof version);
     for (const auto &entry : entries)
@@ -328,8 +329,10 @@ TEST_F(AtomicFileTest, DataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
     std::vector<std::string> calls;
     ASSERT_TRUE(replace(path, NEW_CONTENT, recordingOperations(calls)));
 
-    EXPECT_EQ(withoutRepeats(calls), (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "write"), static_cast<long>((NEW_CONTENT.size() + 6) / 7));
+    EXPECT_EQ(withoutRepeats(calls),
+              (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "write"),
+              static_cast<long>((NEW_CONTENT.size() + 6) / 7));
     EXPECT_EQ(readFile(path), NEW_CONTENT);
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
 }
@@ -375,7 +378,7 @@ const FaultCase FAULT_CASES[] = {
     {"no room for the temporary file", false, {fileFaults::CREATE, 1, 0, ENOSPC}, ENOSPC, false, false},
     {"hard-linked file is written in place", true, NO_FAULT, 0, true, false},
     {"read-only folder, writable file: in place", false, {fileFaults::CREATE, 1, 0, EACCES}, 0, true, false},
-    {"folder refuses a new file outright: in place", false, {fileFaults::CREATE, 1, 0, EPERM}, 0, true, false},
+    {"folder refuses any new file: in place", false, {fileFaults::CREATE, 1, 0, EPERM}, 0, true, false},
     {"sticky folder refuses the rename: in place", false, {fileFaults::RENAME, 1, 0, EPERM}, 0, true, false},
     {"old bytes cannot be read: nothing written", true, {fileFaults::READ, 1, 0, EIO}, EIO, true, false},
     {"in-place write fails midway: old bytes back", true, {fileFaults::WRITE, 2, 2, EIO}, EIO, true, false},
@@ -405,8 +408,8 @@ TEST_F(AtomicFileTest, FailedStepLeavesOriginalIntactAndNoTemporaryFile)
         bool oldContentLost = false;
 
         errno = 0;
-        const bool replaced = replaceFileContent(path, NEW_CONTENT.data(), NEW_CONTENT.size(), disk.operations(),
-                                                 &oldContentLost);
+        const bool replaced = replaceFileContent(path, NEW_CONTENT.data(), NEW_CONTENT.size(),
+                                                 disk.operations(), &oldContentLost);
 
         EXPECT_EQ(replaced, c.expectedErrno == 0);
         if (!replaced)

@@ -40,8 +40,8 @@ class FaultyFileSystem
     // `halfWrites`: each write that goes through hands the system only half
     // of its bytes, so that the loop over partial writes runs.
     explicit FaultyFileSystem(Fault fault = NO_FAULT, bool halfWrites = false)
-        : m_fault(fault), m_halfWrites(halfWrites),
-          m_operations{create, open, read, write, truncate, fsync, rename, this}
+        : m_fault(fault),
+          m_halfWrites(halfWrites), m_operations{create, open, read, write, truncate, fsync, rename, this}
     {
     }
     FaultyFileSystem(const FaultyFileSystem &) = delete;

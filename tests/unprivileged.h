@@ -39,7 +39,8 @@ class Unprivileged
         if (getgroups(static_cast<int>(m_groups.size()), m_groups.data()) < 0)
             return;
         // The group first: once the user is nobody, it may no longer change it.
-        m_switched = setgroups(1, &NOBODY_GROUP) == 0 && setegid(NOBODY_GROUP) == 0 && seteuid(NOBODY_USER) == 0;
+        m_switched =
+            setgroups(1, &NOBODY_GROUP) == 0 && setegid(NOBODY_GROUP) == 0 && seteuid(NOBODY_USER) == 0;
     }
     ~Unprivileged()
     {

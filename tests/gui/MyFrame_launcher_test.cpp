@@ -247,14 +247,15 @@ TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
 // the files that it holds open.
 const char SCRIPT_WITHOUT_INTERPRETER_LINE[] =
     "printf 'argument count: %s\\nargv[0]: %s\\nargv[1]: %s\\nworking directory: %s\\nopen files: %s\\n' \\\n"
-    "    \"$#\" \"$0\" \"$1\" \"$(pwd -P)\" \"$(readlink /proc/$$/fd/* | tr '\\n' ' ')\" >\"$1.result.txt\"\n";
+    "    \"$#\" \"$0\" \"$1\" \"$(pwd -P)\" \"$(readlink /proc/$$/fd/* | tr '\\n' ' ')\" "
+    ">\"$1.result.txt\"\n";
 
 struct StartCase
 {
     const char *what;
     void (*install)(const std::string &path); // puts the "executable" there
-    const char *reason;                         // why it cannot start; nullptr: it starts
-    bool listsOpenFiles;                        // its record lists the files it holds open
+    const char *reason;                       // why it cannot start; nullptr: it starts
+    bool listsOpenFiles;                      // its record lists the files it holds open
 };
 
 const StartCase START_CASES[] = {
