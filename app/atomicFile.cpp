@@ -136,11 +136,17 @@ void keepOwnerWherePermitted(int fd, const struct stat &existing)
         return; // neither: the replacement stays ours
 }
 
+const char ACCESS_LIST_ATTRIBUTE[] = "system.posix_acl_access";
+
 // Copies every extended attribute that the system lets us read and set;
 // access-control lists are among them (system.posix_acl_access). A missing
 // one costs the user a label, not the save, so failures are passed over.
 void copyExtendedAttributes(const std::string &from, int to)
 {
+    // The temporary file got the folder's default access list when it was
+    // made; the file it replaces may have none.
+    if (getxattr(from.c_str(), ACCESS_LIST_ATTRIBUTE, nullptr, 0) < 0 && errno == ENODATA)
+        fremovexattr(to, ACCESS_LIST_ATTRIBUTE);
     ssize_t length = listxattr(from.c_str(), nullptr, 0);
     if (length <= 0)
         return;

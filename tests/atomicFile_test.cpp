@@ -166,6 +166,25 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsExtendedAttributesAndAccessControlLis
     EXPECT_EQ(scratch::permissionsOf(path), mode);
 }
 
+// A new file in a folder with a default access list inherits it; the
+// replacement of a file that has none must not keep it.
+TEST_F(AtomicFileTest, FileWithoutAccessListGetsNoneFromItsFoldersDefault)
+{
+    std::string path = folder / "plain.xml";
+    writeFile(path, OLD_CONTENT);
+    const std::string accessList = accessListGrantingUser4321();
+    if (setxattr(folder.path().c_str(), "system.posix_acl_default", accessList.data(), accessList.size(),
+                 0) != 0)
+        GTEST_SKIP() << "this file system takes no access lists: " << strerror(errno);
+    ASSERT_EQ(attributeOf(path, "system.posix_acl_access"), "(none)");
+    const mode_t mode = scratch::permissionsOf(path);
+
+    ASSERT_TRUE(replace(path, NEW_CONTENT));
+
+    EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(scratch::permissionsOf(path), mode);
+}
+
 // ---------------------------------------------------------------- symbolic links
 
 struct LinkCase
