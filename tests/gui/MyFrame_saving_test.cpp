@@ -3,6 +3,8 @@
 #include "guiTestSupport.h"
 
 #include "atomicFile.h"
+#include "fileFaults.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -288,8 +294,8 @@ TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
     EXPECT_EQ(savedValues(path), (std::vector<std::string>{"medium", "slow", "slow"}));
 }
 
-// Deliberate change: typed text is written in the document's one encoding,
-// so an edited legacy file is still read right by every reader of it.
+// Typed text is written in the document's one encoding, so an edited
+// legacy file is still read right by every reader of it.
 TEST_F(SavingTest, UntouchedLegacyBytesSurviveAndTypedTextIsSavedInTheDocumentsEncoding)
 {
     FramePtr frame = load("<System><Page><Group>"
@@ -504,20 +510,86 @@ TEST_F(SavingTest, NewFileFromSaveAsGetsReadWriteBitsLessTheUmask)
     EXPECT_EQ(scratch::permissionsOf(chosen), 0640u);
 }
 
+// ---------------------------------------------------------------- in place
+
+using unprivileged::Unprivileged;
+
+ino_t inodeOf(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Where replacing the file would lose something, it is written in place: a
+// simulator that reads the document through another link sees the new
+// values, and a folder that the user may not write does not stop the save
+// of a file that the user may.
+TEST_F(SavingTest, SaveWritesInPlaceWhereReplacingTheFileWouldLoseSomething)
+{
+    const struct
+    {
+        const char *what;
+        bool hardLinked;         // the folder holds a second name of the document
+        bool folderWithoutWrite; // and the save runs as a user whom that binds
+    } cases[] = {
+        {"document with a second hard link", true, false},
+        {"writable document in a folder without write permission", false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(unprivileged::letIn(caseFolder));
+        const std::string place = caseFolder / "simulation";
+        ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+        const std::string document = place + "/parameters.xml";
+        const std::string linked = place + "/read-by-simulator.xml";
+        scratch::writeFile(document, "<System><Page><Group>"
+                                     "<param name=\"a\" value=\"1\"/><param name=\"b\" value=\"2\"/>"
+                                     "</Group></Page></System>");
+        std::set<std::string> names = {"parameters.xml"};
+        if (c.hardLinked)
+        {
+            ASSERT_EQ(link(document.c_str(), linked.c_str()), 0);
+            names.insert("read-by-simulator.xml");
+        }
+        if (c.folderWithoutWrite)
+        {
+            ASSERT_TRUE(unprivileged::giveAway(document));
+            ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+        }
+        const ino_t inode = inodeOf(document);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        type(*frame, 0, "typed a");
+        type(*frame, 1, "typed b");
+
+        {
+            std::optional<Unprivileged> user;
+            if (c.folderWithoutWrite)
+            {
+                user.emplace();
+                ASSERT_TRUE(user->ok());
+            }
+            sendMenuCommand(*frame, CMD_SAVE);
+        }
+
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(document) + " loaded.");
+        EXPECT_EQ(savedValues(document), (std::vector<std::string>{"typed a", "typed b"}));
+        EXPECT_EQ(inodeOf(document), inode);
+        if (c.hardLinked)
+        {
+            EXPECT_EQ(scratch::readFile(linked), scratch::readFile(document));
+        }
+        EXPECT_EQ(scratch::namesIn(place), names);
+    }
+}
+
 // ---------------------------------------------------------------- failures keep what was typed
 
 const char FAILURE_DOCUMENT[] = "<System><Page><Group>"
                                 "<param name=\"a\" value=\"1\"/><param name=\"b\" value=\"2\"/>"
                                 "</Group></Page></System>";
-
-// A failed save: the error in the status line, the old file as it was, no
-// temporary file beside it, the typed values in the fields and in the tree.
-struct FailedSave
-{
-    std::string document;
-    std::set<std::string> namesBeside;
-    std::vector<std::string> typed;
-};
 
 void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
 {
@@ -525,65 +597,151 @@ void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
         type(frame, i, wxString::FromUTF8(typed[i]));
 }
 
-void expectEverythingKept(MyFrame &frame, const FailedSave &save, const std::string &scratchPath)
+void expectTypedValuesKept(MyFrame &frame, const std::vector<std::string> &typed,
+                           const std::string &scratchPath)
 {
-    EXPECT_EQ(statusText(frame), "ERROR: No XML file created!");
-    EXPECT_EQ(scratch::readFile(save.document), FAILURE_DOCUMENT);
-    EXPECT_EQ(scratch::namesIn(save.document.substr(0, save.document.rfind('/'))), save.namesBeside);
-    for (size_t i = 0; i < save.typed.size(); ++i)
-        EXPECT_EQ(textField(frame, i)->GetValue(), wxString::FromUTF8(save.typed[i])) << "field " << i;
-    EXPECT_EQ(treeValues(frame, scratchPath), save.typed);
+    for (size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(textField(frame, i)->GetValue(), wxString::FromUTF8(typed[i])) << "field " << i;
+    EXPECT_EQ(treeValues(frame, scratchPath), typed);
 }
 
-TEST_F(SavingTest, SaveIntoUnwritableFolderReportsItAndKeepsTheTypedValues)
+enum Place
 {
-    const std::string locked = folder / "locked";
-    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
-    const std::string document = locked + "/parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-    if (!scratch::permissionBitsBind(locked))
-        GTEST_SKIP() << "permission bits do not bind root; the read-only tmpfs test covers this";
-    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    typeAll(*frame, save.typed);
+    SCRATCH_FOLDER,
+    FOLDER_WITHOUT_WRITE, // the document read-only too; saved as a user whom that binds
+    READ_ONLY_DISK,       // a tmpfs: needs root
+    FULL_DISK,            // a tmpfs filled up after the load: needs root
+};
+
+struct FailureCase
+{
+    const char *what;
+    Place place;
+    fileFaults::Fault fault; // a failing system call, beside what the place does
+    bool saveAs;             // Save As over other.xml beside the document, instead of Save
+    const char *reason;      // the system's reason in the status line
+};
+
+const fileFaults::Fault DISK_FULL_AT_SECOND_WRITE = {fileFaults::WRITE, 2, 0, ENOSPC};
+
+const FailureCase FAILURE_CASES[] = {
+    {"read-only document in a folder without write permission", FOLDER_WITHOUT_WRITE, fileFaults::NO_FAULT,
+     false, "Permission denied"},
+    {"read-only file system", READ_ONLY_DISK, fileFaults::NO_FAULT, false, "Read-only file system"},
+    {"short write, then the disk is full", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, false,
+     "No space left on device"},
+    // Loading the chosen file after a failed write would throw away the
+    // edits and end in "... loaded.", hiding the error.
+    {"Save As keeps the edited document and its path", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, true,
+     "No space left on device"},
+    {"full disk", FULL_DISK, fileFaults::NO_FAULT, false, "No space left on device"},
+};
+
+// A failed save: the error and its reason in the status line, the old file
+// as it was, no temporary file beside it, the path still the current one,
+// and the typed values in the fields and in the tree.
+TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
+{
+    // Larger than anything that still fits once the small disk is full.
+    const std::vector<std::string> typed = {"typed a", std::string(32 * 1024, 'b')};
+    for (const FailureCase &c : FAILURE_CASES)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        std::unique_ptr<scratch::SmallTmpfs> disk;
+        std::string place = caseFolder.path();
+        if (c.place == READ_ONLY_DISK || c.place == FULL_DISK)
+        {
+            disk = std::make_unique<scratch::SmallTmpfs>(64 * 1024);
+            if (!disk->mounted())
+            {
+                std::cout << "[  SKIPPED ] row \"" << c.what << "\": " << disk->whyNot() << "\n";
+                continue;
+            }
+            place = disk->path();
+        }
+        if (c.place == FOLDER_WITHOUT_WRITE)
+        {
+            ASSERT_TRUE(unprivileged::letIn(caseFolder));
+            place = caseFolder / "locked";
+            ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+        }
+        const std::string document = place + "/parameters.xml";
+        scratch::writeFile(document, FAILURE_DOCUMENT);
+        std::set<std::string> names = {"parameters.xml"};
+        const std::string chosen = place + "/other.xml";
+        if (c.saveAs)
+        {
+            scratch::writeFile(chosen, FAILURE_DOCUMENT);
+            names.insert("other.xml");
+        }
+        if (c.place == FOLDER_WITHOUT_WRITE)
+        {
+            ASSERT_TRUE(unprivileged::giveAway(document));
+            ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+            ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+        }
+        if (c.place == READ_ONLY_DISK)
+        {
+            ASSERT_TRUE(disk->makeReadOnly());
+        }
+        fileFaults::FaultyFileSystem faults(c.fault, true);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        frame->SetFileOperations(faults.operations());
+        if (c.place == FULL_DISK)
+        {
+            disk->fillUp();
+            names.insert("filler");
+        }
+        answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+        typeAll(*frame, typed);
+
+        {
+            std::optional<Unprivileged> user;
+            if (c.place == FOLDER_WITHOUT_WRITE)
+            {
+                user.emplace();
+                ASSERT_TRUE(user->ok());
+            }
+            sendMenuCommand(*frame, c.saveAs ? CMD_SAVE_AS : CMD_SAVE);
+        }
+
+        EXPECT_EQ(statusText(*frame), wxString("ERROR: No XML file created! (") + c.reason + ")");
+        if (c.fault.firstCall != 0)
+        {
+            EXPECT_EQ(faults.calls(c.fault.step), c.fault.firstCall) << "the planned failure was not reached";
+        }
+        EXPECT_EQ(scratch::readFile(document), FAILURE_DOCUMENT);
+        if (c.saveAs)
+        {
+            EXPECT_EQ(scratch::readFile(chosen), FAILURE_DOCUMENT);
+        }
+        EXPECT_EQ(scratch::namesIn(place), names);
+        EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(document));
+        expectTypedValuesKept(*frame, typed, folder / "tree.xml");
+    }
+}
+
+// An in-place write that fails and then cannot put the old bytes back has
+// left the file damaged: the user must hear that, not only that it failed.
+TEST_F(SavingTest, InPlaceSaveThatCannotPutTheOldContentBackSaysSo)
+{
+    fileFaults::FaultyFileSystem faults({fileFaults::WRITE, 2, 0, EIO}, true);
+    FramePtr frame = load(FAILURE_DOCUMENT);
+    ASSERT_EQ(link(path.c_str(), (folder / "linked.xml").c_str()), 0);
+    frame->SetFileOperations(faults.operations());
+    const std::vector<std::string> typed = {"typed a", "typed b"};
+    typeAll(*frame, typed);
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    expectEverythingKept(*frame, save, folder / "tree.xml");
+    EXPECT_EQ(statusText(*frame),
+              "ERROR: No XML file created! (Input/output error; the old content could not be put back)");
+    EXPECT_NE(scratch::readFile(path), FAILURE_DOCUMENT);
+    expectTypedValuesKept(*frame, typed, folder / "tree.xml");
 }
-
-TEST_F(SavingTest, SaveOnReadOnlyFileSystemReportsItAndKeepsTheTypedValues)
-{
-    scratch::SmallTmpfs disk(64 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "read-only file system test skipped: " << disk.whyNot();
-    const std::string document = disk / "parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    ASSERT_TRUE(disk.makeReadOnly());
-    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    typeAll(*frame, save.typed);
-
-    sendMenuCommand(*frame, CMD_SAVE);
-
-    expectEverythingKept(*frame, save, folder / "tree.xml");
-}
-
-int writeCalls = 0;
-
-// Writes half of what it is given, then finds the disk full.
-ssize_t shortWriteThenFull(int fd, const void *buffer, size_t size)
-{
-    if (++writeCalls == 1)
-        return ::write(fd, buffer, size / 2);
-    errno = ENOSPC;
-    return -1;
-}
-
-const FileOperations shortThenFull = {shortWriteThenFull, ::fsync, ::rename};
 
 // With the old pages still on screen but no document behind them, a save
 // writes nothing: neither the old file nor the one that failed to open.
@@ -610,58 +768,6 @@ TEST_F(SavingTest, SaveAfterAFailedOpenWritesNothing)
         EXPECT_EQ(scratch::namesIn(place.path()), (std::set<std::string>{"broken.xml", "parameters.xml"}));
         EXPECT_EQ(textField(*frame, 0)->GetValue(), "typed");
     }
-}
-
-TEST_F(SavingTest, ShortWriteReportsItAndKeepsTheTypedValues)
-{
-    writeCalls = 0;
-    FramePtr frame = load(FAILURE_DOCUMENT);
-    const FailedSave save = {path, {"parameters.xml"}, {"typed a", "typed b"}};
-    frame->SetFileOperations(shortThenFull);
-    typeAll(*frame, save.typed);
-
-    sendMenuCommand(*frame, CMD_SAVE);
-
-    EXPECT_EQ(writeCalls, 2);
-    expectEverythingKept(*frame, save, folder / "tree.xml");
-}
-
-// Loading the chosen file after a failed write would throw away the edits
-// and end in "... loaded.", hiding the error.
-TEST_F(SavingTest, SaveAsWhoseWriteFailsKeepsTheEditedDocumentAndItsPath)
-{
-    writeCalls = 0;
-    FramePtr frame = load(FAILURE_DOCUMENT);
-    const std::string chosen = writeDocument(folder, "other.xml", FAILURE_DOCUMENT);
-    const FailedSave save = {chosen, {"other.xml", "parameters.xml"}, {"typed a", "typed b"}};
-    frame->SetFileOperations(shortThenFull);
-    answerFileDialogs(*frame, wxString::FromUTF8(chosen));
-    typeAll(*frame, save.typed);
-
-    sendMenuCommand(*frame, CMD_SAVE_AS);
-
-    expectEverythingKept(*frame, save, folder / "tree.xml");
-    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
-}
-
-TEST_F(SavingTest, SaveOnFullDiskReportsItAndLeavesTheFileAndNoTemporary)
-{
-    scratch::SmallTmpfs disk(64 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "full-disk test skipped: " << disk.whyNot();
-    const std::string document = disk / "parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    // Larger than anything that still fits once the disk is full.
-    const FailedSave save = {
-        document, {"filler", "parameters.xml"}, {"typed a", std::string(32 * 1024, 'b')}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    disk.fillUp();
-    typeAll(*frame, save.typed);
-
-    sendMenuCommand(*frame, CMD_SAVE);
-
-    expectEverythingKept(*frame, save, folder / "tree.xml");
 }
 
 // ---------------------------------------------------------------- pages never shown
