@@ -53,6 +53,8 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
         {
             ParameterTextField *field = new ParameterTextField(panel, pos, size, wxString(), BytesOf(value));
             field->SetBackgroundColour(*wxRED);
+            if (!value)
+                field->ShowParamWithoutValue();
         }
         else
             new ParameterTextField(panel, pos, size, TextFromBytes(value), BytesOf(value));
@@ -67,8 +69,7 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
         choices.Add(TextFromBytes(choice));
         choiceBytes.push_back(BytesOf(choice));
     }
-    new ParameterChoiceField(panel, pos, size, TextFromBytes(value), BytesOf(value), choices,
-                             std::move(choiceBytes));
+    new ParameterChoiceField(panel, pos, size, BytesOf(value), choices, std::move(choiceBytes));
 }
 
 } // namespace

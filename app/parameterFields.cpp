@@ -16,23 +16,71 @@ std::string ParameterTextField::ValueBytes() const
     return text == m_builtText ? m_valueBytes : BytesFromText(text);
 }
 
+bool ParameterTextField::IsEdited() const
+{
+    return GetValue() != m_builtText;
+}
+
+void ParameterTextField::ShowParamWithoutValue()
+{
+    SetEditable(false);
+    SetToolTip("The file gives this parameter no value.");
+}
+
+namespace
+{
+// The first entry whose bytes are exactly the value's, else wxNOT_FOUND.
+int ExactEntry(const std::vector<std::string> &choiceBytes, const std::string &valueBytes)
+{
+    for (size_t i = 0; i < choiceBytes.size(); ++i)
+        if (choiceBytes[i] == valueBytes)
+            return static_cast<int>(i);
+    return wxNOT_FOUND;
+}
+} // namespace
+
+// The base is given no value: a read-only combo box selects the first entry
+// that matches its value ignoring case, which would show "fast" for "FAST".
 ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
-                                           const wxString &text, std::string valueBytes,
-                                           const wxArrayString &choices, std::vector<std::string> choiceBytes)
-    : wxComboBox(parent, wxID_ANY, text, pos, size, choices, wxCB_READONLY),
+                                           std::string valueBytes, const wxArrayString &choices,
+                                           std::vector<std::string> choiceBytes)
+    : wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, choices, wxCB_READONLY),
       m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
 {
-    m_builtSelection = GetSelection();
+    const int entry = ExactEntry(m_choiceBytes, m_valueBytes);
+    if (entry == wxNOT_FOUND)
+        ShowNoEntry();
+    else
+        SetSelection(entry);
+    Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
+}
+
+// An empty value may already have selected an empty entry. Deselecting alone
+// leaves the entry's text in the box, and setting the value of a read-only
+// box searches the list again; writing the box's text directly clears both.
+void ParameterChoiceField::ShowNoEntry()
+{
+    SetSelection(wxNOT_FOUND);
+    ChangeValue(wxEmptyString);
+}
+
+void ParameterChoiceField::onPick(wxCommandEvent &event)
+{
+    m_picked = true;
+    event.Skip();
 }
 
 std::string ParameterChoiceField::ValueBytes() const
 {
     const int selection = GetSelection();
-    if (selection == m_builtSelection)
+    if (!m_picked || selection < 0 || static_cast<size_t>(selection) >= m_choiceBytes.size())
         return m_valueBytes;
-    if (selection >= 0 && static_cast<size_t>(selection) < m_choiceBytes.size())
-        return m_choiceBytes[selection];
-    return BytesFromText(GetValue());
+    return m_choiceBytes[selection];
+}
+
+bool ParameterChoiceField::IsEdited() const
+{
+    return ValueBytes() != m_valueBytes;
 }
 
 std::string FieldValueBytes(wxWindow *field)
@@ -42,4 +90,13 @@ std::string FieldValueBytes(wxWindow *field)
     if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
         return choice->ValueBytes();
     return std::string();
+}
+
+bool FieldIsEdited(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->IsEdited();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return choice->IsEdited();
+    return false;
 }

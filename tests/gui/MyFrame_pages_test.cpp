@@ -107,9 +107,9 @@ TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
     EXPECT_EQ(choicesOf(format), (std::vector<wxString>{"csv", "bin"}));
     EXPECT_EQ(format->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(FieldValueBytes(format), "xml");
-    format->SetSelection(1);
+    pick(format, 1);
     EXPECT_EQ(FieldValueBytes(format), "bin");
-    format->SetSelection(0);
+    pick(format, 0);
     EXPECT_EQ(FieldValueBytes(format), "csv");
 }
 

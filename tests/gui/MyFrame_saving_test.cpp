@@ -206,7 +206,7 @@ TEST_F(SavingTest, EveryShapeOfDocumentSavesEachValueIntoItsOwnParam)
     type(*frame, 2, "C");
     type(*frame, 3, "D");
     type(*frame, 4, "E");
-    choiceField(*frame, 5)->SetSelection(1);
+    pick(choiceField(*frame, 5), 1);
     type(*frame, 6, "G");
 
     sendMenuCommand(*frame, CMD_SAVE);
@@ -225,7 +225,7 @@ TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
                           "<param name=\"Listed\" value=\"slow\">"
                           "<option value=\"fast\"/><option value=\"slow\"/></param>"
                           "</Group></Page></System>");
-    choiceField(*frame, 1)->SetSelection(1);
+    pick(choiceField(*frame, 1), 1);
 
     sendMenuCommand(*frame, CMD_SAVE);
 

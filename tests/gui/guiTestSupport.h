@@ -65,6 +65,18 @@ inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<
         });
 }
 
+// Picks an entry of a choice field as a user does: the selection changes and
+// the field hears of it.
+inline void pick(wxComboBox *field, int entry)
+{
+    field->SetSelection(entry);
+    wxCommandEvent event(wxEVT_COMBOBOX, field->GetId());
+    event.SetEventObject(field);
+    event.SetInt(entry);
+    event.SetString(field->GetString(entry));
+    field->ProcessWindowEvent(event);
+}
+
 inline wxString text(const char *utf8)
 {
     return wxString::FromUTF8(utf8);
