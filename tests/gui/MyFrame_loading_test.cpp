@@ -23,13 +23,7 @@ TEST(Loading, OpenFileLoadsTheChosenDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].directory, "");
-    EXPECT_EQ(dialogs[0].filename, "");
-    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
-    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*.xml", 0}}));
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);

@@ -267,11 +267,7 @@ TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
 
     sendMenuCommand(*frame, CMD_SAVE_AS);
 
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
-    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*.xml", 0}}));
     EXPECT_EQ(savedValues(chosen), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch::readFile(path), before);
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));

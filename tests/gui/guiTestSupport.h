@@ -51,7 +51,21 @@ struct DialogRecord
     wxWindow *parent;
     wxString message, directory, filename, wildcard;
     long style;
+
+    bool operator==(const DialogRecord &other) const
+    {
+        return parent == other.parent && message == other.message && directory == other.directory &&
+               filename == other.filename && wildcard == other.wildcard && style == other.style;
+    }
 };
+
+inline std::ostream &operator<<(std::ostream &out, const DialogRecord &dialog)
+{
+    return out << "dialog \"" << dialog.message.utf8_string() << "\" on " << dialog.parent << " in \""
+               << dialog.directory.utf8_string() << "\" named \"" << dialog.filename.utf8_string()
+               << "\" for \"" << dialog.wildcard.utf8_string() << "\" style " << dialog.style;
+}
+
 
 inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<DialogRecord> *seen = nullptr)
 {
