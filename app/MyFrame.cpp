@@ -4,6 +4,7 @@
 
 #include "appIcon.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
@@ -22,10 +23,16 @@ wxString ShowModalForPath(wxFileDialog &dialog)
 {
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
+
+int ShowModalForAnswer(wxMessageDialog &question)
+{
+    return question.ShowModal();
+}
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath),
+      m_runQuestion(ShowModalForAnswer)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -33,6 +40,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
         SetIcons(icons);
 
     CreateMenus();
+    CreateAccelerators();
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
     CreatePageIcons();
@@ -48,6 +56,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
 
     SetClientSize(480, 200);
     Centre(wxBOTH);
+    AcceptDroppedDocuments();
 }
 
 MyFrame *CreateMainFrame()
@@ -82,6 +91,18 @@ void MyFrame::CreateMenus()
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     SetMenuBar(menuBar);
+}
+
+// The desktop's usual keys, beside the menus' own Alt keys.
+void MyFrame::CreateAccelerators()
+{
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'O', CMD_OPEN_FILE},
+        {wxACCEL_CTRL, 'S', CMD_SAVE},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 }
 
 void MyFrame::CreatePageIcons()
@@ -141,4 +162,5 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_IDLE(MyFrame::onIdle)
+    EVT_CLOSE(MyFrame::onClose)
 wxEND_EVENT_TABLE()

@@ -23,7 +23,9 @@ TEST(Loading, OpenFileLoadsTheChosenDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*.xml", 0}}));
+    // In the current document's folder, XML files first.
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()),
+                                                   "", DOCUMENT_FILTERS, wxFD_OPEN}}));
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -95,6 +97,7 @@ TEST(Loading, CancelledOpenKeepsPagesTypingPathAndStatus)
     frame->CurrentBook()->SetSelection(1);
     frame->SetStatusText("something else", 0);
     const wxString path = frame->ParametersPath();
+    answerQuestions(*frame, {wxID_NO});
     answerFileDialogs(*frame, wxString());
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);

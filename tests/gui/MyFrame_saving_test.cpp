@@ -267,7 +267,9 @@ TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
 
     sendMenuCommand(*frame, CMD_SAVE_AS);
 
-    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*.xml", 0}}));
+    // The desktop's save dialog, at the current document's folder and name.
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Save As", wxString::FromUTF8(folder.path()),
+                                                   "parameters.xml", DOCUMENT_FILTERS, wxFD_SAVE}}));
     EXPECT_EQ(savedValues(chosen), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch::readFile(path), before);
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
@@ -469,6 +471,7 @@ TEST_F(SavingTest, SaveAsWhoseWriteFailsKeepsTheEditedDocumentAndItsPath)
     const FailedSave save = {chosen, {"other.xml", "parameters.xml"}, {"typed a", "typed b"}};
     frame->SetFileOperations(shortThenFull);
     answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+    answerQuestions(*frame, {wxID_OK}); // replace the other file
     typeAll(*frame, save.typed);
 
     sendMenuCommand(*frame, CMD_SAVE_AS);
