@@ -30,8 +30,9 @@ bool AnyFieldEdited(wxWindow *window)
 bool SameFile(const wxString &path, const wxString &other)
 {
     struct stat first, second;
-    return stat(FileNameBytes(path).c_str(), &first) == 0 && stat(FileNameBytes(other).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return stat(FileNameBytes(path).c_str(), &first) == 0 &&
+           stat(FileNameBytes(other).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 bool Exists(const wxString &path)
@@ -73,8 +74,8 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 {
     if (m_document.isNull() || !Exists(path) || SameFile(path, m_parametersPath))
         return true;
-    wxMessageDialog question(this, wxFileNameFromPath(path) + " already exists. Replace it?", QUESTION_CAPTION,
-                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    wxMessageDialog question(this, wxFileNameFromPath(path) + " already exists. Replace it?",
+                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
     return m_runQuestion(question) == wxID_OK;
 }

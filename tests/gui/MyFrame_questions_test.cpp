@@ -21,10 +21,11 @@ using namespace guitest;
 namespace
 {
 
-const char *const DOCUMENT = "<System><Page><Group>"
-                             "<param name=\"Step\" value=\"0.5\"/>"
-                             "<param name=\"Mode\" value=\"fast\"><option value=\"slow\"/><option value=\"fast\"/></param>"
-                             "</Group></Page></System>";
+const char *const DOCUMENT =
+    "<System><Page><Group>"
+    "<param name=\"Step\" value=\"0.5\"/>"
+    "<param name=\"Mode\" value=\"fast\"><option value=\"slow\"/><option value=\"fast\"/></param>"
+    "</Group></Page></System>";
 const char *const OTHER = "<System><Other><Group><param name=\"q\" value=\"1\"/></Group></Other></System>";
 
 wxTextCtrl *stepField(MyFrame &frame)
@@ -122,8 +123,8 @@ class QuestionsTest : public ::testing::Test
         return true;
     }
 
-    const QuestionRecord SAVE_QUESTION{"QUORVEX Settings", "Save changes to parameters.xml?",
-                                       {"Save", "Discard", "Cancel"}};
+    const QuestionRecord SAVE_QUESTION{
+        "QUORVEX Settings", "Save changes to parameters.xml?", {"Save", "Discard", "Cancel"}};
 
     scratch::Folder folder;
     std::string path, other, before;
@@ -230,7 +231,12 @@ TEST_F(QuestionsTest, NoQuestionWithoutEdits)
         {"nothing", [](MyFrame &) {}},
         {"typed the value back", [](MyFrame &frame) { stepField(frame)->ChangeValue("0.5"); }},
         {"picked the entry shown", [](MyFrame &frame) { pick(modeField(frame), 1); }},
-        {"picked away and back", [](MyFrame &frame) { pick(modeField(frame), 0), pick(modeField(frame), 1); }},
+        {"picked away and back",
+         [](MyFrame &frame)
+         {
+             pick(modeField(frame), 0);
+             pick(modeField(frame), 1);
+         }},
         {"saved what was typed",
          [](MyFrame &frame)
          {
@@ -307,9 +313,10 @@ TEST_F(QuestionsTest, SaveAsAsksBeforeItReplacesAnotherFile)
         sendMenuCommand(*frame, CMD_SAVE_AS);
 
         if (c.asked)
-            EXPECT_EQ(questions, (std::vector<QuestionRecord>{{"QUORVEX Settings",
-                                                               std::string(c.chosen) + " already exists. Replace it?",
-                                                               {"Replace", "Cancel"}}}));
+            EXPECT_EQ(questions,
+                      (std::vector<QuestionRecord>{{"QUORVEX Settings",
+                                                    std::string(c.chosen) + " already exists. Replace it?",
+                                                    {"Replace", "Cancel"}}}));
         else
             EXPECT_TRUE(questions.empty());
         EXPECT_EQ(scratch::readFile(chosen).find("value=\"typed\"") != std::string::npos, c.written);

@@ -121,7 +121,8 @@ inline QuestionRecord recordOf(const wxMessageDialog &question)
 
 // Makes the frame's questions answer the given button identifiers in turn,
 // wxID_CANCEL once they run out, and keeps what each question looked like.
-inline void answerQuestions(MyFrame &frame, std::deque<int> answers, std::vector<QuestionRecord> *seen = nullptr)
+inline void answerQuestions(MyFrame &frame, std::deque<int> answers,
+                            std::vector<QuestionRecord> *seen = nullptr)
 {
     frame.SetQuestionRunner(
         [answers, seen](wxMessageDialog &question) mutable

@@ -106,7 +106,8 @@ TEST(ChoiceField, APickGivesThePickedEntryWhateverWasSelectedBefore)
         EXPECT_EQ(FieldIsEdited(field), c.edited);
         sendMenuCommand(*frame, CMD_SAVE);
         const std::string file = scratch::readFile(folder / "parameters.xml");
-        EXPECT_NE(file.find(std::string("name=\"Mode\" value=\"") + c.saved + "\""), std::string::npos) << file;
+        EXPECT_NE(file.find(std::string("name=\"Mode\" value=\"") + c.saved + "\""), std::string::npos)
+            << file;
     }
 }
 
