@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "atomicFile.h"
+#include "textEncoding.h"
 #include "xmlParser.h"
 
 class wxBoxSizer;
@@ -64,6 +65,9 @@ class MyFrame : public wxFrame
     void LoadDocument(const wxString &path);
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
+    // What the status line says about the last load: the path followed by
+    // " loaded.", or the error with its reason.
+    wxString LoadStatusText() const;
 
     // MyFrame_pages.cpp: building the pages.
     void BuildPages();
@@ -107,6 +111,10 @@ class MyFrame : public wxFrame
     void onRun(wxCommandEvent &event);
 
     ElementHandle m_document;
+    // Decided at load from the document's bytes; see textEncoding.h.
+    DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
+    // Why the last load failed; its error is PARSE_ERR_NONE after a success.
+    ParseReport m_loadReport = {PARSE_ERR_NONE, 0, 0, 0};
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;

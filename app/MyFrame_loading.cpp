@@ -6,21 +6,42 @@
 
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
-#include <wx/filefn.h>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace
 {
 // Run changes the working directory later, so a relative path is fixed
-// against the directory the program started in.
-wxString AbsolutePath(const wxString &path)
+// against the directory the program started in. Works on the bytes, so that
+// a folder name in no encoding stays what it is.
+std::string AbsolutePath(const std::string &path)
 {
-    if (path.empty() || wxIsAbsolutePath(path))
+    if (path.empty() || path[0] == '/')
         return path;
-    wxString relative = path;
-    while (relative.StartsWith("./", &relative))
-    {
-    }
-    return wxGetCwd() + wxFILE_SEP_PATH + relative;
+    size_t start = 0;
+    while (path.compare(start, 2, "./") == 0)
+        start += 2;
+    char *cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return path;
+    std::string absolute = cwd;
+    free(cwd);
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute + path.substr(start);
+}
+
+// The loader's reason, with the place in the file where it has one.
+wxString LoadFailureReason(const ParseReport &report)
+{
+    wxString reason = wxString::FromUTF8(parseReportMessage(&report));
+    // Lines count from 1: a line 0 is no place in the file.
+    if (parseReportHasPosition(&report) && report.line > 0)
+        reason += wxString::Format(" at line %d, column %d", report.line, report.column);
+    if (report.error == PARSE_ERR_UNEXPECTED_END)
+        reason += ": the file may be cut off";
+    return reason;
 }
 
 // Parameters documents first, then anything, for a document named otherwise.
@@ -84,7 +105,7 @@ void MyFrame::OpenDocumentFile(const wxString &path)
 
 void MyFrame::LoadFromPath(const wxString &path)
 {
-    m_parametersPath = AbsolutePath(path);
+    m_parametersPath = FileNameFromBytes(AbsolutePath(FileNameBytes(path)));
     LoadDocument(m_parametersPath);
     BuildPages();
 }
@@ -97,5 +118,18 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System");
+    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System", &m_loadReport);
+    // After a failed load the old pages stay on screen, read as before.
+    if (!m_document.isNull())
+        m_documentEncoding = DetectDocumentEncoding(m_document);
+}
+
+wxString MyFrame::LoadStatusText() const
+{
+    if (!m_document.isNull())
+        return DisplayedFileName(m_parametersPath) + " loaded.";
+    // Without a path there is no reason to give: nothing was asked for.
+    if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
+        return "ERROR: No XML file loaded!";
+    return "ERROR: No XML file loaded! (" + LoadFailureReason(m_loadReport) + ")";
 }

@@ -25,9 +25,9 @@ const int ROW_HEIGHT = 20;
 const long GROUP_BOX_STYLE = 2;
 
 // Titles and labels are shown literally: an "&" is no mnemonic marker.
-wxString LiteralLabel(const char *bytes)
+wxString LiteralLabel(const char *bytes, DocumentEncoding encoding)
 {
-    return wxControl::EscapeMnemonics(TextFromBytes(bytes));
+    return wxControl::EscapeMnemonics(TextFromBytes(bytes, encoding));
 }
 
 std::string BytesOf(const char *value)
@@ -41,7 +41,7 @@ bool IsBlankValue(const char *value)
     return !value || value[0] == '\0' || (value[0] == ' ' && value[1] == '\0');
 }
 
-void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &param)
+void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &param, DocumentEncoding encoding)
 {
     const wxSize size(130, ROW_HEIGHT);
     const char *value = param.attributeNamed("value");
@@ -57,7 +57,7 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
                 field->ShowParamWithoutValue();
         }
         else
-            new ParameterTextField(panel, pos, size, TextFromBytes(value), BytesOf(value));
+            new ParameterTextField(panel, pos, size, TextFromBytes(value, encoding), BytesOf(value));
         return;
     }
 
@@ -66,7 +66,7 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
     for (; !option.isNull(); option = param.childNamed("option", &cursor))
     {
         const char *choice = option.attributeNamed("value");
-        choices.Add(TextFromBytes(choice));
+        choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
     new ParameterChoiceField(panel, pos, size, BytesOf(value), choices, std::move(choiceBytes));
@@ -78,7 +78,7 @@ void MyFrame::BuildPages()
 {
     int tallest = 100;
     if (m_document.isNull())
-        SetStatusText("ERROR: No XML file loaded!", 0);
+        SetStatusText(LoadStatusText(), 0);
     else
     {
         wxNotebook *book = CurrentBook();
@@ -92,7 +92,7 @@ void MyFrame::BuildPages()
             tallest = std::max(tallest, BuildPage(book, pageElement));
         }
         book->Thaw();
-        SetStatusText(m_parametersPath + " loaded.", 0);
+        SetStatusText(LoadStatusText(), 0);
     }
     SetClientSize(FRAME_CLIENT_WIDTH, ClientHeightFor(tallest));
     Centre(wxBOTH);
@@ -104,7 +104,7 @@ int MyFrame::BuildPage(wxNotebook *book, const ElementHandle &pageElement)
     // A scrolled panel, so that a page taller than the screen stays reachable.
     wxScrolledWindow *panel =
         new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-    book->AddPage(panel, LiteralLabel(pageElement.elementName()), false, -1);
+    book->AddPage(panel, LiteralLabel(pageElement.elementName(), m_documentEncoding), false, -1);
 
     const int x = 10;
     int y = 10;
@@ -115,7 +115,7 @@ int MyFrame::BuildPage(wxNotebook *book, const ElementHandle &pageElement)
             break;
         const int rows = AddParameterRows(panel, x + 10, y + 20, group);
         const int height = ROW_HEIGHT * rows + 30;
-        new wxStaticBox(panel, wxID_ANY, LiteralLabel(group.elementName()), wxPoint(x, y),
+        new wxStaticBox(panel, wxID_ANY, LiteralLabel(group.elementName(), m_documentEncoding), wxPoint(x, y),
                         wxSize(GROUP_BOX_WIDTH, height), GROUP_BOX_STYLE);
         y += height + 10;
     }
@@ -132,10 +132,10 @@ int MyFrame::AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle 
          param = group.childNamed("param", &cursor))
     {
         ++count;
-        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("name")), wxPoint(x, y + 3),
-                         wxSize(120, ROW_HEIGHT), 0);
-        AddValueField(panel, wxPoint(x + 120, y), param);
-        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("units")),
+        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("name"), m_documentEncoding),
+                         wxPoint(x, y + 3), wxSize(120, ROW_HEIGHT), 0);
+        AddValueField(panel, wxPoint(x + 120, y), param, m_documentEncoding);
+        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("units"), m_documentEncoding),
                          wxPoint(x + 260, y + 3), wxSize(80, ROW_HEIGHT), 0);
         y += ROW_HEIGHT;
     }

@@ -16,6 +16,13 @@ namespace
 {
 const char *const QUESTION_CAPTION = "QUORVEX Settings";
 
+// A question names a file by its last component, shown as the status line
+// shows paths.
+wxString ShownName(const wxString &path)
+{
+    return DisplayedFileName(wxFileNameFromPath(path));
+}
+
 bool AnyFieldEdited(wxWindow *window)
 {
     if (FieldIsEdited(window))
@@ -54,8 +61,8 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    wxMessageDialog question(this, "Save changes to " + wxFileNameFromPath(m_parametersPath) + "?",
-                             QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    wxMessageDialog question(this, "Save changes to " + ShownName(m_parametersPath) + "?", QUESTION_CAPTION,
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
     switch (m_runQuestion(question))
     {
@@ -74,8 +81,8 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 {
     if (m_document.isNull() || !Exists(path) || SameFile(path, m_parametersPath))
         return true;
-    wxMessageDialog question(this, wxFileNameFromPath(path) + " already exists. Replace it?",
-                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    wxMessageDialog question(this, ShownName(path) + " already exists. Replace it?", QUESTION_CAPTION,
+                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
     return m_runQuestion(question) == wxID_OK;
 }

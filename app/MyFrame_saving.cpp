@@ -29,6 +29,21 @@ std::string StoredValue(std::string bytes)
     return bytes.empty() ? std::string(" ") : bytes;
 }
 
+// Why the typed text cannot be saved: the first character, in page order,
+// that the document's encoding cannot hold. Empty when everything fits.
+wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
+{
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        for (wxWindow *field : book->GetPage(i)->GetChildren())
+        {
+            wxUniChar character;
+            if (!FieldValueWritable(field, encoding, &character))
+                return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
+                                        static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
+        }
+    return wxString();
+}
+
 // Walks a copy of a window's children one at a time; past the end it
 // answers null, which reads as no field.
 class WindowWalk
@@ -59,7 +74,7 @@ void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElem
              param = group.childNamed("param", &cursor))
         {
             windows.Pass(); // the row label
-            const std::string value = StoredValue(FieldValueBytes(windows.Take()));
+            const std::string value = StoredValue(FieldValueBytes(windows.Take(), m_documentEncoding));
             windows.Pass(); // the units label
             // Changes an existing value only: a param without one stays without.
             param.replaceAttributeValue("value", value.c_str());
@@ -73,6 +88,15 @@ bool MyFrame::SaveDocumentTo(wxString path)
     if (m_document.isNull())
     {
         SetStatusText("ERROR: No XML file loaded!", 0);
+        return false;
+    }
+
+    // Checked before anything reaches the tree: a value that would have to
+    // change to fit the file must not be saved in silence.
+    const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
+    if (!unwritable.empty())
+    {
+        SetStatusText("ERROR: No XML file created! (" + unwritable + ")", 0);
         return false;
     }
 

@@ -1,4 +1,7 @@
 // The program's entry point, kept apart so that the tests can link the rest.
 #include "MyApp.h"
 
-wxIMPLEMENT_APP(MyApp);
+int main(int argc, char **argv)
+{
+    return MyApp::Run(new MyApp, argc, argv);
+}

@@ -10,10 +10,14 @@ ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, con
     m_builtText = GetValue();
 }
 
-std::string ParameterTextField::ValueBytes() const
+bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
+                                    wxUniChar *unwritable) const
 {
     const wxString text = GetValue();
-    return text == m_builtText ? m_valueBytes : BytesFromText(text);
+    if (text != m_builtText)
+        return BytesFromText(text, encoding, bytes, unwritable);
+    *bytes = m_valueBytes;
+    return true;
 }
 
 bool ParameterTextField::IsEdited() const
@@ -70,7 +74,7 @@ void ParameterChoiceField::onPick(wxCommandEvent &event)
     event.Skip();
 }
 
-std::string ParameterChoiceField::ValueBytes() const
+const std::string &ParameterChoiceField::CurrentBytes() const
 {
     const int selection = GetSelection();
     if (!m_picked || selection < 0 || static_cast<size_t>(selection) >= m_choiceBytes.size())
@@ -78,18 +82,40 @@ std::string ParameterChoiceField::ValueBytes() const
     return m_choiceBytes[selection];
 }
 
-bool ParameterChoiceField::IsEdited() const
+bool ParameterChoiceField::ValueBytes(DocumentEncoding, std::string *bytes, wxUniChar *) const
 {
-    return ValueBytes() != m_valueBytes;
+    *bytes = CurrentBytes();
+    return true;
 }
 
-std::string FieldValueBytes(wxWindow *field)
+bool ParameterChoiceField::IsEdited() const
+{
+    return CurrentBytes() != m_valueBytes;
+}
+
+namespace
+{
+bool ValueBytesOf(wxWindow *field, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
 {
     if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->ValueBytes();
+        return text->ValueBytes(encoding, bytes, unwritable);
     if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->ValueBytes();
-    return std::string();
+        return choice->ValueBytes(encoding, bytes, unwritable);
+    return true;
+}
+} // namespace
+
+std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding)
+{
+    std::string bytes;
+    ValueBytesOf(field, encoding, &bytes, nullptr);
+    return bytes;
+}
+
+bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable)
+{
+    std::string bytes;
+    return ValueBytesOf(field, encoding, &bytes, unwritable);
 }
 
 bool FieldIsEdited(wxWindow *field)

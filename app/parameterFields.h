@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "textEncoding.h"
+
 // The field of a free parameter: one line of text.
 class ParameterTextField : public wxTextCtrl
 {
@@ -21,7 +23,7 @@ class ParameterTextField : public wxTextCtrl
     ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
                        std::string valueBytes);
 
-    std::string ValueBytes() const;
+    bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the text differs from what the field showed when it was built.
     bool IsEdited() const;
     // For a param that has no value attribute: a save cannot store what would
@@ -42,14 +44,16 @@ class ParameterChoiceField : public wxComboBox
     ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, std::string valueBytes,
                          const wxArrayString &choices, std::vector<std::string> choiceBytes);
 
-    // The value it was built with until the user picks, the picked entry after.
-    std::string ValueBytes() const;
+    // The value it was built with until the user picks, the picked entry
+    // after: bytes of the document either way, so every encoding holds them.
+    bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the user picked an entry whose bytes differ from the value.
     bool IsEdited() const;
 
   private:
     void onPick(wxCommandEvent &event);
     void ShowNoEntry();
+    const std::string &CurrentBytes() const;
 
     std::string m_valueBytes;
     std::vector<std::string> m_choiceBytes;
@@ -57,9 +61,14 @@ class ParameterChoiceField : public wxComboBox
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
-// while the user has not changed it, else what it shows, in UTF-8. A picked
-// entry gives the bytes of its option. Empty for a window that is no field.
-std::string FieldValueBytes(wxWindow *field);
+// while the user has not changed it, else what it shows, in the document's
+// encoding. A picked entry gives the bytes of its option. Empty for a window
+// that is no field, and for text that the encoding cannot hold.
+std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding);
+
+// Whether the field's value can be written in the document's encoding; when
+// it cannot, `unwritable` receives the first character that stands in the way.
+bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable);
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);

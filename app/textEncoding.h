@@ -1,8 +1,8 @@
 // The one crossing between the document tree's bytes and the toolkit's text.
 //
-// The toolkit runs in the C locale, where its own conversion of a non-ASCII
-// byte string gives an empty string; every title, label, choice and value
-// therefore goes through these two functions instead.
+// A document has one text encoding, decided once when it is loaded: every
+// title, label, choice and value is shown through it, and typed text is
+// written back in it, so that a saved file has a single reading.
 #ifndef QUORVEX_TEXTENCODING_H
 #define QUORVEX_TEXTENCODING_H
 
@@ -10,11 +10,36 @@
 
 #include <string>
 
-// Valid UTF-8 gives its characters; any other byte string gives its Latin-1
-// reading, so that no value is ever shown as empty. Null gives the empty string.
-wxString TextFromBytes(const char *bytes);
+#include "xmlParser.h"
 
-// The text as UTF-8 bytes.
-std::string BytesFromText(const wxString &text);
+enum class DocumentEncoding
+{
+    Utf8,
+    // The Western code page in which files written on Windows come.
+    Windows1252
+};
+
+// UTF-8 when every string of the element's subtree (names, attributes, text,
+// comments and other verbatim sections) is valid UTF-8, else Windows-1252.
+// Nothing outside the subtree counts, nor does a declared encoding.
+DocumentEncoding DetectDocumentEncoding(const ElementHandle &system);
+
+// The encoding's name as users know it: "UTF-8" or "Windows-1252".
+const char *EncodingName(DocumentEncoding encoding);
+
+// The characters of a byte string in the document's encoding. Null gives the
+// empty string; in UTF-8, a byte that is no part of a valid sequence gives
+// U+FFFD.
+wxString TextFromBytes(const char *bytes, DocumentEncoding encoding);
+
+// The text in the document's encoding. Returns false when the encoding cannot
+// hold one of its characters; `unwritable` (optional) then receives the first
+// such character and `bytes` is left as it was.
+bool BytesFromText(const wxString &text, DocumentEncoding encoding, std::string *bytes,
+                   wxUniChar *unwritable = nullptr);
+
+// Valid UTF-8 as its characters and any other byte as U+FFFD: how a file
+// name, whose bytes may be in no encoding at all, is shown.
+wxString TextFromUtf8Bytes(const std::string &bytes);
 
 #endif

@@ -4,14 +4,17 @@
 //
 //   quorvex-xmlcheck [-u] FILE [TAG]
 //
-// Exit status: 0 when the document loads (its text is on standard output),
-// 1 when it does not (the loader's report is on standard output) or the
-// output cannot be written, 2 on a usage error.
+// Standard output holds the document or nothing, so that
+// `quorvex-xmlcheck FILE > normalised.xml` never saves a report; reports go
+// to standard error. Exit status: 0 when the document loads (its text is on
+// standard output), 1 when it does not or the output cannot be made or
+// written, 2 on a usage error.
 #include "xmlParser.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,21 +38,32 @@ struct Options
     const char *tag = "System";
 };
 
+bool looksLikeOption(const char *argument)
+{
+    return argument[0] == '-' && argument[1] != '\0';
+}
+
 // Fills `options` from the command line; false on a usage error.
 bool parseArguments(int argc, char **argv, Options *options)
 {
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i)
+    bool optionsEnded = false;
+    for (; i < argc && looksLikeOption(argv[i]); ++i)
     {
         if (strcmp(argv[i], "--") == 0)
         {
             ++i;
+            optionsEnded = true;
             break;
         }
         if (strcmp(argv[i], "-u") != 0)
             return false;
         options->formatted = 0;
     }
+    // Options come first: "FILE -u" would otherwise look for a tag "-u".
+    for (int k = i; k < argc && !optionsEnded; ++k)
+        if (looksLikeOption(argv[k]))
+            return false;
     int operands = argc - i;
     if (operands < 1 || operands > 2)
         return false;
@@ -75,6 +89,11 @@ int writeDocument(const ElementHandle &document, int formatted)
 {
     int length = 0;
     char *text = document.serializeTree(formatted, &length);
+    if (!text)
+    {
+        fprintf(stderr, "quorvex-xmlcheck: out of memory: the document cannot be written\n");
+        return EXIT_NOT_LOADED;
+    }
     size_t written = fwrite(text, 1, static_cast<size_t>(length), stdout);
     free(text);
     if (written != static_cast<size_t>(length) || fflush(stdout) != 0)
@@ -83,6 +102,27 @@ int writeDocument(const ElementHandle &document, int formatted)
         return EXIT_NOT_LOADED;
     }
     return EXIT_LOADED;
+}
+
+// Loads the document. What the library prints on standard output while it
+// reads (an unknown entity) goes to standard error with the report.
+ElementHandle loadReporting(const Options &options)
+{
+    fflush(stdout);
+    int savedOutput = dup(STDOUT_FILENO);
+    if (savedOutput >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ElementHandle document = loadDocumentFile(options.path, options.tag, &report);
+    fflush(stdout);
+    if (savedOutput >= 0)
+    {
+        dup2(savedOutput, STDOUT_FILENO);
+        close(savedOutput);
+    }
+    if (report.error != PARSE_ERR_NONE)
+        printParseReport(stderr, options.path, options.tag, &report, 0);
+    return document;
 }
 
 } // namespace
@@ -101,12 +141,9 @@ int main(int argc, char **argv)
         return EXIT_USAGE;
     }
 
-    ElementHandle document = openDocumentReporting(options.path, options.tag);
+    ElementHandle document = loadReporting(options);
     if (document.isNull())
-    {
-        fflush(stdout);
         return EXIT_NOT_LOADED;
-    }
     if (hasNoText(document))
         return EXIT_LOADED;
     return writeDocument(document, options.formatted);

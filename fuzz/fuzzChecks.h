@@ -18,7 +18,7 @@ namespace fuzzcheck
     abort();
 }
 
-// Written out, the tree must read back and write the same text, in both layouts.
+// Written out, the tree must read back to the same tree, in both layouts.
 inline void requireStableRoundTrip(const ElementHandle &tree)
 {
     for (int formatted = 0; formatted <= 1; ++formatted)
@@ -29,8 +29,9 @@ inline void requireStableRoundTrip(const ElementHandle &tree)
                            : "written text (one line) does not parse again",
                  result.first, parseErrorMessage(result.reparseError));
         if (result.outcome == xmltest::ROUND_TRIP_DIFFERENT)
-            fail(formatted ? "round trip changed the text (formatted)" : "round trip changed the text (one line)",
-                 result.first, result.second);
+            fail(formatted ? "round trip changed the tree (formatted)" : "round trip changed the tree (one line)",
+                 result.first + "\n--- tree ---\n" + result.firstTree,
+                 result.second + "\n--- read back ---\n" + result.secondTree);
     }
 }
 

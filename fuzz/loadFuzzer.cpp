@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ElementHandle tree = loadDocumentFile(scratchPath, nullptr, &report);
     if (report.error == PARSE_ERR_FILE_NOT_FOUND)
         fuzzcheck::fail("the scratch file did not load", scratchPath, "");
+    if ((report.error == PARSE_ERR_NONE) == tree.isNull())
+        fuzzcheck::fail("the report and the result disagree", scratchPath, parseErrorMessage(report.error));
     if (!tree.isNull())
         fuzzcheck::requireStableRoundTrip(tree);
     return 0;

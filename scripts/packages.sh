@@ -18,7 +18,12 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev)
-TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev)
+# CPack's Debian packages: dpkg-shlibdeps finds the dependencies, file the programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The package check (scripts/check-package) also runs lintian and the AppStream validator,
+# and looks for the packaged editor's window with xwininfo.
+TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev
+    "${PACKAGE_PACKAGES[@]}" lintian appstream x11-utils)
 # The peer XML libraries of the benchmarks (scripts/bench, scripts/bench-editor).
 BENCH_PACKAGES=(libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev)
 

@@ -101,7 +101,7 @@ void loadOne(const std::string &path, Counts &counts)
                                       parseErrorMessage(result.reparseError));
         else if (result.outcome == xmltest::ROUND_TRIP_DIFFERENT)
             counts.failures.push_back(path + (formatted ? " (formatted)" : " (one line)") +
-                                      ": round trip changed the text");
+                                      ": round trip changed the tree");
     }
 }
 
@@ -109,8 +109,12 @@ TEST(ConformanceSuite, EveryFileLoadsOrFailsCleanlyAndRoundTrips)
 {
     const std::string folder = corpusFolder();
     if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "The conformance suite is not at " << folder
-                     << "; run scripts/fetch-xmlconf BUILD_DIR, or set QUORVEX_XMLCONF_DIR.";
+    {
+        // Said on standard error too, so that a run that checked nothing is not taken for a pass.
+        std::cerr << "\n*** SKIPPED: the conformance suite is not at " << folder
+                  << ": nothing was checked. Run scripts/fetch-xmlconf BUILD_DIR, or set QUORVEX_XMLCONF_DIR. ***\n\n";
+        GTEST_SKIP() << "The conformance suite is not at " << folder;
+    }
 
     const std::vector<std::string> files = xmlFilesUnder(folder);
     ASSERT_GT(files.size(), 2000u) << "the suite at " << folder << " looks incomplete";

@@ -83,6 +83,21 @@ TEST(EscapeEntities, WritesTheFiveEntitiesAndCountsTheirLength)
     }
 }
 
+// The one table the escaper and the unescaper read (and the benchmark's
+// generator too): its lengths must match its names.
+TEST(XmlEntities, TheTableHoldsTheFiveWithTheirNameLengths)
+{
+    std::string characters;
+    for (int i = 0; i < XML_ENTITY_COUNT; ++i)
+    {
+        const XmlEntity &entity = XML_ENTITIES[i];
+        SCOPED_TRACE(entity.name);
+        EXPECT_EQ(entity.nameLength, static_cast<int>(strlen(entity.name)));
+        characters += entity.character;
+    }
+    EXPECT_EQ("\"&'<>", characters);
+}
+
 // ---------------------------------------------------------------- decoding
 
 struct DecodeCase

@@ -29,7 +29,8 @@ std::string describe(const xmltest::RoundTripResult &result)
     if (result.outcome == xmltest::ROUND_TRIP_REPARSE_FAILED)
         return "written text does not parse again (" + std::string(parseErrorMessage(result.reparseError)) +
                "):\n" + result.first;
-    return "written:\n" + result.first + "\nwritten again:\n" + result.second;
+    return "written:\n" + result.first + "\nwritten again:\n" + result.second + "\ntree:\n" + result.firstTree +
+           "\nread back:\n" + result.secondTree;
 }
 
 void expectStableRoundTrip(const std::string &text, const char *requiredTag)

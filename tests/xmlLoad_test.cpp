@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using xmltest::dataPath;
@@ -33,6 +36,25 @@ const char savedAccentDocument[] = "<System>\n"
                                    "\t\t<param name=\"temp\xc3\xa9rature\" value=\"20\" units=\"\xc2\xb0" "C\"/>\n"
                                    "\t</page>\n"
                                    "</System>\n";
+
+const char savedCyrillicDocument[] =
+    "<System>\n"
+    "\t<page name=\"\xd0\x94\xd0\xb2\xd0\xb8\xd0\xb3\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8c \xd0\xb8 "
+    "\xd1\x82\xd1\x80\xd0\xb0\xd0\xbd\xd1\x81\xd0\xbc\xd0\xb8\xd1\x81\xd1\x81\xd0\xb8\xd1\x8f\">\n"
+    "\t\t<param name=\"\xd1\x81\xd0\xba\xd0\xbe\xd1\x80\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c "
+    "\xd0\xb2\xd1\x80\xd0\xb0\xd1\x89\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f\" "
+    "value=\"\xd1\x82\xd1\x80\xd0\xb8\" units=\"\xd0\xbc\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2 \xd0\xb2 "
+    "\xd1\x81\xd0\xb5\xd0\xba\xd1\x83\xd0\xbd\xd0\xb4\xd1\x83\" "
+    "hint=\"\xd0\x9c\xd0\xb0\xd0\xba\xd1\x81\xd0\xb8\xd0\xbc\xd0\xb0\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb0\xd1\x8f "
+    "\xd1\x81\xd0\xba\xd0\xbe\xd1\x80\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c "
+    "\xd0\xb2\xd1\x80\xd0\xb0\xd1\x89\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f \xd0\xb2\xd0\xb0\xd0\xbb\xd0\xb0 "
+    "\xd0\xb4\xd0\xb2\xd0\xb8\xd0\xb3\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8f \xd0\xbf\xd1\x80\xd0\xb8 "
+    "\xd0\xbf\xd0\xbe\xd0\xbb\xd0\xbd\xd0\xbe\xd0\xb9 "
+    "\xd0\xbd\xd0\xb0\xd0\xb3\xd1\x80\xd1\x83\xd0\xb7\xd0\xba\xd0\xb5 \xd0\xb8 "
+    "\xd0\xbd\xd0\xbe\xd0\xbc\xd0\xb8\xd0\xbd\xd0\xb0\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xbe\xd0\xbc "
+    "\xd0\xbd\xd0\xb0\xd0\xbf\xd1\x80\xd1\x8f\xd0\xb6\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb8\"/>\n"
+    "\t</page>\n"
+    "</System>\n";
 
 struct Captured
 {
@@ -153,8 +175,8 @@ TEST(LoadDocumentFile, EncodingFixtures)
         {"utf16le_astral.xml", "<System>\n\t<param name=\"clef\" value=\"\xf0\x9d\x84\x9e\"/>\n</System>\n"},
         {"utf16le_unpaired.xml",
          "<System>\n\t<param name=\"bad\" value=\"\xef\xbf\xbdx\xef\xbf\xbdy\xef\xbf\xbd\"/>\n</System>\n"},
-        // The odd last byte (">") takes no part: the start tag stays unfinished.
-        {"utf16le_odd.xml", "<System>\n\t<param name=\"speed\"/>\n</System>\n"},
+        {"utf16be_nobom.xml", savedDocument},
+        {"utf16le_nobom_cyrillic.xml", savedCyrillicDocument},
     };
     for (const LoadCase &c : cases)
     {
@@ -163,6 +185,165 @@ TEST(LoadDocumentFile, EncodingFixtures)
         ElementHandle system = loadDocumentFile(dataPath(c.file).c_str(), "System", &parse);
         EXPECT_EQ(PARSE_ERR_NONE, parse.error);
         EXPECT_EQ(c.saved, serialized(system, 1));
+    }
+}
+
+// What the tolerant parser would read wrongly, the loader refuses: a text
+// cut off inside the required element, a NUL that would end the text early,
+// UTF-32. Positions are counted in the text after any conversion.
+TEST(LoadDocumentFile, RefusesTextsThatWouldReadWrongly)
+{
+    struct RefusalCase
+    {
+        const char *file;
+        std::string bytes; // empty: the fixture of that name
+        const char *tag;
+        ParseError error;
+        int line; // 0 and 0: no position
+        int column;
+    };
+    const RefusalCase cases[] = {
+        // The odd last byte (">") takes no part: the start tag, and System, stay open.
+        {"utf16le_odd.xml", "", "System", PARSE_ERR_UNEXPECTED_END, 2, 26},
+        {"cut.xml", "<System>\n\t<page>\n\t\t<param name=\"x\"/>", "System", PARSE_ERR_UNEXPECTED_END, 3, 20},
+        {"cut-inside-declaration.xml", "<?xml version=\"1.0\"?><System><page/>", "system", PARSE_ERR_UNEXPECTED_END,
+         1, 37},
+        {"nul.xml", std::string("<System>\n  <a>x\0y</a>\n</System>", 29), "System", PARSE_ERR_NUL_CHARACTER, 2, 7},
+        {"nul-first.xml", std::string("\0<System/>", 10), "", PARSE_ERR_NUL_CHARACTER, 1, 1},
+        {"utf16-nul.xml", utf16le(std::u16string(u"\ufeff<System>\u00e9\0</System>", 20)), "System",
+         PARSE_ERR_NUL_CHARACTER, 1, 14},
+        {"utf32le_bom.xml", "", "System", PARSE_ERR_UTF32, 0, 0},
+        {"utf32be_bom.xml", "", "System", PARSE_ERR_UTF32, 0, 0},
+    };
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    for (const RefusalCase &c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        std::string path = dataPath(c.file);
+        if (!c.bytes.empty())
+        {
+            path = folder / c.file;
+            scratch::writeFile(path, c.bytes);
+        }
+        ParseReport report{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_TRUE(loadDocumentFile(path.c_str(), c.tag, &report).isNull());
+        EXPECT_EQ(c.error, report.error);
+        EXPECT_EQ(c.line, report.line);
+        EXPECT_EQ(c.column, report.column);
+        EXPECT_EQ(c.line != 0, parseReportHasPosition(&report) != 0);
+        EXPECT_EQ(0, report.systemError);
+        // The parser keeps its tolerance: only the loader refuses.
+        if (c.error == PARSE_ERR_UNEXPECTED_END && !c.bytes.empty())
+        {
+            EXPECT_FALSE(parseDocumentText(c.bytes.c_str(), c.tag, nullptr).isNull());
+        }
+    }
+}
+
+// Elements left open that are not the one asked for, and a declaration,
+// which never closes, are no cut-off.
+TEST(LoadDocumentFile, OnlyTheRequiredElementMustBeClosed)
+{
+    const char *texts[] = {"<?xml version=\"1.0\"?><System/>", "<System/><other>", "<?xml?><System></System><x><y>"};
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    for (const char *text : texts)
+    {
+        SCOPED_TRACE(text);
+        std::string path = folder / "open.xml";
+        scratch::writeFile(path, text);
+        ParseReport report{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_FALSE(loadDocumentFile(path.c_str(), "System", &report).isNull());
+        EXPECT_EQ(PARSE_ERR_NONE, report.error);
+        EXPECT_FALSE(loadDocumentFile(path.c_str(), "", &report).isNull()) << "no tag: nothing is required";
+        if (text[1] == '?')
+        {
+            EXPECT_FALSE(loadDocumentFile(path.c_str(), "xml", &report).isNull()) << "a declaration never closes";
+        }
+    }
+}
+
+// What opens is read, a pipe included; what does not open, or cannot be
+// read, is error 10 with the system's reason (none for a missing file).
+TEST(LoadDocumentFile, ReadsWhatOpensAndReportsWhyNot)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string document = scratch::readFile(dataPath("ascii.xml"));
+    std::string fifo = folder / "pipe.xml";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // Larger than a pipe's buffer, so that the reading has to wait for the writer.
+    std::string large = "<System>";
+    int params = 0;
+    for (; large.size() < 300000; ++params)
+        large += "<param name=\"p\" value=\"1\"/>";
+    large += "</System>";
+    std::thread writer([&] { scratch::writeFile(fifo, large); });
+    ParseReport report{PARSE_ERR_NONE, -1, -1, -1};
+    ElementHandle piped = loadDocumentFile(fifo.c_str(), "System", &report);
+    writer.join();
+    EXPECT_EQ(PARSE_ERR_NONE, report.error);
+    EXPECT_EQ(params, piped.childCount());
+
+    struct FailureCase
+    {
+        std::string path;
+        int systemError;
+        const char *message;
+    };
+    const FailureCase cases[] = {
+        {folder / "missing.xml", 0, "File not found"},
+        {folder / "missing-folder/x.xml", 0, "File not found"},
+        {folder.path(), EISDIR, strerror(EISDIR)},
+        {dataPath("ascii.xml") + "/x.xml", ENOTDIR, strerror(ENOTDIR)},
+    };
+    for (const FailureCase &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        report = ParseReport{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_TRUE(loadDocumentFile(c.path.c_str(), "System", &report).isNull());
+        EXPECT_EQ(PARSE_ERR_FILE_NOT_FOUND, report.error);
+        EXPECT_EQ(c.systemError, report.systemError);
+        EXPECT_STREQ(c.message, parseReportMessage(&report));
+        EXPECT_FALSE(parseReportHasPosition(&report));
+        EXPECT_EQ(0, report.line);
+        EXPECT_EQ(0, report.column);
+    }
+}
+
+TEST(PrintParseReport, PositionOnlyWhereThereIsOne)
+{
+    struct PrintCase
+    {
+        ParseReport report;
+        int alwaysPosition;
+        std::string printed;
+    };
+    const std::string head = "XML Parsing error inside file 'f.xml'.\n";
+    const PrintCase cases[] = {
+        {{PARSE_ERR_UNEXPECTED_TOKEN, 2, 8, 0}, 0, head + "Error: Unexpected token found\nAt line 2, column 8.\n"},
+        {{PARSE_ERR_UNEXPECTED_END, 9, 1, 0}, 0, head + "Error: Unexpected end of text\nAt line 9, column 1.\n"},
+        {{PARSE_ERR_FILE_NOT_FOUND, 0, 0, 0}, 0, head + "Error: File not found\n"},
+        {{PARSE_ERR_FILE_NOT_FOUND, 0, 0, EACCES}, 0, head + "Error: " + strerror(EACCES) + "\n"},
+        {{PARSE_ERR_FILE_NOT_FOUND, 0, 0, EACCES}, 1, head + "Error: " + strerror(EACCES) + "\nAt line 0, column 0.\n"},
+        {{PARSE_ERR_OUT_OF_MEMORY, 0, 0, 0}, 0, head + "Error: Out of memory\n"},
+        {{PARSE_ERR_UTF32, 0, 0, 0}, 0, head + "Error: UTF-32 text is not supported\n"},
+        {{PARSE_ERR_TAG_NOT_FOUND, 0, 0, 0}, 0, head + "Error: First Tag not found\nTag is 'System'.\n"},
+        {{PARSE_ERR_TAG_NOT_FOUND, 0, 0, 0}, 1,
+         head + "Error: First Tag not found\nAt line 0, column 0.\nTag is 'System'.\n"},
+    };
+    for (const PrintCase &c : cases)
+    {
+        SCOPED_TRACE(c.printed);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        std::string path = folder / "report";
+        FILE *stream = fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, stream);
+        printParseReport(stream, "f.xml", "System", &c.report, c.alwaysPosition);
+        fclose(stream);
+        EXPECT_EQ(c.printed, readFile(path));
     }
 }
 
@@ -218,6 +399,8 @@ TEST(DetectUtf16, Fixtures)
         {"utf16le_astral.xml", UTF16_LITTLE_ENDIAN},
         {"utf16le_unpaired.xml", UTF16_LITTLE_ENDIAN},
         {"ascii.xml", UTF16_NONE},
+        {"utf16be_nobom.xml", UTF16_BIG_ENDIAN},
+        {"utf16le_nobom_cyrillic.xml", UTF16_LITTLE_ENDIAN},
         {"utf8.xml", UTF16_NONE},
         {"utf8_bom.xml", UTF16_NONE},
         {"empty.xml", UTF16_NONE},

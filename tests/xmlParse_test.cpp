@@ -87,6 +87,10 @@ TEST(ParseDocumentText, ShortDocuments)
         {"<![CDATA[]]>", nullptr, PARSE_ERR_NONE, 0, 0, "{[<![CDATA[||]]>]}"},
         {"<!doctype x>", nullptr, PARSE_ERR_NONE, 0, 0, "{[<!DOCTYPE| x|>]}"},
         {"<a>x > y</a>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 7, ""},
+        // Inside a start tag only names, "=" values and its end may follow.
+        {"<a <b>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 5, ""},
+        {"<a <!-- -->", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 8, ""},
+        {"<a \"x\">", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 7, ""},
         {"<>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 3, ""},
         {"<a></>", nullptr, PARSE_ERR_END_TAG_NAME, 1, 7, ""},
         {"<a><b></c></a>", nullptr, PARSE_ERR_UNMATCHED_END_TAG, 1, 11, ""},
@@ -105,6 +109,9 @@ TEST(ParseDocumentText, TolerantContentAndMarkup)
         // Line breaks inside a run stay; blanks around it go.
         {"<a>\r\n  x\r\n  y\t\r\n</a>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{\"x\\r\\n  y\"}}"},
         {"<a> \t\r\n </a>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{}}"},
+        // Only TAB, LF, CR and space are blanks: VT and FF are text.
+        {"<a> \v x \f </a>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{\"\\x0b x \\x0c\"}}"},
+        {"<a b=\v c=\f/>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{@b=\\x0b @c=\\x0c}}"},
         {"<a>x<!--c-->y<b/>z</a>", nullptr, PARSE_ERR_NONE, 0, 0, "{a{\"x\" [<!--|c|-->] \"y\" b{} \"z\"}}"},
         {"<!-- a<b -->", nullptr, PARSE_ERR_NONE, 0, 0, "{[<!--| a<b |-->]}"},
         {"<PRE> <x> &amp; </PRE><script>s</Script>", nullptr, PARSE_ERR_NONE, 0, 0,
@@ -149,9 +156,18 @@ TEST(ParseDocumentText, OnlyWhatCanBeWrittenBackIsStored)
         {"<\"x a=1/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 5, ""},
         {"<a/ ><b/>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 5, ""},
         {"<?" "?>", nullptr, PARSE_ERR_START_TAG_NAME, 1, 4, ""},
-        // Attribute names likewise.
+        // After "<?" a leading "?" reads back as part of the name.
+        {"<??x?>", nullptr, PARSE_ERR_NONE, 0, 0, "{??x{}}"},
+        // Attribute names likewise, a declaration's after its closing "?" is dropped.
         {"<i \"=l", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 5, ""},
         {"<a b/ ><c/>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 7, ""},
+        {"<?pi a/?>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 10, ""},
+        {"<?pi a/ b?>", nullptr, PARSE_ERR_UNEXPECTED_TOKEN, 1, 9, ""},
+        // Elements named like a verbatim opener, with attributes or in another
+        // case, are elements.
+        {"<pre a=\"1\">x</pre>", nullptr, PARSE_ERR_NONE, 0, 0, "{pre{@a=1 \"x\"}}"},
+        {"< pre>x</pre>", nullptr, PARSE_ERR_NONE, 0, 0, "{pre{\"x\"}}"},
+        {"<SCRIPT a>s</script>", nullptr, PARSE_ERR_NONE, 0, 0, "{SCRIPT{@a \"s\"}}"},
         // A quote or slash inside a name is harmless.
         {"<a\"b c/d=1/>", nullptr, PARSE_ERR_NONE, 0, 0, "{a\"b{@c/d=1}}"},
     };

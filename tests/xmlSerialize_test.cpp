@@ -312,6 +312,10 @@ TEST(SerializeTree, RoundTripIsStable)
         "<a b=\"\" c=''/>",
         "<a>x<!--c-->y<b/>z</a>",
         "<?pi a=\"x?\" b x?" "?>text",
+        "<?m?><b></b><c/>",
+        "<??x?>",
+        "<pre a=\"1\">x</pre>< pre>y</pre><SCRIPT a>s</script>< PRE>z</PRE>",
+        "<a> \v x \f </a>",
         wideDocument(),
     };
     for (const std::string &document : documents)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <optional>
 #include <stdlib.h>
 #include <string.h>
@@ -429,6 +430,78 @@ TEST(GrowArray, FollowsTheChunkRule)
     }
 }
 
+// The parser trims the arrays of an element whose child it left open; the
+// appends give them back their room before they store anything.
+TEST(ElementArrays, TrimmedElementTakesNewEntriesOfEveryKind)
+{
+    ElementHandle system = parseDocumentText("<?xml version=\"1.0\"?><System a=\"1\">t<!--c--><page/><page>", "System",
+                                             nullptr);
+    ASSERT_EQ(system.record()->arraysTrimmed, 1);
+    ElementData *record = system.record();
+    const void *trimmedChildren = record->children;
+    std::vector<AllocationEvent> events =
+        allocationsDuring([&] { system.appendChild(strdup("page"), 0); });
+    const AllocationEvent *restored = eventFor(events, trimmedChildren, record->children);
+    ASSERT_NE(restored, nullptr) << "the children's block is given its room back";
+    EXPECT_EQ(restored->size, ELEMENT_ARRAY_CHUNK * sizeof(ElementData *));
+    EXPECT_EQ(record->arraysTrimmed, 0);
+
+    // Past a chunk of every kind: a write beyond a block shows under the sanitizer.
+    for (int i = 0; i < 2 * ELEMENT_ARRAY_CHUNK; ++i)
+    {
+        system.appendChild(strdup("p"), 0);
+        system.appendAttribute(strdup("n"), strdup("v"));
+        system.appendText(strdup("x"));
+        system.appendClear(strdup("c"), "<!--", "-->");
+    }
+    EXPECT_EQ(record->childCount, 3 + 2 * ELEMENT_ARRAY_CHUNK);
+    EXPECT_EQ(record->attributeCount, 1 + 2 * ELEMENT_ARRAY_CHUNK);
+    EXPECT_EQ(record->textCount, 1 + 2 * ELEMENT_ARRAY_CHUNK);
+    EXPECT_EQ(record->clearCount, 1 + 2 * ELEMENT_ARRAY_CHUNK);
+    EXPECT_STREQ(system.childAt(2).elementName(), "page");
+    EXPECT_STREQ(system.childAt(3 + 2 * ELEMENT_ARRAY_CHUNK - 1).elementName(), "p");
+    ContentKind kind;
+    EXPECT_STREQ(static_cast<const char *>(contentAt(record, system.contentCount() - 2, &kind)), "x");
+    EXPECT_EQ(kind, CONTENT_TEXT);
+}
+
+// Exactly the elements whose child ended unclosed are trimmed: the open
+// ones above the innermost, and the root above a declaration, which never
+// closes. A document whose elements all close trims nothing.
+TEST(ElementArrays, ParserTrimsExactlyWhereAChildEndsUnclosed)
+{
+    const struct
+    {
+        const char *text;
+        const char *trimmed; // names of the trimmed elements, "" for the root
+    } cases[] = {
+        {"<a><b/>t</a><c/>", ""},
+        {"<a><b>", "() a"},
+        {"<a><b><c/></b>", "()"},
+        {"<?xml?><a/>", "()"},
+        {"<?xml?><a><b>", "() ?xml a"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ElementHandle root = parseDocumentText(c.text, nullptr, nullptr);
+        ASSERT_FALSE(root.isNull());
+        std::string trimmed;
+        std::vector<const ElementData *> pending = {root.record()};
+        while (!pending.empty())
+        {
+            const ElementData *e = pending.front();
+            pending.erase(pending.begin());
+            if (e->arraysTrimmed)
+                trimmed += std::string(trimmed.empty() ? "" : " ") + (e->isDeclaration ? "?" : "") +
+                           (e->name ? e->name : "()");
+            for (int i = 0; i < e->childCount; ++i)
+                pending.push_back(e->children[i]);
+        }
+        EXPECT_EQ(c.trimmed, trimmed);
+    }
+}
+
 // ---------------------------------------------------------------- searches
 
 TEST(ElementSearch, ChildNamedCursorVisitsEveryMatchInOrder)
@@ -579,6 +652,34 @@ TEST(ElementSearch, ReplaceAttributeValueStoresACopyAndNeverCreates)
     EXPECT_EQ(cursor, 0);
     EXPECT_EQ(root.record()->attributeCount, 2) << "never creates an attribute";
     EXPECT_EQ(root.contentCount(), 2);
+}
+
+// The value given may be the stored one itself: it is copied before the old one goes.
+TEST(ElementSearch, ReplaceAttributeValueWithItsOwnValue)
+{
+    ElementHandle root = newRoot("root");
+    root.appendAttribute(strdup("v"), strdup("a value longer than a heap block's bookkeeping"));
+    const char *stored = root.replaceAttributeValue("v", root.attributeNamed("v"));
+    EXPECT_STREQ(stored, "a value longer than a heap block's bookkeeping");
+    EXPECT_STREQ(root.attributeNamed("v"), "a value longer than a heap block's bookkeeping");
+}
+
+// A negative cursor searches from the start, as 0 does.
+TEST(ElementSearch, NegativeCursorStartsAtTheBeginning)
+{
+    ElementHandle root = newRoot("root");
+    appendChildren(root, {"x", "param"});
+    root.appendAttribute(strdup("other"), strdup("1"));
+    root.appendAttribute(strdup("v"), strdup("2"));
+    int cursor = -7;
+    EXPECT_EQ(root.childNamed("param", &cursor).record(), root.childAt(1).record());
+    EXPECT_EQ(cursor, 2);
+    cursor = -1;
+    EXPECT_STREQ(root.attributeNamed("v", &cursor), "2");
+    EXPECT_EQ(cursor, 2);
+    cursor = INT_MIN;
+    EXPECT_STREQ(root.replaceAttributeValue("v", "3", &cursor), "3");
+    EXPECT_EQ(cursor, 2);
 }
 
 TEST(ElementSearch, ReplaceAttributeValueCursorWalksDuplicates)

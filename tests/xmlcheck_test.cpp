@@ -32,14 +32,24 @@ std::string shellQuoted(const std::string &arg)
     return quoted + "'";
 }
 
-// Runs the checker with its output in files; `outputTarget` may send standard
-// output elsewhere (such as /dev/full), and `out` then stays empty.
-RunResult runChecker(const std::vector<std::string> &args, const char *outputTarget = nullptr)
+struct RunOptions
 {
+    const char *outputTarget = nullptr; // standard output elsewhere (such as /dev/full); `out` stays empty
+    std::string pipedFrom;              // a file whose bytes reach standard input through a pipe
+    const char *program = XMLCHECK_PATH;
+    std::string environment;            // assignments put in front of the command
+};
+
+// Runs the checker with its output in files.
+RunResult runChecker(const std::vector<std::string> &args, const RunOptions &options = RunOptions())
+{
+    const char *outputTarget = options.outputTarget;
     scratch::Folder folder("quorvex-xmlcheck");
     std::string outPath = outputTarget ? std::string(outputTarget) : folder / "out";
     std::string errPath = folder / "err";
-    std::string command = shellQuoted(XMLCHECK_PATH);
+    std::string command = options.environment + " " + shellQuoted(options.program);
+    if (!options.pipedFrom.empty())
+        command = "cat " + shellQuoted(options.pipedFrom) + " | " + command;
     for (const std::string &arg : args)
         command += " " + shellQuoted(arg);
     command += " >" + shellQuoted(outPath) + " 2>" + shellQuoted(errPath);
@@ -101,31 +111,65 @@ TEST(XmlCheck, DocumentsAreWrittenAsTheEditorSavesThem)
     }
 }
 
-TEST(XmlCheck, FailuresPrintTheLoaderReport)
+// Standard output holds the document or nothing: the report, and what the
+// loader says on the way, go to standard error. A failure without a
+// position in the text prints none.
+TEST(XmlCheck, FailuresReportOnStandardError)
 {
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
     const std::string missing = dataPath("no-such-file.xml");
     const std::string empty = dataPath("empty.xml");
     const std::string ascii = dataPath("ascii.xml");
     const std::string oneByte = dataPath("one_byte.xml");
+    const std::string utf32 = dataPath("utf32le_bom.xml");
+    const std::string entity = folder / "entity.xml";
+    scratch::writeFile(entity, "<System a=\"&deg;\"/>");
+    const std::string cutOff = folder / "cut-off.xml";
+    scratch::writeFile(cutOff, "<System>\n\t<page name=\"Engine\">\n");
+    const std::string nul = folder / "nul.xml";
+    scratch::writeFile(nul, std::string("<System>\n\t<a/>\0<b/>\n</System>\n", 25));
     const struct
     {
         std::vector<std::string> args;
-        std::string out;
+        std::string err;
     } cases[] = {
-        {{missing}, report(missing, "Error: File not found\nAt line 0, column 0.\n")},
-        {{"-u", missing, ""}, report(missing, "Error: File not found\nAt line 0, column 0.\n")},
-        {{empty}, report(empty, "Error: First Tag not found\nAt line 0, column 0.\nTag is 'System'.\n")},
-        {{ascii, "page"}, report(ascii, "Error: First Tag not found\nAt line 0, column 0.\nTag is 'page'.\n")},
+        {{missing}, report(missing, "Error: File not found\n")},
+        {{"-u", missing, ""}, report(missing, "Error: File not found\n")},
+        {{folder.path()}, report(folder.path(), "Error: Is a directory\n")},
+        {{empty}, report(empty, "Error: First Tag not found\nTag is 'System'.\n")},
+        {{ascii, "page"}, report(ascii, "Error: First Tag not found\nTag is 'page'.\n")},
         {{oneByte}, report(oneByte, "Error: Missing start tag name\nAt line 1, column 2.\n")},
+        {{entity},
+         "unknown escape character: '&deg;'\n" + report(entity, "Error: Unknown entity\nAt line 1, column 18.\n")},
+        {{cutOff}, report(cutOff, "Error: Unexpected end of text\nAt line 3, column 1.\n")},
+        {{nul}, report(nul, "Error: NUL character in text\nAt line 2, column 6.\n")},
+        {{utf32}, report(utf32, "Error: UTF-32 text is not supported\n")},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(c.args));
         RunResult run = runChecker(c.args);
         EXPECT_EQ(1, run.status);
-        EXPECT_EQ(c.out, run.out);
-        EXPECT_EQ("", run.err);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(c.err, run.err);
     }
+}
+
+TEST(XmlCheck, ReadsFromAPipe)
+{
+    RunOptions piped;
+    piped.pipedFrom = dataPath("utf16le_bom.xml");
+    RunResult run = runChecker({"/dev/stdin"}, piped);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(savedDocument, run.out);
+    EXPECT_EQ("", run.err);
+
+    piped.pipedFrom = dataPath("one_byte.xml");
+    run = runChecker({"/dev/stdin"}, piped);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(report("/dev/stdin", "Error: Missing start tag name\nAt line 1, column 2.\n"), run.err);
 }
 
 TEST(XmlCheck, UsageErrors)
@@ -138,6 +182,9 @@ TEST(XmlCheck, UsageErrors)
         {"--unformatted", ascii},
         {ascii, "System", "extra"},
         {"--"},
+        // Options come before the file.
+        {ascii, "-u"},
+        {ascii, "System", "-u"},
     };
     for (const auto &args : cases)
     {
@@ -160,7 +207,36 @@ TEST(XmlCheck, HelpGoesToStandardOutput)
 // A script must not take a document that never reached its output for a normalised one.
 TEST(XmlCheck, FailedWriteIsAFailure)
 {
-    RunResult run = runChecker({dataPath("ascii.xml")}, "/dev/full");
+    RunOptions full;
+    full.outputTarget = "/dev/full";
+    RunResult run = runChecker({dataPath("ascii.xml")}, full);
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("quorvex-xmlcheck: cannot write to standard output\n", run.err);
+}
+
+// The formatted text of this one-line document is larger than the file, and
+// the file larger than any block of its tree, so an allocation that fails
+// from a size between the two fails only the writing of the text.
+TEST(XmlCheck, TextThatCannotBeMadeIsAFailure)
+{
+    std::string oneLine = "<System><page name=\"Engine\">";
+    for (int i = 0; i < 40; ++i)
+        oneLine += "<param name=\"speed\" value=\"3\"/>";
+    oneLine += "</page></System>";
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string path = folder / "one-line.xml";
+    scratch::writeFile(path, oneLine);
+    RunOptions failing;
+    failing.program = XMLCHECK_FAILING_PATH;
+    failing.environment = "QUORVEX_FAIL_ALLOCATIONS_FROM=" + std::to_string(oneLine.size() + 2);
+
+    RunResult oneLineRun = runChecker({"-u", path}, failing);
+    EXPECT_EQ(0, oneLineRun.status) << "the one-line text fits: " << oneLineRun.err;
+    EXPECT_EQ(oneLine, oneLineRun.out);
+
+    RunResult formattedRun = runChecker({path}, failing);
+    EXPECT_EQ(1, formattedRun.status);
+    EXPECT_EQ("", formattedRun.out);
+    EXPECT_EQ("quorvex-xmlcheck: out of memory: the document cannot be written\n", formattedRun.err);
 }

@@ -1,4 +1,5 @@
-// Our own stand-in for the platform's UTF-16 test and conversion.
+// UTF-16 detection by byte-order mark or by the zero bytes of ASCII
+// characters, and conversion to UTF-8 with U+FFFD for unpaired surrogates.
 #include "utf16.h"
 
 static unsigned readUnit(const unsigned char *bytes, Utf16Kind kind)
@@ -17,20 +18,26 @@ Utf16Kind detectUtf16(const unsigned char *bytes, size_t size)
     if (bytes[0] == 0xFE && bytes[1] == 0xFF)
         return UTF16_BIG_ENDIAN;
 
-    // Without a byte-order mark, accept little-endian text that is mostly
-    // ASCII, as an XML file is: zero high bytes in most units, and hardly any
-    // zero low bytes. Text in an 8-bit encoding holds no zero bytes at all.
+    // Without a mark: the first character names the candidate byte order.
+    Utf16Kind candidate;
+    if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[1] == 0)
+        candidate = UTF16_LITTLE_ENDIAN;
+    else if (bytes[0] == 0 && bytes[1] != 0 && bytes[1] < 0x80)
+        candidate = UTF16_BIG_ENDIAN;
+    else
+        return UTF16_NONE;
     size_t units = size / 2;
     size_t zeroHigh = 0;
     size_t zeroLow = 0;
+    bool closesATag = false;
+    const size_t high = candidate == UTF16_LITTLE_ENDIAN ? 1 : 0;
     for (size_t i = 0; i < units; i++)
     {
-        zeroLow += bytes[2 * i] == 0;
-        zeroHigh += bytes[2 * i + 1] == 0;
+        zeroHigh += bytes[2 * i + high] == 0;
+        zeroLow += bytes[2 * i + 1 - high] == 0;
+        closesATag |= bytes[2 * i + high] == 0 && bytes[2 * i + 1 - high] == '>';
     }
-    if (zeroHigh * 2 >= units && zeroLow * 8 < zeroHigh)
-        return UTF16_LITTLE_ENDIAN;
-    return UTF16_NONE;
+    return closesATag && zeroLow * 8 < zeroHigh ? candidate : UTF16_NONE;
 }
 
 size_t utf16ToUtf8Capacity(size_t units)

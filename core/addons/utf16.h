@@ -19,7 +19,16 @@ enum
 };
 
 // Answers whether the first min(size, UTF16_DETECT_LIMIT) bytes look like
-// UTF-16 text, and in which byte order.
+// UTF-16 text, and in which byte order:
+// - FF FE starts little-endian text, FE FF big-endian text (the loader has
+//   refused FF FE 00 00, a UTF-32 mark, before it asks);
+// - without a mark, the first character decides: an ASCII character with a
+//   zero high byte, "<" 00 or 00 "<" as an XML document starts, gives the
+//   byte order, and the rest confirms it when it holds a ">" in that order
+//   and zero bytes fall on the high side at least eight times as often as
+//   on the low side. Text in an 8-bit encoding holds no zero byte, and text
+//   in any language keeps its markup's zero high bytes, so this holds for
+//   text that is mostly non-ASCII too.
 Utf16Kind detectUtf16(const unsigned char *bytes, size_t size);
 
 // Output capacity that convertUtf16ToUtf8 needs for `units` code units,

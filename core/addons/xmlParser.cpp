@@ -3,9 +3,17 @@
 #include "utf16.h"
 
 #include <assert.h>
+#include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// Out of memory: every allocation is checked. A failed append releases the
+// strings it was given and leaves the element as it was; the parser then
+// stops with PARSE_ERR_OUT_OF_MEMORY and releases the partial tree.
 
 // ================================================================ element tree
 
@@ -13,9 +21,30 @@ const ElementHandle emptyHandle;
 AttributeEntry emptyAttributeEntry = {nullptr, nullptr};
 ClearEntry emptyClearEntry = {nullptr, nullptr, nullptr};
 
-static inline unsigned char lowerAscii(unsigned char c)
+static constexpr unsigned char lowerAscii(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : c;
+}
+
+static constexpr unsigned char upperAscii(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - ('a' - 'A')) : c;
+}
+
+// The one comparison of names, entities and tags: how many leading
+// characters of a and b agree without regard to ASCII case, at most `limit`.
+// A terminator agrees only with a terminator, and the count stops there.
+static size_t sameLengthIgnoringCase(const char *a, const char *b, size_t limit)
+{
+    size_t i = 0;
+    while (i < limit && a[i] && lowerAscii((unsigned char)a[i]) == lowerAscii((unsigned char)b[i]))
+        i++;
+    return i;
+}
+
+static bool equalsIgnoringCase(const char *a, const char *b, size_t n)
+{
+    return sameLengthIgnoringCase(a, b, n) == n;
 }
 
 // Element and attribute names compare whole and without regard to ASCII case.
@@ -23,14 +52,19 @@ static bool namesEqual(const char *a, const char *b)
 {
     if (!a || !b)
         return false;
-    for (;; ++a, ++b)
-    {
-        unsigned char ca = lowerAscii((unsigned char)*a);
-        if (ca != lowerAscii((unsigned char)*b))
-            return false;
-        if (!ca)
-            return true;
-    }
+    size_t i = sameLengthIgnoringCase(a, b, SIZE_MAX);
+    return !a[i] && !b[i];
+}
+
+// Exactly `length` characters (0 included) into a new heap string.
+static char *copyRange(const char *source, int length)
+{
+    char *copy = (char *)malloc((size_t)length + 1);
+    if (!copy)
+        return nullptr;
+    memcpy(copy, source, (size_t)length);
+    copy[length] = 0;
+    return copy;
 }
 
 // Up to GEOMETRIC_GROWTH_CHUNKS chunks an array grows one chunk at a time;
@@ -56,23 +90,98 @@ void *growArray(int newCount, void *array, int chunk, size_t entrySize)
     return array;
 }
 
+// The capacity the growth rule gives an array that holds `count` entries.
+static size_t grownCapacity(int count, int chunk)
+{
+    const int threshold = GEOMETRIC_GROWTH_CHUNKS * chunk;
+    if (count < threshold)
+        return (size_t)(count / chunk + 1) * (size_t)chunk;
+    size_t capacity = (size_t)threshold * 2;
+    while (capacity <= (size_t)count)
+        capacity *= 2;
+    return capacity;
+}
+
+// Gives a trimmed array back its grown capacity; false when memory runs out
+// (the array is then left as it was).
+static bool restoreCapacity(void **array, int count, int chunk, size_t entrySize)
+{
+    if (!*array)
+        return true;
+    void *restored = realloc(*array, grownCapacity(count, chunk) * entrySize);
+    if (!restored)
+        return false;
+    *array = restored;
+    return true;
+}
+
 static inline int contentTotal(const ElementData *e)
 {
     return e->childCount + e->textCount + e->clearCount + e->attributeCount;
 }
 
-// Counted before the caller raises its own count.
+// The parser trims the arrays of an element it has finished; one that is
+// appended to afterwards gets its room back first.
+static bool readyForAppend(ElementData *e)
+{
+    if (!e->arraysTrimmed)
+        return true;
+    bool restored = restoreCapacity((void **)&e->children, e->childCount, ELEMENT_ARRAY_CHUNK, sizeof(ElementData *)) &&
+                    restoreCapacity((void **)&e->texts, e->textCount, ELEMENT_ARRAY_CHUNK, sizeof(char *)) &&
+                    restoreCapacity((void **)&e->clears, e->clearCount, ELEMENT_ARRAY_CHUNK, sizeof(ClearEntry)) &&
+                    restoreCapacity((void **)&e->attributes, e->attributeCount, ELEMENT_ARRAY_CHUNK,
+                                    sizeof(AttributeEntry)) &&
+                    restoreCapacity((void **)&e->order, contentTotal(e), ORDER_ARRAY_CHUNK, sizeof(int));
+    if (restored)
+        e->arraysTrimmed = 0;
+    return restored;
+}
+
+// Whether growArray would do anything for this count; checked inline, so
+// that the common append (room left) costs no call.
+static inline bool mayGrow(int newCount, const void *array, int chunk)
+{
+    return !array || newCount % chunk == 0;
+}
+
+// Makes room for one more entry of a kind: in its own array and in the
+// content order. Nothing is counted yet, so a failure leaves the element whole.
+static inline bool roomForEntry(ElementData *e, void **array, int count, size_t entrySize)
+{
+    if (e->arraysTrimmed && !readyForAppend(e))
+        return false;
+    if (mayGrow(count + 1, *array, ELEMENT_ARRAY_CHUNK))
+    {
+        void *grown = growArray(count + 1, *array, ELEMENT_ARRAY_CHUNK, entrySize);
+        if (!grown)
+            return false;
+        *array = grown;
+    }
+    const int orderCount = contentTotal(e) + 1;
+    if (mayGrow(orderCount, e->order, ORDER_ARRAY_CHUNK))
+    {
+        int *order = (int *)growArray(orderCount, e->order, ORDER_ARRAY_CHUNK, sizeof(int));
+        if (!order)
+            return false;
+        e->order = order;
+    }
+    return true;
+}
+
+// Records the entry in the content order; counted before the caller raises its own count.
 static void appendContentOrder(ElementData *e, ContentKind kind, int index)
 {
-    int total = contentTotal(e);
-    e->order = (int *)growArray(total + 1, e->order, ORDER_ARRAY_CHUNK, sizeof(int));
-    e->order[total] = (int)kind + 4 * index;
+    e->order[contentTotal(e)] = (int)kind + 4 * index;
 }
 
 ElementData *createElement(ElementData *parent, char *name, int isDeclaration)
 {
     ElementData *e = (ElementData *)malloc(sizeof(ElementData));
-    assert(e);
+    if (!e)
+    {
+        free(name);
+        return nullptr;
+    }
     e->name = name;
     e->childCount = e->textCount = e->clearCount = e->attributeCount = 0;
     e->isDeclaration = isDeclaration ? 1 : 0;
@@ -83,18 +192,24 @@ ElementData *createElement(ElementData *parent, char *name, int isDeclaration)
     e->attributes = nullptr;
     e->order = nullptr;
     e->refCount = 1;
+    e->arraysTrimmed = 0;
     return e;
 }
 
-// The record-level appends; the handle operations wrap them.
+// The record-level appends; the handle operations wrap them. Each takes
+// the strings given, also when it fails.
 static ElementData *appendChildRecord(ElementData *e, char *name, int isDeclaration)
 {
     if (!name)
         return nullptr;
-    e->children = (ElementData **)growArray(e->childCount + 1, e->children, ELEMENT_ARRAY_CHUNK,
-                                            sizeof(ElementData *));
-    e->children[e->childCount] = nullptr;
+    if (!roomForEntry(e, (void **)&e->children, e->childCount, sizeof(ElementData *)))
+    {
+        free(name);
+        return nullptr;
+    }
     ElementData *child = createElement(e, name, isDeclaration);
+    if (!child)
+        return nullptr;
     e->children[e->childCount] = child; // the creating reference moves into the slot
     appendContentOrder(e, CONTENT_CHILD, e->childCount);
     e->childCount++;
@@ -103,10 +218,12 @@ static ElementData *appendChildRecord(ElementData *e, char *name, int isDeclarat
 
 static AttributeEntry *appendAttributeRecord(ElementData *e, char *name, char *value)
 {
-    if (!name)
+    if (!name || !roomForEntry(e, (void **)&e->attributes, e->attributeCount, sizeof(AttributeEntry)))
+    {
+        free(name);
+        free(value);
         return &emptyAttributeEntry;
-    e->attributes = (AttributeEntry *)growArray(e->attributeCount + 1, e->attributes, ELEMENT_ARRAY_CHUNK,
-                                                sizeof(AttributeEntry));
+    }
     AttributeEntry *entry = &e->attributes[e->attributeCount];
     entry->name = name;
     entry->value = value;
@@ -119,7 +236,11 @@ static char *appendTextRecord(ElementData *e, char *value)
 {
     if (!value)
         return nullptr;
-    e->texts = (char **)growArray(e->textCount + 1, e->texts, ELEMENT_ARRAY_CHUNK, sizeof(char *));
+    if (!roomForEntry(e, (void **)&e->texts, e->textCount, sizeof(char *)))
+    {
+        free(value);
+        return nullptr;
+    }
     e->texts[e->textCount] = value;
     appendContentOrder(e, CONTENT_TEXT, e->textCount);
     e->textCount++;
@@ -130,7 +251,11 @@ static ClearEntry *appendClearRecord(ElementData *e, char *value, const char *op
 {
     if (!value)
         return &emptyClearEntry;
-    e->clears = (ClearEntry *)growArray(e->clearCount + 1, e->clears, ELEMENT_ARRAY_CHUNK, sizeof(ClearEntry));
+    if (!roomForEntry(e, (void **)&e->clears, e->clearCount, sizeof(ClearEntry)))
+    {
+        free(value);
+        return &emptyClearEntry;
+    }
     ClearEntry *entry = &e->clears[e->clearCount];
     entry->openTag = openTag;
     entry->value = value;
@@ -311,9 +436,13 @@ const char *ElementHandle::replaceAttributeValue(const char *name, const char *n
     AttributeEntry *entry = findAttribute(d, name, cursor);
     if (!entry)
         return nullptr;
+    // Copied before the old value goes: newValue may be that very value.
+    char *copy = nullptr;
+    if (newValue && !(copy = copyRange(newValue, (int)strlen(newValue))))
+        return nullptr;
     free(entry->value);
-    entry->value = newValue ? strdup(newValue) : nullptr;
-    return entry->value;
+    entry->value = copy;
+    return copy;
 }
 
 ElementHandle ElementHandle::appendChild(char *name, int isDeclaration)
@@ -342,44 +471,59 @@ ClearEntry *ElementHandle::appendClear(char *value, const char *openTag, const c
 
 // ================================================================ entities
 
-// Extra characters each byte needs when escaped: the five entity characters
-// grow, everything else stands for itself.
-static unsigned char entityExtra[256];
-static const char *entityText[256];
+// The name is stored without its "&" and ";". The escaper, its stop set and
+// the unescaper all read this table.
+constexpr XmlEntity XML_ENTITIES[XML_ENTITY_COUNT] = {
+    {'"', "quot", 4}, {'&', "amp", 3}, {'\'', "apos", 4}, {'<', "lt", 2}, {'>', "gt", 2}};
 
-static void setEntity(unsigned char c, const char *text)
+// For each byte, 1 + the index of its entity, or 0 for a byte that stands for itself.
+struct EntityIndexTable
 {
-    entityText[c] = text;
-    entityExtra[c] = (unsigned char)(strlen(text) - 1);
-}
+    unsigned char of[256];
+};
 
-static bool initEntityTable()
+static constexpr EntityIndexTable buildEntityIndex()
 {
-    setEntity('"', "&quot;");
-    setEntity('&', "&amp;");
-    setEntity('\'', "&apos;");
-    setEntity('<', "&lt;");
-    setEntity('>', "&gt;");
-    return true;
+    EntityIndexTable table{};
+    for (int i = 0; i < XML_ENTITY_COUNT; i++)
+        table.of[(unsigned char)XML_ENTITIES[i].character] = (unsigned char)(i + 1);
+    return table;
 }
-static const bool entityTableReady = initEntityTable();
+static constexpr EntityIndexTable entityIndex = buildEntityIndex();
 
-static const char ENTITY_CHARACTERS[] = "\"&'<>";
+// The five characters as a set for strcspn.
+struct EntityStopSet
+{
+    char characters[XML_ENTITY_COUNT + 1];
+};
+
+static constexpr EntityStopSet buildEntityStopSet()
+{
+    EntityStopSet set{};
+    for (int i = 0; i < XML_ENTITY_COUNT; i++)
+        set.characters[i] = XML_ENTITIES[i].character;
+    return set;
+}
+static constexpr EntityStopSet entityStops = buildEntityStopSet();
+
+static inline const XmlEntity &entityOf(char c)
+{
+    return XML_ENTITIES[entityIndex.of[(unsigned char)c] - 1];
+}
 
 int escapedLength(const char *source)
 {
     assert(source);
-    (void)entityTableReady;
     size_t length = 0;
     const char *p = source;
     for (;;)
     {
-        size_t run = strcspn(p, ENTITY_CHARACTERS);
+        size_t run = strcspn(p, entityStops.characters);
         length += run;
         p += run;
         if (!*p)
             return (int)length;
-        length += 1u + entityExtra[(unsigned char)*p++];
+        length += 2u + (size_t)entityOf(*p++).nameLength; // "&", name, ";"
     }
 }
 
@@ -390,16 +534,17 @@ static size_t escapeInto(char *destination, const char *source)
     const char *p = source;
     for (;;)
     {
-        size_t run = strcspn(p, ENTITY_CHARACTERS);
+        size_t run = strcspn(p, entityStops.characters);
         memcpy(out, p, run);
         out += run;
         p += run;
         if (!*p)
             break;
-        unsigned char c = (unsigned char)*p++;
-        size_t n = 1u + entityExtra[c];
-        memcpy(out, entityText[c], n);
-        out += n;
+        const XmlEntity &entity = entityOf(*p++);
+        *out++ = '&';
+        memcpy(out, entity.name, (size_t)entity.nameLength);
+        out += entity.nameLength;
+        *out++ = ';';
     }
     *out = 0;
     return (size_t)(out - destination);
@@ -415,26 +560,13 @@ char *escapeEntities(char *destination, const char *source)
 static char unknownEntityMarker;
 char *const UNESCAPE_UNKNOWN_ENTITY = &unknownEntityMarker;
 
-struct EntityName
+// The entity whose name and ";" start at `text`, compared ignoring ASCII
+// case, or null.
+static const XmlEntity *matchEntity(const char *text)
 {
-    const char *name; // after the ampersand, ";" included
-    int length;
-    char decoded;
-};
-static const EntityName entityNames[] = {
-    {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"apos;", 5, '\''}, {"quot;", 5, '"'}};
-
-// The entity whose name starts at `text`, compared ignoring ASCII case, or null.
-static const EntityName *matchEntity(const char *text)
-{
-    for (const EntityName &entity : entityNames)
-    {
-        int i = 0;
-        while (i < entity.length && lowerAscii((unsigned char)text[i]) == (unsigned char)entity.name[i])
-            i++;
-        if (i == entity.length)
+    for (const XmlEntity &entity : XML_ENTITIES)
+        if (equalsIgnoringCase(text, entity.name, (size_t)entity.nameLength) && text[entity.nameLength] == ';')
             return &entity;
-    }
     return nullptr;
 }
 
@@ -445,19 +577,9 @@ static void reportUnknownEntity(const char *afterAmpersand)
     int k = 0;
     while (k < 10 && afterAmpersand[k] != ';' && afterAmpersand[k] != 0)
         k++;
-    char *shown = (char *)malloc((size_t)k + 2);
-    if (!shown)
-        return;
-    int n = 0;
-    while (n <= k && afterAmpersand[n] != 0)
-    {
-        shown[n] = afterAmpersand[n];
-        n++;
-    }
-    shown[n] = 0;
-    printf("unknown escape character: '&%s'\n", shown);
+    int shown = afterAmpersand[k] != 0 ? k + 1 : k;
+    printf("unknown escape character: '&%.*s'\n", shown, afterAmpersand);
     fflush(stdout);
-    free(shown);
 }
 
 char *unescapeEntities(const char *source, int length)
@@ -469,14 +591,7 @@ char *unescapeEntities(const char *source, int length)
 
     // Most values hold no ampersand and no NUL: one exact copy.
     if (!memchr(source, '&', (size_t)length) && !memchr(source, 0, (size_t)length))
-    {
-        char *copy = (char *)malloc((size_t)length + 1);
-        if (!copy)
-            return nullptr;
-        memcpy(copy, source, (size_t)length);
-        copy[length] = 0;
-        return copy;
-    }
+        return copyRange(source, length);
 
     // Counting pass: a whole entity costs its full length of the range.
     int remaining = length;
@@ -490,14 +605,14 @@ char *unescapeEntities(const char *source, int length)
             break;
         if (c == '&')
         {
-            const EntityName *entity = matchEntity(p);
+            const XmlEntity *entity = matchEntity(p);
             if (!entity)
             {
                 reportUnknownEntity(p);
                 return UNESCAPE_UNKNOWN_ENTITY;
             }
-            p += entity->length;
-            remaining -= entity->length;
+            p += entity->nameLength + 1;
+            remaining -= entity->nameLength + 1;
         }
         count++;
     }
@@ -511,9 +626,9 @@ char *unescapeEntities(const char *source, int length)
         char c = *p++;
         if (c == '&')
         {
-            const EntityName *entity = matchEntity(p);
-            c = entity->decoded;
-            p += entity->length;
+            const XmlEntity *entity = matchEntity(p);
+            c = entity->character;
+            p += entity->nameLength + 1;
         }
         result[i] = c;
     }
@@ -543,9 +658,9 @@ struct ClearTagPair
     const char *close;
 };
 
-static const ClearTagPair clearTagTable[] = {{"<![CDATA[", "]]>"}, {"<PRE>", "</PRE>"},
-                                             {"<Script>", "</Script>"}, {"<!--", "-->"},
-                                             {"<!DOCTYPE", ">"},        {nullptr, nullptr}};
+static constexpr ClearTagPair clearTagTable[] = {{"<![CDATA[", "]]>"}, {"<PRE>", "</PRE>"},
+                                                {"<Script>", "</Script>"}, {"<!--", "-->"},
+                                                {"<!DOCTYPE", ">"},        {nullptr, nullptr}};
 
 struct ParseState
 {
@@ -557,73 +672,83 @@ struct ParseState
     int first;
     const ClearTagPair *clearTags;
     int depth; // nesting of the element being parsed; the root is 0
+    // The innermost element still open when the text ended, or null: it and
+    // its ancestors were never closed.
+    const ElementData *openAtEnd;
 };
 
 // Character classes, one table lookup per byte in the hot loops.
 enum
 {
-    CLASS_BLANK = 1,      // TAB, LF, CR, SPACE
-    CLASS_WORD_STOP = 2,  // terminator, blank, "<", "=", ">", "/" (the last only before ">")
-    CLASS_DELIMITER = 4,  // name delimiters: blanks, "/", "<", ">", "="
+    CLASS_BLANK = 1,             // TAB, LF, CR, SPACE (not VT or FF)
+    CLASS_WORD_STOP = 2,         // terminator, blank, "<", "=", ">", "/" (the last only before ">")
+    CLASS_DELIMITER = 4,         // name delimiters: blanks, "/", "<", ">", "="
     CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator
     CLASS_APOSTROPHE_STOP = 16,  // the same for an apostrophe
     CLASS_CLEAR_SECOND = 32      // second character of some verbatim-section opener, either case
 };
 
-static unsigned char charClass[256];
-
-static bool initCharClasses()
+struct CharClassTable
 {
+    unsigned char of[256];
+};
+
+static constexpr CharClassTable buildCharClasses()
+{
+    CharClassTable table{};
     const unsigned char blanks[] = {'\t', '\n', '\r', ' '};
     for (unsigned char c : blanks)
-        charClass[c] = CLASS_BLANK | CLASS_WORD_STOP | CLASS_DELIMITER;
+        table.of[c] = CLASS_BLANK | CLASS_WORD_STOP | CLASS_DELIMITER;
     const unsigned char stops[] = {'<', '=', '>', '/'};
     for (unsigned char c : stops)
-        charClass[c] = CLASS_WORD_STOP | CLASS_DELIMITER;
-    charClass[0] = CLASS_WORD_STOP | CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
-    charClass[(unsigned char)'<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
-    charClass[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
-    charClass[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
+        table.of[c] = CLASS_WORD_STOP | CLASS_DELIMITER;
+    table.of[0] = CLASS_WORD_STOP | CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    table.of[(unsigned char)'<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    table.of[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
+    table.of[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
     // Only a "<" followed by one of these can open a verbatim section.
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
         unsigned char second = (unsigned char)row->open[1];
-        charClass[second] |= CLASS_CLEAR_SECOND;
-        charClass[lowerAscii(second)] |= CLASS_CLEAR_SECOND;
-        charClass[second >= 'a' && second <= 'z' ? second - ('a' - 'A') : second] |= CLASS_CLEAR_SECOND;
+        table.of[lowerAscii(second)] |= CLASS_CLEAR_SECOND;
+        table.of[upperAscii(second)] |= CLASS_CLEAR_SECOND;
     }
-    return true;
+    return table;
 }
-static const bool charClassesReady = initCharClasses();
+// Built by the compiler: a parse that runs before main (from another
+// translation unit's start-up) finds it filled.
+static constexpr CharClassTable charClass = buildCharClasses();
 
 static inline bool isBlank(char c)
 {
-    return charClass[(unsigned char)c] & CLASS_BLANK;
+    return charClass.of[(unsigned char)c] & CLASS_BLANK;
 }
 
 const char *parseErrorMessage(int code)
 {
-    static const char *const messages[] = {"No error",
-                                           "No XML data",
-                                           "First token not start tag",
-                                           "Missing start tag name",
-                                           "Missing end tag name",
-                                           "Unmatched quote",
-                                           "Unmatched end tag",
-                                           "Unexpected token found",
-                                           "Invalid tag found",
-                                           "No elements found",
-                                           "File not found",
-                                           "First Tag not found",
-                                           "Unknown entity",
-                                           "Nesting too deep",
-                                           "Out of memory",
-                                           "Unexpected end of text",
-                                           "NUL character in text",
-                                           "UTF-32 text is not supported"};
-    if (code < 0 || code >= (int)(sizeof(messages) / sizeof(messages[0])))
-        return "Unknown";
-    return messages[code];
+    // No default: the compiler names a code that has no message.
+    switch ((ParseError)code)
+    {
+    case PARSE_ERR_NONE: return "No error";
+    case PARSE_ERR_NO_DATA: return "No XML data";
+    case PARSE_ERR_FIRST_TOKEN: return "First token not start tag";
+    case PARSE_ERR_START_TAG_NAME: return "Missing start tag name";
+    case PARSE_ERR_END_TAG_NAME: return "Missing end tag name";
+    case PARSE_ERR_QUOTE: return "Unmatched quote";
+    case PARSE_ERR_UNMATCHED_END_TAG: return "Unmatched end tag";
+    case PARSE_ERR_UNEXPECTED_TOKEN: return "Unexpected token found";
+    case PARSE_ERR_INVALID_TAG: return "Invalid tag found";
+    case PARSE_ERR_NO_ELEMENTS: return "No elements found";
+    case PARSE_ERR_FILE_NOT_FOUND: return "File not found";
+    case PARSE_ERR_TAG_NOT_FOUND: return "First Tag not found";
+    case PARSE_ERR_UNKNOWN_ENTITY: return "Unknown entity";
+    case PARSE_ERR_TOO_DEEP: return "Nesting too deep";
+    case PARSE_ERR_OUT_OF_MEMORY: return "Out of memory";
+    case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
+    case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
+    case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    }
+    return "Unknown";
 }
 
 static char skipWhitespace(ParseState *pXML)
@@ -639,14 +764,6 @@ static char skipWhitespace(ParseState *pXML)
     return c;
 }
 
-static bool startsWithIgnoringCase(const char *text, const char *prefix)
-{
-    for (; *prefix; ++text, ++prefix)
-        if (lowerAscii((unsigned char)*text) != lowerAscii((unsigned char)*prefix))
-            return false;
-    return true;
-}
-
 // Reads a word from `start` (its first character always belongs to it).
 // Leaves the index past a blank that ended it, on any other stopper.
 static const char *readWord(ParseState *pXML, const char *start, int *length)
@@ -654,7 +771,7 @@ static const char *readWord(ParseState *pXML, const char *start, int *length)
     const char *p = start + 1;
     for (;;)
     {
-        while (!(charClass[(unsigned char)*p] & CLASS_WORD_STOP))
+        while (!(charClass.of[(unsigned char)*p] & CLASS_WORD_STOP))
             p++;
         if (*p == '/' && p[1] != '>')
         {
@@ -680,12 +797,14 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     const char *start = pXML->text + pXML->index - 1;
     if (c == '<')
     {
-        bool mayOpenClear = charClass[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
+        bool mayOpenClear = charClass.of[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
         for (const ClearTagPair *r = pXML->clearTags; mayOpenClear && r->open; r++)
         {
-            if (startsWithIgnoringCase(start, r->open))
+            // The opener's terminator ends the comparison: no length to count first.
+            size_t openLength = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
+            if (!r->open[openLength])
             {
-                pXML->index = (start - pXML->text) + (ptrdiff_t)strlen(r->open);
+                pXML->index = (start - pXML->text) + (ptrdiff_t)openLength;
                 *kind = TOKEN_CLEAR_OPEN;
                 *length = 0;
                 *row = r;
@@ -711,7 +830,7 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     {
         const unsigned char stop = c == '"' ? CLASS_DOUBLE_QUOTE_STOP : CLASS_APOSTROPHE_STOP;
         const char *p = start + 1;
-        while (!(charClass[(unsigned char)*p] & stop))
+        while (!(charClass.of[(unsigned char)*p] & stop))
             p++;
         if (*p == c)
         {
@@ -753,19 +872,8 @@ static bool tagNameMatches(const char *name, const char *position)
 {
     if (!name)
         return false;
-    size_t i = 0;
-    for (; name[i]; i++)
-        if (lowerAscii((unsigned char)position[i]) != lowerAscii((unsigned char)name[i]))
-            return false;
-    return (charClass[(unsigned char)position[i]] & CLASS_DELIMITER) != 0;
-}
-
-static bool equalsIgnoringCase(const char *a, const char *b, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (lowerAscii((unsigned char)a[i]) != lowerAscii((unsigned char)b[i]))
-            return false;
-    return true;
+    size_t i = sameLengthIgnoringCase(name, position, SIZE_MAX);
+    return !name[i] && (charClass.of[(unsigned char)position[i]] & CLASS_DELIMITER) != 0;
 }
 
 // A name is stored only if it reads back as the same name once written: a
@@ -778,10 +886,11 @@ static bool isWritableName(const char *name, int length)
 
 // The same for an element name, written right after "<" (or "<?"): it must
 // not turn that into an end tag, a declaration or a verbatim section. (An
-// opener that ends in ">", such as "<PRE>", is the writer's concern.)
-static bool isWritableElementName(const char *name, int length)
+// opener that ends in ">", such as "<PRE>", is the writer's concern.) After
+// "<?" a leading "?" is read back as part of the name.
+static bool isWritableElementName(const char *name, int length, bool declaration)
 {
-    if (!isWritableName(name, length) || *name == '/' || *name == '?')
+    if (!isWritableName(name, length) || *name == '/' || (*name == '?' && !declaration))
         return false;
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
@@ -803,17 +912,6 @@ static void trimTrailingWhitespace(const char *lpszToken, int *pcbText)
     *pcbText = cbText;
 }
 
-// Exactly `length` characters (0 included) into a new heap string.
-static char *copyRange(const char *source, int length)
-{
-    char *copy = (char *)malloc((size_t)length + 1);
-    if (!copy)
-        return nullptr;
-    memcpy(copy, source, (size_t)length);
-    copy[length] = 0;
-    return copy;
-}
-
 static char *duplicateString(const char *source, int length)
 {
     if (!source)
@@ -829,19 +927,32 @@ static bool failParse(ParseState *pXML, ParseError error, const char *stop)
     return false;
 }
 
-// Trims the five arrays to their counts; the element takes no more entries.
+// Shrinks an array to `count` entries; a block that cannot shrink stays as
+// it is, and an empty count keeps the block (realloc to 0 may free it).
+static void trimArray(void **array, int count, size_t entrySize)
+{
+    if (!*array || count == 0)
+        return;
+    void *trimmed = realloc(*array, (size_t)count * entrySize);
+    if (trimmed)
+        *array = trimmed;
+}
+
+// Trims the five arrays to their counts; an append restores them first.
 static void trimArrays(ElementData *e)
 {
-    if (e->children)
-        e->children = (ElementData **)realloc(e->children, sizeof(ElementData *) * (size_t)e->childCount);
-    if (e->texts)
-        e->texts = (char **)realloc(e->texts, sizeof(char *) * (size_t)e->textCount);
-    if (e->clears)
-        e->clears = (ClearEntry *)realloc(e->clears, sizeof(ClearEntry) * (size_t)e->clearCount);
-    if (e->attributes)
-        e->attributes = (AttributeEntry *)realloc(e->attributes, sizeof(AttributeEntry) * (size_t)e->attributeCount);
-    if (e->order)
-        e->order = (int *)realloc(e->order, sizeof(int) * (size_t)contentTotal(e));
+    trimArray((void **)&e->children, e->childCount, sizeof(ElementData *));
+    trimArray((void **)&e->texts, e->textCount, sizeof(char *));
+    trimArray((void **)&e->clears, e->clearCount, sizeof(ClearEntry));
+    trimArray((void **)&e->attributes, e->attributeCount, sizeof(AttributeEntry));
+    trimArray((void **)&e->order, contentTotal(e), sizeof(int));
+    e->arraysTrimmed = 1;
+}
+
+static bool failOutOfMemory(ParseState *pXML)
+{
+    pXML->error = PARSE_ERR_OUT_OF_MEMORY;
+    return false;
 }
 
 // Stores the text run from `runStart` up to `runEnd`, if one is pending.
@@ -856,7 +967,8 @@ static bool storeRun(ElementData *element, ParseState *pXML, const char *&runSta
     runStart = nullptr;
     if (value == UNESCAPE_UNKNOWN_ENTITY)
         return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, start + length);
-    appendTextRecord(element, value);
+    if (!appendTextRecord(element, value))
+        return failOutOfMemory(pXML);
     return true;
 }
 
@@ -867,7 +979,8 @@ static bool parseClearSection(ElementData *element, ParseState *pXML, const Clea
     if (!end)
         return failParse(pXML, PARSE_ERR_UNMATCHED_END_TAG, nullptr);
     pXML->index = (end - pXML->text) + (ptrdiff_t)strlen(row->close);
-    appendClearRecord(element, copyRange(start, (int)(end - start)), row->open, row->close);
+    if (appendClearRecord(element, copyRange(start, (int)(end - start)), row->open, row->close) == &emptyClearEntry)
+        return failOutOfMemory(pXML);
     return true;
 }
 
@@ -892,7 +1005,7 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     // name would grow by a "?" on every save.
     if (kind == TOKEN_WORD && declaration && name[length] == '>' && name[length - 1] == '?')
         length--;
-    if (kind != TOKEN_WORD || length == 0 || !isWritableElementName(name, length))
+    if (kind != TOKEN_WORD || length == 0 || !isWritableElementName(name, length, declaration))
     {
         failParse(pXML, PARSE_ERR_START_TAG_NAME, nullptr);
         return CHILD_FAILED;
@@ -904,19 +1017,19 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     }
 
     ElementData *child = appendChildRecord(element, duplicateString(name, length), declaration);
-    if (child)
+    if (!child)
     {
-        pXML->depth++;
-        bool closed = parseElement(child, pXML);
-        pXML->depth--;
-        if (!closed)
-        {
-            trimArrays(element);
-            return CHILD_FAILED;
-        }
+        failOutOfMemory(pXML);
+        return CHILD_FAILED;
     }
-    // A child whose name could not be copied is not stored; its markup is
-    // then read as this element's own.
+    pXML->depth++;
+    bool closed = parseElement(child, pXML);
+    pXML->depth--;
+    if (!closed)
+    {
+        trimArrays(element);
+        return CHILD_FAILED;
+    }
     if (!pXML->pendingEndTagLength)
         return CONTINUE_CONTENT;
     if (!element->name)
@@ -955,7 +1068,11 @@ static bool parseElement(ElementData *element, ParseState *pXML)
         const ClearTagPair *row = nullptr;
         const char *token = nextToken(pXML, &kind, &length, &row);
         if (kind == TOKEN_END)
+        {
+            if (!pXML->openAtEnd)
+                pXML->openAtEnd = element;
             return false;
+        }
 
         if (!inContent)
         {
@@ -984,7 +1101,9 @@ static bool parseElement(ElementData *element, ParseState *pXML)
             case HAVE_NAME:
                 if (kind == TOKEN_WORD)
                 {
-                    appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr);
+                    if (appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr) ==
+                        &emptyAttributeEntry)
+                        return failOutOfMemory(pXML);
                     pendingName = token;
                     pendingNameLength = length;
                 }
@@ -992,10 +1111,17 @@ static bool parseElement(ElementData *element, ParseState *pXML)
                     tagState = EXPECT_VALUE;
                 else if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_EMPTY_CLOSE)
                 {
+                    // The "?" of "?>" is no part of the name, which must read back without it.
                     if (element->isDeclaration && pendingName[pendingNameLength - 1] == '?')
+                    {
                         pendingNameLength--;
-                    if (pendingNameLength > 0)
-                        appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr);
+                        if (pendingNameLength > 0 && !isWritableName(pendingName, pendingNameLength))
+                            return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
+                    }
+                    if (pendingNameLength > 0 &&
+                        appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr) ==
+                            &emptyAttributeEntry)
+                        return failOutOfMemory(pXML);
                     if (kind == TOKEN_EMPTY_CLOSE)
                         return true;
                     inContent = true;
@@ -1016,10 +1142,11 @@ static bool parseElement(ElementData *element, ParseState *pXML)
                     char *value = unescapeEntities(token, length);
                     if (value == UNESCAPE_UNKNOWN_ENTITY)
                         return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, nullptr);
-                    char *name = duplicateString(pendingName, pendingNameLength);
-                    if (!name)
-                        free(value);
-                    appendAttributeRecord(element, name, value);
+                    if (!value)
+                        return failOutOfMemory(pXML);
+                    if (appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), value) ==
+                        &emptyAttributeEntry)
+                        return failOutOfMemory(pXML);
                     tagState = EXPECT_NAME;
                 }
                 else
@@ -1132,25 +1259,51 @@ static ElementHandle findRequiredTag(const ElementHandle &root, const char *requ
     return emptyHandle;
 }
 
-ElementHandle parseDocumentText(const char *text, const char *requiredTag, ParseReport *report)
+// Whether `element` was still open when the text ended: it is the innermost
+// element open there, or one of its ancestors.
+static bool leftOpenAtEnd(const ElementData *element, const ParseState *state)
 {
-    (void)charClassesReady;
+    for (const ElementData *open = state->openAtEnd; open; open = open->parent)
+        if (open == element)
+            return true;
+    return false;
+}
+
+static void setReportAt(ParseReport *report, ParseError error, const char *text, ptrdiff_t index)
+{
+    if (!report)
+        return;
+    report->error = error;
+    computeLineColumn(text, index, report);
+}
+
+// parseDocumentText, and for the loader also the refusal of a required
+// element that the end of the text left open.
+static ElementHandle parseWholeText(const char *text, const char *requiredTag, ParseReport *report,
+                                    bool refuseOpenAtEnd)
+{
     if (!text)
     {
         setReport(report, PARSE_ERR_NO_ELEMENTS);
         return emptyHandle;
     }
     ElementHandle root = ElementHandle::adopt(createElement(nullptr, nullptr, 0));
-    ParseState state = {text, 0, PARSE_ERR_NONE, nullptr, 0, 1, clearTagTable, 0};
+    if (root.isNull())
+    {
+        setReport(report, PARSE_ERR_OUT_OF_MEMORY);
+        return emptyHandle;
+    }
+    ParseState state = {text, 0, PARSE_ERR_NONE, nullptr, 0, 1, clearTagTable, 0, nullptr};
     parseElement(root.record(), &state);
 
+    if (state.error == PARSE_ERR_OUT_OF_MEMORY)
+    {
+        setReport(report, PARSE_ERR_OUT_OF_MEMORY);
+        return emptyHandle;
+    }
     if (state.error != PARSE_ERR_NONE)
     {
-        if (report)
-        {
-            report->error = state.error;
-            computeLineColumn(text, state.index, report);
-        }
+        setReportAt(report, state.error, text, state.index);
         return emptyHandle;
     }
     if (requiredTag && *requiredTag)
@@ -1158,6 +1311,11 @@ ElementHandle parseDocumentText(const char *text, const char *requiredTag, Parse
         ElementHandle found = findRequiredTag(root, requiredTag);
         if (found.isNull())
             setReport(report, PARSE_ERR_TAG_NOT_FOUND);
+        else if (refuseOpenAtEnd && !found.isDeclaration() && leftOpenAtEnd(found.record(), &state))
+        {
+            setReportAt(report, PARSE_ERR_UNEXPECTED_END, text, (ptrdiff_t)strlen(text));
+            return emptyHandle;
+        }
         else if (report)
             report->error = PARSE_ERR_NONE;
         return found;
@@ -1165,6 +1323,11 @@ ElementHandle parseDocumentText(const char *text, const char *requiredTag, Parse
     if (report)
         report->error = PARSE_ERR_NONE;
     return root;
+}
+
+ElementHandle parseDocumentText(const char *text, const char *requiredTag, ParseReport *report)
+{
+    return parseWholeText(text, requiredTag, report, false);
 }
 
 // ================================================================ serializer
@@ -1353,54 +1516,186 @@ char *ElementHandle::serializeTree(int formatted, int *length) const
 
 // ================================================================ files
 
-// Reads the whole file and NUL-terminates it; null when it cannot be read.
-static char *readWholeFile(const char *path, size_t *size)
+static size_t systemAvailableMemory(void)
+{
+    FILE *meminfo = fopen("/proc/meminfo", "r");
+    if (!meminfo)
+        return SIZE_MAX;
+    size_t available = SIZE_MAX;
+    char line[256];
+    unsigned long long kilobytes;
+    while (fgets(line, sizeof line, meminfo))
+        if (sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
+        {
+            available = kilobytes > SIZE_MAX / 1024 ? SIZE_MAX : (size_t)(kilobytes * 1024);
+            break;
+        }
+    fclose(meminfo);
+    return available;
+}
+
+static size_t systemAddressSpaceLimit(void)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > SIZE_MAX)
+        return SIZE_MAX;
+    return (size_t)limit.rlim_cur;
+}
+
+static const LoaderMemoryProbes systemMemoryProbes = {systemAvailableMemory, systemAddressSpaceLimit};
+static const LoaderMemoryProbes *memoryProbes = &systemMemoryProbes;
+
+void setLoaderMemoryProbes(const LoaderMemoryProbes *probes)
+{
+    memoryProbes = probes ? probes : &systemMemoryProbes;
+}
+
+// Linux overcommits: a tree too large for the machine would not fail an
+// allocation but end the process. So the loader refuses it beforehand.
+static bool treeWouldFit(size_t fileBytes)
+{
+    size_t limit = memoryProbes->availableMemory();
+    size_t addressSpace = memoryProbes->addressSpaceLimit();
+    if (addressSpace < limit)
+        limit = addressSpace;
+    return fileBytes <= limit / LOADED_TREE_BYTES_PER_FILE_BYTE;
+}
+
+// How a read of the whole file ended.
+enum ReadOutcome
+{
+    READ_DONE,
+    READ_FAILED,   // cannot be opened or read: errno says why
+    READ_TOO_LARGE // its tree would not fit in memory
+};
+
+// Reads from `file` until its end into a malloc'd, NUL-terminated buffer
+// that starts with room for `expected` bytes and doubles as needed (a pipe
+// says nothing of its size, and a file may grow while it is read).
+static ReadOutcome readUntilEnd(FILE *file, size_t expected, char **bytes, size_t *size)
+{
+    size_t capacity = expected + 1;
+    char *buffer = (char *)malloc(capacity);
+    size_t used = 0;
+    for (;;)
+    {
+        if (!buffer)
+            return READ_TOO_LARGE;
+        used += fread(buffer + used, 1, capacity - 1 - used, file);
+        // A full buffer may have met the end exactly: one more byte tells.
+        int next = used < capacity - 1 || ferror(file) ? EOF : fgetc(file);
+        if (ferror(file))
+        {
+            int reason = errno;
+            free(buffer);
+            errno = reason;
+            return READ_FAILED;
+        }
+        if (next == EOF)
+            break;
+        char *grown = treeWouldFit(capacity * 2) ? (char *)realloc(buffer, capacity * 2) : nullptr;
+        if (!grown)
+        {
+            free(buffer);
+            return READ_TOO_LARGE;
+        }
+        buffer = grown;
+        capacity *= 2;
+        buffer[used++] = (char)next;
+    }
+    buffer[used] = 0;
+    *bytes = buffer;
+    *size = used;
+    return READ_DONE;
+}
+
+// Reads the whole file, a regular one or anything else that opens for
+// reading, such as a pipe.
+static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size)
 {
     FILE *file = fopen(path, "rb");
     if (!file)
-        return nullptr;
-    long measured = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        measured = ftell(file);
-    if (measured < 0 || fseek(file, 0, SEEK_SET) != 0)
-    {
-        fclose(file);
-        return nullptr;
-    }
-    char *bytes = (char *)malloc((size_t)measured + 1);
-    if (!bytes)
-    {
-        fclose(file);
-        return nullptr;
-    }
-    // A shorter read than measured ends the text where the data ended.
-    *size = fread(bytes, 1, (size_t)measured, file);
+        return READ_FAILED;
+    struct stat status;
+    size_t expected = 64 * 1024;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        expected = (size_t)status.st_size;
+    ReadOutcome outcome = treeWouldFit(expected) ? readUntilEnd(file, expected, bytes, size) : READ_TOO_LARGE;
+    int reason = errno;
     fclose(file);
-    bytes[*size] = 0;
-    return bytes;
+    errno = reason;
+    return outcome;
+}
+
+static void setFileReport(ParseReport *report, ParseError error, int systemError)
+{
+    setReport(report, error);
+    if (report)
+        report->systemError = systemError;
+}
+
+// UTF-32 starts with one of these byte-order marks. (FF FE 00 00 would
+// otherwise read as UTF-16 whose second character is a NUL.)
+static bool startsWithUtf32Mark(const unsigned char *bytes, size_t size)
+{
+    static const unsigned char littleEndian[] = {0xFF, 0xFE, 0x00, 0x00};
+    static const unsigned char bigEndian[] = {0x00, 0x00, 0xFE, 0xFF};
+    return size >= 4 && (memcmp(bytes, littleEndian, 4) == 0 || memcmp(bytes, bigEndian, 4) == 0);
+}
+
+// The text in UTF-8: the bytes as they are, or converted from UTF-16. The
+// buffer given is taken over; null when memory runs out.
+static char *textInUtf8(char *bytes, size_t *size)
+{
+    Utf16Kind kind = detectUtf16((const unsigned char *)bytes, *size);
+    if (kind == UTF16_NONE)
+        return bytes;
+    size_t units = *size / 2;
+    char *converted = (char *)malloc(utf16ToUtf8Capacity(units));
+    if (converted)
+        *size = convertUtf16ToUtf8((const unsigned char *)bytes, units, kind, converted);
+    free(bytes);
+    return converted;
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report)
 {
+    char *bytes = nullptr;
     size_t size = 0;
-    char *text = path ? readWholeFile(path, &size) : nullptr;
-    if (!text)
+    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size) : READ_FAILED;
+    if (outcome == READ_FAILED)
     {
-        setReport(report, PARSE_ERR_FILE_NOT_FOUND);
+        int reason = path ? errno : ENOENT;
+        setFileReport(report, PARSE_ERR_FILE_NOT_FOUND, reason == ENOENT ? 0 : reason);
         return emptyHandle;
     }
-    Utf16Kind kind = detectUtf16((const unsigned char *)text, size);
-    if (kind != UTF16_NONE)
+    if (outcome == READ_TOO_LARGE)
     {
-        size_t units = size / 2;
-        char *converted = (char *)malloc(utf16ToUtf8Capacity(units));
-        if (converted)
-            convertUtf16ToUtf8((const unsigned char *)text, units, kind, converted);
-        free(text);
-        text = converted;
+        setFileReport(report, PARSE_ERR_OUT_OF_MEMORY, 0);
+        return emptyHandle;
     }
-    ElementHandle result = parseDocumentText(text, requiredTag, report);
+    if (startsWithUtf32Mark((const unsigned char *)bytes, size))
+    {
+        free(bytes);
+        setFileReport(report, PARSE_ERR_UTF32, 0);
+        return emptyHandle;
+    }
+    char *text = textInUtf8(bytes, &size);
+    if (!text)
+    {
+        setFileReport(report, PARSE_ERR_OUT_OF_MEMORY, 0);
+        return emptyHandle;
+    }
+    // The parser would end the text at a NUL and lose the rest.
+    const char *nul = (const char *)memchr(text, 0, size);
+    ElementHandle result;
+    if (nul)
+        setReportAt(report, PARSE_ERR_NUL_CHARACTER, text, nul - text);
+    else
+        result = parseWholeText(text, requiredTag, report, true);
     free(text);
+    if (report)
+        report->systemError = 0;
     return result;
 }
 
@@ -1417,12 +1712,25 @@ int parseReportHasPosition(const ParseReport *report)
     {
     case PARSE_ERR_NONE:
     case PARSE_ERR_FILE_NOT_FOUND:
+    case PARSE_ERR_TAG_NOT_FOUND:
+    case PARSE_ERR_NO_ELEMENTS:
     case PARSE_ERR_OUT_OF_MEMORY:
     case PARSE_ERR_UTF32:
         return 0;
     default:
         return 1;
     }
+}
+
+void printParseReport(FILE *stream, const char *path, const char *requiredTag, const ParseReport *report,
+                      int alwaysPosition)
+{
+    fprintf(stream, "XML Parsing error inside file '%s'.\nError: %s\n", path ? path : "", parseReportMessage(report));
+    if (alwaysPosition || parseReportHasPosition(report))
+        fprintf(stream, "At line %i, column %i.\n", report->line, report->column);
+    if (report->error == PARSE_ERR_TAG_NOT_FOUND)
+        fprintf(stream, "Tag is '%s'.\n", requiredTag ? requiredTag : "");
+    fflush(stream);
 }
 
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given)
@@ -1432,12 +1740,6 @@ ElementHandle openDocumentReporting(const char *path, const char *requiredTag, P
     report = local;
     ElementHandle result = loadDocumentFile(path, requiredTag, &report);
     if (report.error != PARSE_ERR_NONE)
-    {
-        printf("XML Parsing error inside file '%s'.\nError: %s\nAt line %i, column %i.\n", path ? path : "",
-               parseErrorMessage(report.error), report.line, report.column);
-        if (report.error == PARSE_ERR_TAG_NOT_FOUND)
-            printf("Tag is '%s'.\n", requiredTag ? requiredTag : "");
-        fflush(stdout);
-    }
+        printParseReport(stdout, path, requiredTag, &report, 1);
     return result;
 }

@@ -9,6 +9,7 @@
 #define QUORVEX_XMLPARSER_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 // ---------------------------------------------------------------- tree records
 
@@ -50,6 +51,9 @@ struct ElementData
     AttributeEntry *attributes;
     int *order; // content order: kind + 4 * index per entry
     int refCount;
+    // The parser trimmed the arrays to their counts; the next append first
+    // gives them back the room the growth rule expects.
+    int arraysTrimmed;
 };
 
 // Array growth: the capacity is the smallest multiple of the chunk that is
@@ -65,26 +69,27 @@ enum
 
 // ---------------------------------------------------------------- parse report
 
-enum ParseError
+// Every int is a value of the type, so that an unknown code can be asked about.
+enum ParseError : int
 {
-    PARSE_ERR_NONE = 0,
-    PARSE_ERR_NO_DATA = 1,
-    PARSE_ERR_FIRST_TOKEN = 2,
-    PARSE_ERR_START_TAG_NAME = 3,
-    PARSE_ERR_END_TAG_NAME = 4,
-    PARSE_ERR_QUOTE = 5,
-    PARSE_ERR_UNMATCHED_END_TAG = 6,
-    PARSE_ERR_UNEXPECTED_TOKEN = 7,
-    PARSE_ERR_INVALID_TAG = 8,
-    PARSE_ERR_NO_ELEMENTS = 9,
-    PARSE_ERR_FILE_NOT_FOUND = 10,
-    PARSE_ERR_TAG_NOT_FOUND = 11,
-    PARSE_ERR_UNKNOWN_ENTITY = 12,
-    PARSE_ERR_TOO_DEEP = 13,
-    PARSE_ERR_OUT_OF_MEMORY = 14,
-    PARSE_ERR_UNEXPECTED_END = 15,
-    PARSE_ERR_NUL_CHARACTER = 16,
-    PARSE_ERR_UTF32 = 17
+    PARSE_ERR_NONE = 0,               // success
+    PARSE_ERR_NO_DATA = 1,            // never set: an empty text is an empty document
+    PARSE_ERR_FIRST_TOKEN = 2,        // never set: text before the first tag is kept as text
+    PARSE_ERR_START_TAG_NAME = 3,     // parser: "<" or "<?" not followed by a name that reads back as one
+    PARSE_ERR_END_TAG_NAME = 4,       // parser: "</" not followed by a name and ">"
+    PARSE_ERR_QUOTE = 5,              // never set: a quote without partner is read as a word
+    PARSE_ERR_UNMATCHED_END_TAG = 6,  // parser: an end tag closes nothing open, or a verbatim section never ends
+    PARSE_ERR_UNEXPECTED_TOKEN = 7,   // parser: a token out of place inside a tag, or a ">" in content
+    PARSE_ERR_INVALID_TAG = 8,        // never set: kept for the numbering
+    PARSE_ERR_NO_ELEMENTS = 9,        // parseDocumentText: the text is null
+    PARSE_ERR_FILE_NOT_FOUND = 10,    // loader: the file cannot be opened or read (see systemError)
+    PARSE_ERR_TAG_NOT_FOUND = 11,     // parser: the required tag is not at the top level
+    PARSE_ERR_UNKNOWN_ENTITY = 12,    // parser: an ampersand that begins none of the five entities
+    PARSE_ERR_TOO_DEEP = 13,          // parser: nesting beyond MAX_NESTING_DEPTH
+    PARSE_ERR_OUT_OF_MEMORY = 14,     // parser: an allocation failed; loader: the tree would not fit
+    PARSE_ERR_UNEXPECTED_END = 15,    // loader: the required element was still open at the end of the text
+    PARSE_ERR_NUL_CHARACTER = 16,     // loader: a zero byte (or UTF-16 code unit) in the text
+    PARSE_ERR_UTF32 = 17              // loader: the file starts with a UTF-32 byte-order mark
 };
 
 struct ParseReport
@@ -139,10 +144,13 @@ class ElementHandle
     ElementHandle nthChildNamed(const char *name, int n) const;
     const char *attributeNamed(const char *name, int *cursor = nullptr) const;
     // Replaces the value of an existing attribute with a copy of newValue;
-    // never creates one. Returns the new stored value, or null.
+    // never creates one. Returns the new stored value, or null (also when the
+    // copy cannot be made: the old value then stays).
     const char *replaceAttributeValue(const char *name, const char *newValue, int *cursor = nullptr);
 
-    // Append operations take ownership of the strings. The handle must not be empty.
+    // Append operations take ownership of the strings. The handle must not be
+    // empty. When memory runs out the strings are released and the result
+    // is the empty handle, &emptyAttributeEntry, null or &emptyClearEntry.
     ElementHandle appendChild(char *name, int isDeclaration);
     AttributeEntry *appendAttribute(char *name, char *value);
     char *appendText(char *value);
@@ -161,12 +169,30 @@ extern const ElementHandle emptyHandle;
 extern AttributeEntry emptyAttributeEntry;
 extern ClearEntry emptyClearEntry;
 
+// A new record with one reference, or null when memory runs out; the name
+// is owned by the record, and released with it when the record cannot be made.
 ElementData *createElement(ElementData *parent, char *name, int isDeclaration);
 void *contentAt(const ElementData *record, int i, ContentKind *kind);
 void releaseElement(ElementData *record);
+// The array with room for `newCount` entries by the growth rule above; null
+// when memory runs out, and the array given is then left as it was.
 void *growArray(int newCount, void *array, int chunk, size_t entrySize);
 
 // ---------------------------------------------------------------- entities
+
+// The five entities, the one table the escaper and the unescaper read. The
+// name is written between "&" and ";".
+struct XmlEntity
+{
+    char character;
+    const char *name;
+    int nameLength;
+};
+enum
+{
+    XML_ENTITY_COUNT = 5
+};
+extern const XmlEntity XML_ENTITIES[];
 
 int escapedLength(const char *source);
 char *escapeEntities(char *destination, const char *source);
@@ -192,9 +218,15 @@ int serializeElement(const ElementData *pEntry, char *output, int indent);
 
 // ---------------------------------------------------------------- files
 
+// The loader reads what opens, regular files and pipes alike, converts UTF-16
+// text (utf16.h) and refuses what the tolerant parser would read wrongly:
+// a file whose tree would not fit in memory (14), a required element still
+// open at the end of the text, as in a file cut off (15), a NUL in the text
+// (16) and UTF-32 (17).
+
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report);
 // Loads like loadDocumentFile and prints the report of a failure to standard
-// output; `report`, when given, receives it too.
+// output (printParseReport); `report`, when given, receives it too.
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr);
 // The report's message: the system's reason for a file that could not be
 // opened or read, else the code's own message.
@@ -202,5 +234,25 @@ const char *parseReportMessage(const ParseReport *report);
 // Whether the report's line and column mean something: a failure inside the
 // text has a position, a failure to open, read or hold the file has none.
 int parseReportHasPosition(const ParseReport *report);
+// Prints the report of a failed load of `path`: the file, the message, the
+// line and column, and for error 11 the tag. A report without a position
+// prints "At line 0, column 0." only when `alwaysPosition` is non-zero.
+void printParseReport(FILE *stream, const char *path, const char *requiredTag, const ParseReport *report,
+                      int alwaysPosition);
+
+// How much memory a loaded tree may take, in bytes; SIZE_MAX when unknown.
+// The loader estimates a tree at LOADED_TREE_BYTES_PER_FILE_BYTE bytes per
+// byte of file and refuses one larger than either figure.
+enum
+{
+    LOADED_TREE_BYTES_PER_FILE_BYTE = 32
+};
+struct LoaderMemoryProbes
+{
+    size_t (*availableMemory)(void);   // the system: MemAvailable of /proc/meminfo
+    size_t (*addressSpaceLimit)(void); // the system: RLIMIT_AS
+};
+// Replaces the probes (tests); null restores the system's own.
+void setLoaderMemoryProbes(const LoaderMemoryProbes *probes);
 
 #endif

@@ -36,6 +36,16 @@ DOC_UNPAIRED = '<System>\r\n\t<param name="bad" value="\ud800x\udc00y\ud800"/>\r
 # The odd byte ">" would close the start tag and keep "flag" if it took part in the conversion.
 DOC_ODD = '<System>\r\n\t<param name="speed" flag'
 
+# Mostly non-ASCII: far fewer than half of its code units have a zero high byte.
+DOC_CYRILLIC = (
+    "<System>\r\n"
+    '\t<page name="Двигатель и трансмиссия">\r\n'
+    '\t\t<param name="скорость вращения" value="три" units="метров в секунду"\r\n'
+    '\t\t\thint="Максимальная скорость вращения вала двигателя при полной нагрузке и номинальном напряжении"/>\r\n'
+    "\t</page>\r\n"
+    "</System>\r\n"
+)
+
 
 def large_doc():
     lines = ["<System>\r\n", '\t<page name="Large">\r\n']
@@ -56,6 +66,10 @@ FILES = {
     "utf16le_bom.xml": b"\xff\xfe" + utf16le(DOC),
     "utf16be_bom.xml": b"\xfe\xff" + utf16be(DOC),
     "utf16le_nobom.xml": utf16le(DOC),
+    "utf16le_nobom_cyrillic.xml": utf16le(DOC_CYRILLIC),
+    "utf16be_nobom.xml": utf16be(DOC),
+    "utf32le_bom.xml": b"\xff\xfe\x00\x00" + DOC.encode("utf-32-le"),
+    "utf32be_bom.xml": b"\x00\x00\xfe\xff" + DOC.encode("utf-32-be"),
     "utf16le_odd.xml": b"\xff\xfe" + utf16le(DOC_ODD) + b">",
     "utf16le_large.xml": utf16le(large_doc()),
     "utf16le_accent.xml": b"\xff\xfe" + utf16le(DOC_ACCENT),
@@ -75,6 +89,8 @@ def main():
             f.write(data)
     assert len(FILES["utf16le_large.xml"]) > 10000
     assert len(FILES["utf16le_odd.xml"]) % 2 == 1
+    cyrillic = sum(ord(c) > 127 for c in DOC_CYRILLIC)
+    assert cyrillic * 2 > len(DOC_CYRILLIC), "mostly non-ASCII"
 
 
 if __name__ == "__main__":

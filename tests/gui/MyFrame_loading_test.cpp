@@ -2,11 +2,17 @@
 // what a failed or cancelled load keeps.
 #include "guiTestSupport.h"
 
+#include "fileNames.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/filefn.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
 
 using namespace guitest;
 
@@ -56,7 +62,7 @@ TEST(Loading, AFailedOpenKeepsTheOldPagesButNoDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded!");
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (First Tag not found)");
     EXPECT_TRUE(frame->Document().isNull());
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(broken));
     ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -67,8 +73,118 @@ TEST(Loading, AFailedOpenKeepsTheOldPagesButNoDocument)
     // A missing file fails the same way.
     answerFileDialogs(*frame, wxString::FromUTF8(folder / "missing.xml"));
     sendMenuCommand(*frame, CMD_OPEN_FILE);
-    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded!");
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (File not found)");
     EXPECT_EQ(page(*frame, 0), firstPage);
+}
+
+// Runs `action` as a user whom permission bits bind. Root is not bound by
+// them, so it runs with the effective user and group of nobody meanwhile.
+template <class Action> void asUnprivilegedUser(Action action)
+{
+    if (geteuid() != 0)
+    {
+        action();
+        return;
+    }
+    ASSERT_EQ(setegid(65534), 0);
+    ASSERT_EQ(seteuid(65534), 0);
+    action();
+    ASSERT_EQ(seteuid(0), 0);
+    ASSERT_EQ(setegid(0), 0);
+}
+
+// Deliberate change: the status line says why a named file did not load,
+// where the loader's report on standard output reaches no desktop user.
+TEST(Loading, AFailedLoadSaysWhy)
+{
+    struct Case
+    {
+        const char *what;
+        const char *name;    // in the scratch folder; empty: no path at all
+        std::string content; // of the file, unless the row makes something else
+        const char *status;  // a regular expression
+    };
+    const Case cases[] = {
+        {"no path", "", "", R"(ERROR: No XML file loaded!)"},
+        {"missing file", "missing.xml", "", R"(ERROR: No XML file loaded! \(File not found\))"},
+        {"syntax error", "syntax.xml", "<System>\n<P>\n</></System>",
+         R"(ERROR: No XML file loaded! \(Missing end tag name at line 3, column 4\))"},
+        {"no System element", "other.xml", "<Other><param value='1'/></Other>",
+         R"(ERROR: No XML file loaded! \(First Tag not found\))"},
+        {"unreadable file", "locked.xml", "<System/>", R"(ERROR: No XML file loaded! \(Permission denied\))"},
+        {"a folder", "folder.xml", "", R"(ERROR: No XML file loaded! \(Is a directory\))"},
+        {"cut off", "cut.xml", "<System>\n<Page>\n<Group><param name='a' value='1'/>",
+         R"(ERROR: No XML file loaded! \(Unexpected end of text at line 3, column \d+: the file may be cut off\))"},
+        {"NUL byte", "nul.xml", std::string("<System>\n<P/>\0<Q/></System>", 25),
+         R"(ERROR: No XML file loaded! \(NUL character in text at line 2, column \d+\))"},
+    };
+    scratch::Folder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0);
+    writeDocument(folder, "syntax.xml", cases[2].content);
+    writeDocument(folder, "other.xml", cases[3].content);
+    ASSERT_EQ(chmod(writeDocument(folder, "locked.xml", cases[4].content).c_str(), 0), 0);
+    ASSERT_EQ(mkdir((folder / "folder.xml").c_str(), 0755), 0);
+    writeDocument(folder, "cut.xml", cases[6].content);
+    writeDocument(folder, "nul.xml", cases[7].content);
+
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = frameWithDocument(folder, REALISTIC);
+        wxWindow *firstPage = page(*frame, 0);
+        const wxString path = *c.name ? wxString::FromUTF8(folder / c.name) : wxString();
+        asUnprivilegedUser([&] { frame->LoadFromPath(path); });
+        const std::string status = statusText(*frame).utf8_string();
+        EXPECT_TRUE(std::regex_match(status, std::regex(c.status))) << status;
+        EXPECT_TRUE(frame->Document().isNull());
+        EXPECT_EQ(page(*frame, 0), firstPage) << "the old pages stay";
+    }
+}
+
+TEST(Loading, StandardOutputStillGetsTheFullReport)
+{
+    scratch::Folder folder;
+    const std::string syntax = writeDocument(folder, "syntax.xml", "<System>\n<P>\n</></System>");
+    FramePtr frame = newFrame();
+    testing::internal::CaptureStdout();
+    frame->LoadFromPath(wxString::FromUTF8(syntax));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "XML Parsing error inside file '" + syntax +
+                  "'.\nError: Missing end tag name\nAt line 3, column 4.\n");
+}
+
+// The minimum size is fixed once, while the page book is still empty.
+TEST(Loading, ASuccessfulLoadKeepsTheFramesMinimumSize)
+{
+    scratch::Folder folder;
+    FramePtr frame = newFrame();
+    const wxSize minimum = frame->GetMinSize();
+    ASSERT_GT(minimum.x, 0);
+    for (const std::string &xml : {documentOf({{4, 4, 4}, {2}}), documentOf({{1}}), std::string("<System/>")})
+    {
+        frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "doc.xml", xml)));
+        ASSERT_FALSE(frame->Document().isNull());
+        EXPECT_EQ(frame->GetMinSize(), minimum);
+    }
+}
+
+// The toolkit's file-name conversion gives back the very bytes of any name,
+// so a path chosen in a dialog or dropped on the window is opened as it is.
+TEST(Loading, ANameInNoEncodingIsOpenedAndShownAsItsBytes)
+{
+    scratch::Folder folder;
+    for (const std::string name :
+         {"r\xE9glage.xml", "a\\351b.xml", "\xF4\x80\x83\xA9x.xml", "\xC3\xA9t\xC3\xA9.xml"})
+        EXPECT_EQ(FileNameBytes(FileNameFromBytes(name)), name);
+
+    const std::string path = writeDocument(folder, "r\xE9glage.xml", documentOf({{1}}));
+    FramePtr frame = newFrame();
+    answerFileDialogs(*frame, FileNameFromBytes(path));
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    EXPECT_FALSE(frame->Document().isNull());
+    EXPECT_EQ(FileNameBytes(frame->ParametersPath()), path);
+    EXPECT_EQ(statusText(*frame),
+              wxString::FromUTF8((folder / "r\xEF\xBF\xBDglage.xml").c_str()) + " loaded.");
 }
 
 TEST(Loading, ReloadRebuildsFromTheFile)

@@ -131,6 +131,61 @@ TEST_F(SavingTest, SaveRightAfterLoadWritesTheFormattedTreeWithTrimmedValues)
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
 }
 
+// The bytes of a UTF-16 little-endian text.
+std::string utf16le(const std::u16string &text)
+{
+    std::string bytes;
+    for (char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(SavingTest, SaveRightAfterLoadKeepsWhatOnlyASaveShows)
+{
+    const struct
+    {
+        const char *what;
+        std::string loaded;
+        std::string saved;
+        const char *shown; // value "|" units of the first row after the reload; null: no row
+    } cases[] = {
+        {"System without children keeps its attributes and text",
+         "<System version=\"3\" by=\"me\">\n  free text\n</System>",
+         "<System version=\"3\" by=\"me\">\n\tfree text\n</System>\n", nullptr},
+        {"a bare value attribute gets the blank value",
+         "<System><P><G><param name=\"a\" value units=\"m\"/></G></P></System>",
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\" \" "
+         "units=\"m\"/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "|m"},
+        {"an empty units stays empty",
+         "<System><P><G><param name=\"a\" value=\"1\" units=\"\"/></G></P></System>",
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"1\" "
+         "units/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "1|"},
+        {"UTF-16 is saved as UTF-8 with line feeds",
+         utf16le(u"\uFEFF<System>\r\n<P>\r\n<G>\r\n<param name=\"\u00B5\" "
+                 u"value=\"1\"/>\r\n</G>\r\n</P>\r\n</System>\r\n"),
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"\xC2\xB5\" "
+         "value=\"1\"/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "1|"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = load(c.loaded);
+        sendMenuCommand(*frame, CMD_SAVE);
+        EXPECT_EQ(scratch::readFile(path), c.saved);
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+        if (!c.shown)
+            continue;
+        wxWindow *first = page(*frame, 0);
+        EXPECT_EQ(describe(childAt(first, 1)).content + "|" + describe(childAt(first, 2)).content, c.shown);
+    }
+}
+
 TEST_F(SavingTest, TypedTextLosesTrailingWhiteSpaceOnlyAndNeverSavesEmpty)
 {
     const struct
@@ -232,7 +287,9 @@ TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
     EXPECT_EQ(savedValues(path), (std::vector<std::string>{"medium", "slow", "slow"}));
 }
 
-TEST_F(SavingTest, UntouchedLatin1BytesSurviveAndTypedTextIsSavedAsUtf8)
+// Deliberate change: typed text is written in the document's one encoding,
+// so an edited legacy file is still read right by every reader of it.
+TEST_F(SavingTest, UntouchedLegacyBytesSurviveAndTypedTextIsSavedInTheDocumentsEncoding)
 {
     FramePtr frame = load("<System><Page><Group>"
                           "<param name=\"Place\" value=\"Caf\xE9 M\xFCnchen  \"/>"
@@ -247,11 +304,89 @@ TEST_F(SavingTest, UntouchedLatin1BytesSurviveAndTypedTextIsSavedAsUtf8)
 
     const std::string file = scratch::readFile(path);
     EXPECT_NE(file.find("value=\"Caf\xE9 M\xFCnchen\""), std::string::npos) << file;
-    EXPECT_NE(file.find("value=\"Gr\xC3\xBC\xC3\x9F"
-                        "e \xE2\x82\xAC\""),
+    EXPECT_NE(file.find("value=\"Gr\xFC\xDF"
+                        "e \x80\""),
               std::string::npos)
         << file;
     EXPECT_NE(file.find("units=\"\xB5s\""), std::string::npos) << file;
+}
+
+// ---------------------------------------------------------------- the document's encoding
+
+// The same document in Windows-1252 and in UTF-8: shown alike, saved each in
+// its own encoding.
+struct EncodedFixture
+{
+    const char *file;
+    const char *name;
+    // In the file's encoding:
+    const char *limit;   // "80 °C"
+    const char *price;   // "3 €"
+    const char *quote;   // "“fast”"
+    const char *comment; // "<!-- “Bench” set-up, 25 °C -->"
+    const char *typed;   // "25 °C € “x”"
+};
+
+const EncodedFixture ENCODED_FIXTURES[] = {
+    // Octal escapes, so that no letter after a byte is read as part of it.
+    {"windows1252.xml", "Windows-1252", "80 \260C", "3 \200", "\223fast\224",
+     "<!-- \223Bench\224 set-up, 25 \260C -->", "25 \260C \200 \223x\224"},
+    {"utf8.xml", "UTF-8", u8"80 °C", u8"3 €", u8"“fast”", u8"<!-- “Bench” set-up, 25 °C -->",
+     u8"25 °C € “x”"},
+};
+
+TEST_F(SavingTest, EachDocumentIsShownAndSavedInItsOwnEncoding)
+{
+    for (const EncodedFixture &fixture : ENCODED_FIXTURES)
+    {
+        SCOPED_TRACE(fixture.name);
+        FramePtr frame = load(scratch::readFile(std::string(GUI_TEST_DATA_DIR) + "/" + fixture.file));
+        wxWindow *clock = page(*frame, 0);
+        EXPECT_EQ(describe(childAt(clock, 2)).content, text(u8"µs"));
+        EXPECT_EQ(describe(childAt(clock, 4)).content, text(u8"80 °C"));
+        EXPECT_EQ(describe(childAt(clock, 7)).content, text(u8"3 €"));
+        EXPECT_EQ(describe(childAt(clock, 10)).content, text(u8"“fast”"));
+        type(*frame, 4, text(u8"25 °C € “x”"));
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+        EXPECT_EQ(savedValues(path), (std::vector<std::string>{"50", fixture.limit, fixture.price,
+                                                               fixture.quote, fixture.typed}));
+        EXPECT_NE(scratch::readFile(path).find(fixture.comment), std::string::npos);
+    }
+}
+
+// A character that the document's encoding cannot hold is not saved in some
+// other form: nothing is written, and the first such character is named.
+TEST_F(SavingTest, TypedCharacterTheEncodingCannotHoldStopsTheSave)
+{
+    FramePtr frame = load(scratch::readFile(std::string(GUI_TEST_DATA_DIR) + "/windows1252.xml"));
+    const std::string before = scratch::readFile(path);
+    const wxString omega = text(u8"Ω"), zhe = text(u8"Ж");
+    type(*frame, 4, "1 " + omega); // the second page
+    type(*frame, 1, "2 " + zhe);   // the first page: first in page order
+    type(*frame, 2, "3 " + omega);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(statusText(*frame),
+              "ERROR: No XML file created! (cannot write \"" + zhe + "\" (U+0416) in Windows-1252)");
+    EXPECT_EQ(scratch::readFile(path), before);
+    EXPECT_EQ(textField(*frame, 1)->GetValue(), "2 " + zhe);
+    EXPECT_EQ(textField(*frame, 4)->GetValue(), "1 " + omega);
+    EXPECT_EQ(treeValues(*frame, folder / "tree.xml")[1], "80 \260C") << "nothing reached the tree";
+
+    type(*frame, 1, "2");
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame),
+              "ERROR: No XML file created! (cannot write \"" + omega + "\" (U+03A9) in Windows-1252)");
+
+    // The same characters fit a UTF-8 document.
+    FramePtr utf8 = load(scratch::readFile(std::string(GUI_TEST_DATA_DIR) + "/utf8.xml"));
+    type(*utf8, 4, "1 " + omega);
+    sendMenuCommand(*utf8, CMD_SAVE);
+    EXPECT_EQ(savedValues(path).back(), "1 \xCE\xA9");
 }
 
 // ---------------------------------------------------------------- Save As
@@ -446,6 +581,34 @@ ssize_t shortWriteThenFull(int fd, const void *buffer, size_t size)
 }
 
 const FileOperations shortThenFull = {shortWriteThenFull, ::fsync, ::rename};
+
+// With the old pages still on screen but no document behind them, a save
+// writes nothing: neither the old file nor the one that failed to open.
+TEST_F(SavingTest, SaveAfterAFailedOpenWritesNothing)
+{
+    for (const char *failing : {"missing.xml", "broken.xml"})
+    {
+        SCOPED_TRACE(failing);
+        scratch::Folder place;
+        const std::string document = writeDocument(place, "parameters.xml", FAILURE_DOCUMENT);
+        const std::string broken = writeDocument(place, "broken.xml", "<Other/>");
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        type(*frame, 0, "typed");
+        answerQuestions(*frame, {wxID_NO}); // go on to the other file
+        answerFileDialogs(*frame, wxString::FromUTF8(place / failing));
+        sendMenuCommand(*frame, CMD_OPEN_FILE);
+        ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded!");
+        EXPECT_EQ(scratch::readFile(document), FAILURE_DOCUMENT);
+        EXPECT_EQ(scratch::readFile(broken), "<Other/>");
+        EXPECT_EQ(scratch::namesIn(place.path()), (std::set<std::string>{"broken.xml", "parameters.xml"}));
+        EXPECT_EQ(textField(*frame, 0)->GetValue(), "typed");
+    }
+}
 
 TEST_F(SavingTest, ShortWriteReportsItAndKeepsTheTypedValues)
 {

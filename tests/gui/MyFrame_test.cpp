@@ -167,7 +167,9 @@ TEST(FrameShell, AboutShowsNameVersionAndToolkit)
     long style = 0;
     wxTEST_DIALOG(sendMenuCommand(*frame, CMD_ABOUT), AboutBoxSeen(message, caption, style));
 
-    EXPECT_EQ(message, "QUORVEX Settings \nVersion 2.1 on " + wxGetLibraryVersionInfo().GetVersionString());
+    // The release named in CMakeLists.txt, which CHANGELOG.md and the metainfo must match.
+    EXPECT_EQ(message,
+              "QUORVEX Settings \nVersion " RELEASE_VERSION " on " + wxGetLibraryVersionInfo().GetVersionString());
     EXPECT_TRUE(message.Contains(" on wxWidgets 3."));
     EXPECT_EQ(caption, "About QUORVEX Settings");
     EXPECT_EQ(style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
