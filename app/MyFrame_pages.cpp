@@ -99,6 +99,8 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         {
             ParameterTextField *field = new ParameterTextField(content, pos, size, wxString(), BytesOf(value));
             field->SetBackgroundColour(*wxRED);
+            if (!value)
+                field->ShowParamWithoutValue();
             return field;
         }
         return new ParameterTextField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value));
@@ -112,8 +114,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value), choices,
-                                    std::move(choiceBytes));
+    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
 }
 
 // Creates a page's windows in the order of WalkPage, at the fixed layout.

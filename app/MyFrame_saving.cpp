@@ -141,8 +141,8 @@ void MyFrame::onSave(wxCommandEvent &)
 
 void MyFrame::onSaveAs(wxCommandEvent &)
 {
-    const wxString path = ChooseDocumentFile();
-    if (path.empty())
+    const wxString path = ChooseDocumentFile(wxFD_SAVE);
+    if (path.empty() || !MayReplaceFile(path))
         return;
     // A failed write keeps the edited document on screen: loading the chosen
     // file over it would lose the typed values and hide the error. With no

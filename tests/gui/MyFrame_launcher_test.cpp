@@ -135,13 +135,7 @@ TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
 
     sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
 
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].directory, "");
-    EXPECT_EQ(dialogs[0].filename, "");
-    EXPECT_EQ(dialogs[0].wildcard, "*");
-    EXPECT_EQ(dialogs[0].style, 0);
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*", 0}}));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(executable) + " selected");
 
     answerFileDialogs(*frame, wxEmptyString);

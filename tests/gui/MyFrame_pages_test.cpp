@@ -112,9 +112,9 @@ TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
     EXPECT_EQ(choicesOf(format), (std::vector<wxString>{"csv", "bin"}));
     EXPECT_EQ(format->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "xml");
-    format->SetSelection(1);
+    pick(format, 1);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "bin");
-    format->SetSelection(0);
+    pick(format, 0);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "csv");
 }
 

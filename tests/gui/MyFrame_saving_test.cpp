@@ -268,7 +268,7 @@ TEST_F(SavingTest, EveryShapeOfDocumentSavesEachValueIntoItsOwnParam)
     type(*frame, 2, "C");
     type(*frame, 3, "D");
     type(*frame, 4, "E");
-    choiceField(*frame, 5)->SetSelection(1);
+    pick(choiceField(*frame, 5), 1);
     type(*frame, 6, "G");
 
     sendMenuCommand(*frame, CMD_SAVE);
@@ -287,7 +287,7 @@ TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
                           "<param name=\"Listed\" value=\"slow\">"
                           "<option value=\"fast\"/><option value=\"slow\"/></param>"
                           "</Group></Page></System>");
-    choiceField(*frame, 1)->SetSelection(1);
+    pick(choiceField(*frame, 1), 1);
 
     sendMenuCommand(*frame, CMD_SAVE);
 
@@ -409,11 +409,9 @@ TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
 
     sendMenuCommand(*frame, CMD_SAVE_AS);
 
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
-    EXPECT_EQ(dialogs[0].style, 0);
+    // The desktop's save dialog, at the current document's folder and name.
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Save As", wxString::FromUTF8(folder.path()),
+                                                   "parameters.xml", DOCUMENT_FILTERS, wxFD_SAVE}}));
     EXPECT_EQ(savedValues(chosen), std::vector<std::string>{"new"});
     EXPECT_EQ(scratch::readFile(path), before);
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(chosen));
@@ -696,6 +694,8 @@ TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
             names.insert("filler");
         }
         answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+        if (c.saveAs)
+            answerQuestions(*frame, {wxID_OK}); // replace the other file
         typeAll(*frame, typed);
 
         {
@@ -756,6 +756,7 @@ TEST_F(SavingTest, SaveAfterAFailedOpenWritesNothing)
         FramePtr frame = newFrame();
         frame->LoadFromPath(wxString::FromUTF8(document));
         type(*frame, 0, "typed");
+        answerQuestions(*frame, {wxID_NO}); // go on to the other file
         answerFileDialogs(*frame, wxString::FromUTF8(place / failing));
         sendMenuCommand(*frame, CMD_OPEN_FILE);
         ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 1u);
