@@ -5,6 +5,7 @@
 #include "appIcon.h"
 #include "frameLayout.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -28,10 +29,16 @@ wxString ShowModalForPath(wxFileDialog &dialog)
 {
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
+
+int ShowModalForAnswer(wxMessageDialog &question)
+{
+    return question.ShowModal();
+}
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath),
+      m_runQuestion(ShowModalForAnswer)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -39,6 +46,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
         SetIcons(icons);
 
     SetMenuBar(CreateMainMenuBar());
+    CreateAccelerators();
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
     CreatePageIcons();
@@ -55,6 +63,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     SetClientSize(frameLayout::CLIENT_WIDTH, frameLayout::FIRST_CLIENT_HEIGHT);
     Centre(wxBOTH);
     Bind(wxEVT_SIZE, &MyFrame::onSize, this);
+    AcceptDroppedDocuments();
 }
 
 MyFrame *CreateMainFrame()
@@ -64,6 +73,9 @@ MyFrame *CreateMainFrame()
 
 MyFrame::~MyFrame()
 {
+    // Before the window tree goes, so that it goes quietly.
+    m_replacingPages = true;
+    RemoveAllPages();
     delete m_pageIcons;
     m_pageIcons = nullptr;
 }
@@ -91,6 +103,18 @@ wxMenuBar *CreateMainMenuBar()
     return menuBar;
 }
 
+// The desktop's usual keys, beside the menus' own Alt keys.
+void MyFrame::CreateAccelerators()
+{
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'O', CMD_OPEN_FILE},
+        {wxACCEL_CTRL, 'S', CMD_SAVE},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+}
+
 void MyFrame::CreatePageIcons()
 {
     m_pageIcons = new wxImageList(32, 32, true, 1);
@@ -115,9 +139,11 @@ void MyFrame::CreatePageBook()
 // page, within the screen, and moves to the middle.
 void MyFrame::FitToPage(int pageBottom)
 {
-    m_wantedClientHeight = frameLayout::ClientHeightForPage(pageBottom);
-    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(m_wantedClientHeight));
+    const int wanted = frameLayout::ClientHeightForPage(pageBottom);
+    m_wantedClientHeight = 0; // this resize is none of the user's
+    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(wanted));
     Centre(wxBOTH);
+    m_wantedClientHeight = wanted;
     m_fittedClientHeight = GetClientSize().y;
     m_fittedDecorations = DecorationHeight();
 }
@@ -203,4 +229,5 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_IDLE(MyFrame::onIdle)
+    EVT_CLOSE(MyFrame::onClose)
 wxEND_EVENT_TABLE()

@@ -1,7 +1,7 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp and MyFrame_launcher.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp and MyFrame_launcher.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -19,6 +19,7 @@ class wxBoxSizer;
 class wxFileDialog;
 class wxImageList;
 class wxMenuBar;
+class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
 
@@ -39,6 +40,9 @@ class MyFrame : public wxFrame
     // Shows a file dialog and answers the chosen path, or an empty string
     // when the user cancelled.
     using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
+    // Shows a question and answers the identifier of the button chosen;
+    // Escape answers wxID_CANCEL.
+    using QuestionRunner = std::function<int(wxMessageDialog &)>;
 
     // MyFrame.cpp: the shell.
     MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
@@ -49,6 +53,8 @@ class MyFrame : public wxFrame
 
     // Replaces how file dialogs are shown, so that tests need no modal loop.
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
+    // Replaces how questions are shown, for the same reason.
+    void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
 
@@ -59,6 +65,8 @@ class MyFrame : public wxFrame
     void LoadFromPath(const wxString &path);
     void ReloadDocument();
     void LoadDocument(const wxString &path);
+    // Open File once the path is known; also what a dropped file does.
+    void OpenDocumentFile(const wxString &path);
     // What the status line says about the last load: the path followed by
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
@@ -78,6 +86,7 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
+    void CreateAccelerators();
     void CreatePageIcons();
     void CreatePageBook();
     void FitToPage(int pageBottom);
@@ -86,17 +95,25 @@ class MyFrame : public wxFrame
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
-    wxString ChooseDocumentFile();
+    wxString ChooseDocumentFile(long style);
+    void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
     void ReplacePages(int selection);
     void RefreshPages();
+    void RemoveAllPages();
     void BuildPage(size_t index);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
+
+    // MyFrame_questions.cpp: asking before typed values or a file are lost.
+    void onClose(wxCloseEvent &event);
+    bool HasUnsavedEdits();
+    bool SettleUnsavedEdits();
+    bool MayReplaceFile(const wxString &path);
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
@@ -129,6 +146,7 @@ class MyFrame : public wxFrame
     int m_fittedDecorations = 0;
 
     FileDialogRunner m_runFileDialog;
+    QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
 
     // What onIdle saw last: the book, its page count and its selection.

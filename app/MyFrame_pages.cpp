@@ -60,12 +60,17 @@ void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
         window->UnsetToolTip();
 }
 
+int ValueInset(wxWindow *field)
+{
+    return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
+}
+
+// A value typed or picked later is measured again.
 void FollowCutValue(wxCommandEvent &event)
 {
     event.Skip();
     wxWindow *field = static_cast<wxWindow *>(event.GetEventObject());
-    const bool isChoice = dynamic_cast<wxComboBox *>(field) != nullptr;
-    ShowWholeTextIfCut(field, event.GetString(), isChoice ? COMBO_INSET : ENTRY_INSET);
+    ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
 }
 
 // A screen reader announces a field by its accessible name. The toolkit has
@@ -81,13 +86,8 @@ void NameForScreenReaders(wxWindow *field, const wxString &name)
             atk_object_set_name(gtk_widget_get_accessible(entry), utf8.data());
 }
 
-// The text of the document's bytes, as every title, label and value shows it.
-wxString ShownText(const char *bytes, DocumentEncoding encoding)
-{
-    return TextFromBytes(bytes, encoding);
-}
-
-wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param, DocumentEncoding encoding)
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param,
+                        DocumentEncoding encoding)
 {
     const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
     const char *value = param.attributeNamed("value");
@@ -99,9 +99,11 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         {
             ParameterTextField *field = new ParameterTextField(content, pos, size, wxString(), BytesOf(value));
             field->SetBackgroundColour(*wxRED);
+            if (!value)
+                field->ShowParamWithoutValue();
             return field;
         }
-        return new ParameterTextField(content, pos, size, ShownText(value, encoding), BytesOf(value));
+        return new ParameterTextField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value));
     }
 
     wxArrayString choices;
@@ -109,11 +111,10 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
     for (; !option.isNull(); option = param.childNamed("option", &cursor))
     {
         const char *choice = option.attributeNamed("value");
-        choices.Add(ShownText(choice, encoding));
+        choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, ShownText(value, encoding), BytesOf(value), choices,
-                                    std::move(choiceBytes));
+    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
 }
 
 // Creates a page's windows in the order of WalkPage, at the fixed layout.
@@ -126,8 +127,8 @@ class PageBuilder
     {
         const int x = PAGE_MARGIN + LABEL_INDENT;
         const int top = m_groupTop + GROUP_ROWS_TOP + ROW_HEIGHT * index;
-        const wxString name = ShownText(param.attributeNamed("name"), m_encoding);
-        const wxString units = ShownText(param.attributeNamed("units"), m_encoding);
+        const wxString name = TextFromBytes(param.attributeNamed("name"), m_encoding);
+        const wxString units = TextFromBytes(param.attributeNamed("units"), m_encoding);
 
         RowWindows row;
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
@@ -139,17 +140,16 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        const bool isChoice = dynamic_cast<wxComboBox *>(row.field) != nullptr;
-        ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(),
-                           isChoice ? COMBO_INSET : ENTRY_INSET);
-        row.field->Bind(isChoice ? wxEVT_COMBOBOX : wxEVT_TEXT, FollowCutValue);
+        ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(), ValueInset(row.field));
+        row.field->Bind(wxEVT_TEXT, FollowCutValue);
+        row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())
             NameForScreenReaders(row.field, name);
     }
 
     void GroupEnd(const ElementHandle &group, int rows)
     {
-        const wxString title = ShownText(group.elementName(), m_encoding);
+        const wxString title = TextFromBytes(group.elementName(), m_encoding);
         wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
                                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
@@ -227,7 +227,7 @@ void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, Document
 {
     wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
-    const wxString title = ShownText(pageElement.elementName(), encoding);
+    const wxString title = TextFromBytes(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
@@ -271,15 +271,11 @@ void RestoreView(wxWindow *content, const PageView &view)
 // for the tallest page and centred.
 void MyFrame::BuildPages()
 {
-    if (m_document.isNull())
-        SetStatusText(LoadStatusText(), 0);
-    else
-    {
-        // The status line draws itself at once; set before the pages change,
-        // it cannot draw the book in the middle of the change.
-        SetStatusText(LoadStatusText(), 0);
+    // The status line draws itself at once; set before the pages change, it
+    // cannot draw the book in the middle of the change.
+    SetStatusText(LoadStatusText(), 0);
+    if (!m_document.isNull())
         ReplacePages(0);
-    }
     FitToPage(TallestPageBottom(m_document));
 }
 
@@ -288,12 +284,9 @@ void MyFrame::BuildPages()
 // built again, from the new tree.
 void MyFrame::ReloadPages()
 {
-    if (m_document.isNull())
-    {
-        SetStatusText(LoadStatusText(), 0);
-        return;
-    }
     SetStatusText(LoadStatusText(), 0);
+    if (m_document.isNull())
+        return;
     if (SamePages(m_pagesDocument, m_document))
         RefreshPages();
     else
@@ -306,7 +299,7 @@ void MyFrame::ReplacePages(int selection)
 {
     wxNotebook *book = CurrentBook();
     m_replacingPages = true;
-    book->DeleteAllPages();
+    RemoveAllPages();
     m_pagesDocument = m_document;
     for (int i = 0;; ++i)
     {
@@ -347,6 +340,17 @@ void MyFrame::RefreshPages()
         BuildPage(i);
         RestoreView(PageContent(book->GetPage(i)), view);
     }
+}
+
+// GTK's accessibility code, when it is on, asks each removed page for its
+// tab after the page has left the book, and warns that it has none; with
+// the tab row hidden it does not ask.
+void MyFrame::RemoveAllPages()
+{
+    GtkNotebook *notebook = GTK_NOTEBOOK(CurrentBook()->GetHandle());
+    gtk_notebook_set_show_tabs(notebook, FALSE);
+    CurrentBook()->DeleteAllPages();
+    gtk_notebook_set_show_tabs(notebook, TRUE);
 }
 
 void MyFrame::onPageChanged(wxBookCtrlEvent &event)

@@ -10,8 +10,10 @@
 #include "parameterFields.h"
 
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/notebook.h>
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <string>
@@ -20,12 +22,12 @@ namespace
 {
 
 // Why the typed text cannot be saved: the first character, in page order,
-// that the document's encoding cannot hold. Empty when everything fits. A
-// page that was never built holds nothing typed.
+// that the document's encoding cannot hold. Empty when everything fits.
 wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
 {
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
+        // A page never shown holds nothing typed.
         wxWindow *content = PageContent(book->GetPage(i));
         if (!content)
             continue;
@@ -57,6 +59,19 @@ class PageFieldsWriter
     DocumentEncoding m_encoding;
 };
 
+// The status text of a save that wrote nothing, and why.
+wxString NotCreatedMessage(const wxString &reason)
+{
+    return "ERROR: No XML file created! (" + reason + ")";
+}
+
+// The system's reason of a failed write. A failed in-place write whose old
+// bytes could not be put back has damaged the file: the user must hear it.
+wxString WriteFailureReason(int error, bool oldContentLost)
+{
+    return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
+}
+
 } // namespace
 
 // A page that was shown is written back from its fields, walked in the
@@ -87,7 +102,7 @@ bool MyFrame::SaveDocumentTo(wxString path)
     const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
     if (!unwritable.empty())
     {
-        SetStatusText("ERROR: No XML file created! (" + unwritable + ")", 0);
+        SetStatusText(NotCreatedMessage(unwritable), 0);
         return false;
     }
 
@@ -103,14 +118,16 @@ bool MyFrame::SaveDocumentTo(wxString path)
 
     int length = 0;
     char *text = m_document.serializeTree(1, &length);
-    const bool written =
-        text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length), *m_fileOperations);
+    bool oldContentLost = false;
+    const bool written = text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length),
+                                                    *m_fileOperations, &oldContentLost);
+    const int reason = text ? errno : ENOMEM;
     free(text);
     if (!written)
     {
         // The tree keeps the new values and the fields keep what was typed,
         // so a later save to a writable place still has them.
-        SetStatusText("ERROR: No XML file created!", 0);
+        SetStatusText(NotCreatedMessage(WriteFailureReason(reason, oldContentLost)), 0);
         return false;
     }
     ReloadDocument();
@@ -124,8 +141,8 @@ void MyFrame::onSave(wxCommandEvent &)
 
 void MyFrame::onSaveAs(wxCommandEvent &)
 {
-    const wxString path = ChooseDocumentFile();
-    if (path.empty())
+    const wxString path = ChooseDocumentFile(wxFD_SAVE);
+    if (path.empty() || !MayReplaceFile(path))
         return;
     // A failed write keeps the edited document on screen: loading the chosen
     // file over it would lose the typed values and hide the error. With no

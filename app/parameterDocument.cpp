@@ -11,8 +11,6 @@ struct UntouchedValues
 {
     void Row(ElementHandle &param, int)
     {
-        // A bare value attribute reads as null and gets the blank value, as
-        // its empty field would give; a param without one stays without.
         const char *value = param.attributeNamed("value");
         StoreValue(param, value ? value : "");
     }
@@ -36,8 +34,8 @@ void StoreValue(ElementHandle &param, const std::string &bytes)
 {
     const std::string value = StoredValue(bytes);
     const char *current = param.attributeNamed("value");
-    // Rewriting an equal value would only copy it. Null is a bare attribute
-    // or none: the replacement never creates one.
+    // Rewriting an equal value would only copy it. A bare value attribute
+    // (no text at all) gets the blank value; a missing one stays missing.
     if (!current || value != current)
         param.replaceAttributeValue("value", value.c_str());
 }

@@ -112,9 +112,9 @@ TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
     EXPECT_EQ(choicesOf(format), (std::vector<wxString>{"csv", "bin"}));
     EXPECT_EQ(format->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "xml");
-    format->SetSelection(1);
+    pick(format, 1);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "bin");
-    format->SetSelection(0);
+    pick(format, 0);
     EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "csv");
 }
 
@@ -528,6 +528,22 @@ class ToolkitWarnings
     static inline ToolkitWarnings *s_active = nullptr;
 };
 
+// Does what an accessibility bridge does when the tabs change: asks each tab
+// for its state.
+void followTabsLikeAScreenReader(wxNotebook *book)
+{
+    AtkObject *tabs = gtk_widget_get_accessible(book->GetHandle());
+    for (gint i = 0; i < atk_object_get_n_accessible_children(tabs); ++i)
+    {
+        AtkObject *tab = atk_object_ref_accessible_child(tabs, i);
+        g_signal_connect(tab, "state-change",
+                         G_CALLBACK(+[](AtkObject *changed, gchar *, gboolean, gpointer)
+                                    { g_object_unref(atk_object_ref_state_set(changed)); }),
+                         nullptr);
+        g_object_unref(tab);
+    }
+}
+
 // Lets the toolkit lay out and draw what changed.
 void drawPending(MyFrame &frame)
 {
@@ -558,6 +574,7 @@ TEST(PageBuilder, RebuildingPagesLogsNoToolkitWarnings)
     showPage(*frame, 1);
     sendMenuCommand(*frame, CMD_SAVE); // the same pages again
     drawPending(*frame);
+    followTabsLikeAScreenReader(frame->CurrentBook());
     answerFileDialogs(*frame, wxString::FromUTF8(other));
     sendMenuCommand(*frame, CMD_OPEN_FILE); // other pages
     drawPending(*frame);

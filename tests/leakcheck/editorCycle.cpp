@@ -97,7 +97,7 @@ void runCycle()
     {
         caseName->ChangeValue(wxString::FromUTF8("edited \xC3\xA9 case  "));
         checkpoint->ChangeValue("run.chk");
-        mode->SetSelection(1);
+        pick(mode, 1);
     }
 
     sendMenuCommand(*frame, CMD_SAVE);
