@@ -130,12 +130,18 @@ class QuestionsTest : public ::testing::Test
     std::string path, other, before;
 };
 
-const FileOperations failingWrites = {[](int, const void *, size_t) -> ssize_t
-                                      {
-                                          errno = EIO;
-                                          return -1;
-                                      },
-                                      ::fsync, ::rename};
+FileOperations failingWritesOperations()
+{
+    FileOperations operations = systemFileOperations;
+    operations.write = [](void *, int, const void *, size_t) -> ssize_t
+    {
+        errno = EIO;
+        return -1;
+    };
+    return operations;
+}
+
+const FileOperations failingWrites = failingWritesOperations();
 
 } // namespace
 
