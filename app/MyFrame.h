@@ -1,7 +1,7 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp and MyFrame_launcher.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp and MyFrame_launcher.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -14,9 +14,12 @@
 #include "textEncoding.h"
 #include "xmlParser.h"
 
+class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxFileDialog;
 class wxImageList;
+class wxMenuBar;
+class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
 
@@ -37,6 +40,9 @@ class MyFrame : public wxFrame
     // Shows a file dialog and answers the chosen path, or an empty string
     // when the user cancelled.
     using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
+    // Shows a question and answers the identifier of the button chosen;
+    // Escape answers wxID_CANCEL.
+    using QuestionRunner = std::function<int(wxMessageDialog &)>;
 
     // MyFrame.cpp: the shell.
     MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
@@ -47,6 +53,8 @@ class MyFrame : public wxFrame
 
     // Replaces how file dialogs are shown, so that tests need no modal loop.
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
+    // Replaces how questions are shown, for the same reason.
+    void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
 
@@ -57,13 +65,16 @@ class MyFrame : public wxFrame
     void LoadFromPath(const wxString &path);
     void ReloadDocument();
     void LoadDocument(const wxString &path);
+    // Open File once the path is known; also what a dropped file does.
+    void OpenDocumentFile(const wxString &path);
     // What the status line says about the last load: the path followed by
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
 
-    // MyFrame_pages.cpp: building the pages.
+    // MyFrame_pages.cpp: building the pages. A page gets its windows when it
+    // is first shown.
     void BuildPages();
-    int AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group);
+    void ReloadPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
@@ -74,21 +85,35 @@ class MyFrame : public wxFrame
     void onExit(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
-    void CreateMenus();
+    void onSize(wxSizeEvent &event);
+    void CreateAccelerators();
     void CreatePageIcons();
     void CreatePageBook();
+    void FitToPage(int pageBottom);
+    int ClientHeightFor(int wanted);
+    int DecorationHeight() const;
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
-    wxString ChooseDocumentFile();
+    wxString ChooseDocumentFile(long style);
+    void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
-    int BuildPage(wxNotebook *book, const ElementHandle &pageElement);
-    int ClientHeightFor(int tallestPage);
+    void onPageChanged(wxBookCtrlEvent &event);
+    void ReplacePages(int selection);
+    void RefreshPages();
+    void RemoveAllPages();
+    void BuildPage(size_t index);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
+
+    // MyFrame_questions.cpp: asking before typed values or a file are lost.
+    void onClose(wxCloseEvent &event);
+    bool HasUnsavedEdits();
+    bool SettleUnsavedEdits();
+    bool MayReplaceFile(const wxString &path);
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
@@ -106,7 +131,22 @@ class MyFrame : public wxFrame
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
 
+    // The tree the book's pages show, which a page is built from when it is
+    // first shown. It outlives a failed load, whose old pages stay on screen.
+    ElementHandle m_pagesDocument;
+    // Set while pages are added and removed, when the book's page changes
+    // must build nothing.
+    bool m_replacingPages = false;
+
+    // The client height the opened document asked for (0: none, or the user
+    // has sized the window since), the height it was given and the
+    // decorations it was limited with; see onSize.
+    int m_wantedClientHeight = 0;
+    int m_fittedClientHeight = 0;
+    int m_fittedDecorations = 0;
+
     FileDialogRunner m_runFileDialog;
+    QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
 
     // What onIdle saw last: the book, its page count and its selection.
@@ -116,6 +156,9 @@ class MyFrame : public wxFrame
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The menu bar of the main window.
+wxMenuBar *CreateMainMenuBar();
 
 // The main window as the application creates it: titled, placed and styled
 // once for the program and for the tests. Not yet shown.

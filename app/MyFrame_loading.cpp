@@ -4,6 +4,7 @@
 
 #include "fileNames.h"
 
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 
 #include <stdlib.h>
@@ -41,27 +42,64 @@ wxString LoadFailureReason(const ParseReport &report)
         reason += ": the file may be cut off";
     return reason;
 }
+
+// Parameters documents first, then anything, for a document named otherwise.
+const char *const DOCUMENT_WILDCARD = "*.xml|*.xml|All files (*)|*";
+
+// A file dropped on the window is opened as Open File opens it.
+class DocumentDropTarget : public wxFileDropTarget
+{
+  public:
+    explicit DocumentDropTarget(MyFrame *frame) : m_frame(frame) {}
+
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString &paths) override
+    {
+        // One document at a time: several files name no one to open.
+        if (paths.size() != 1)
+            return false;
+        m_frame->OpenDocumentFile(paths[0]);
+        return true;
+    }
+
+  private:
+    MyFrame *m_frame;
+};
 } // namespace
 
-// Open File and Save As ask for a document through the same dialog.
-wxString MyFrame::ChooseDocumentFile()
+// Open File and Save As ask for a document through the same dialog: an
+// open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the current document's
+// folder. Save As also offers the current name; the question before an
+// existing file is replaced is our own (MayReplaceFile), not the dialog's.
+wxString MyFrame::ChooseDocumentFile(long style)
 {
-    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                        0, wxDefaultPosition);
-    dialog.SetWildcard("*.xml");
+    const bool saving = (style & wxFD_SAVE) != 0;
+    const wxString folder = wxPathOnly(m_parametersPath);
+    const wxString name = saving ? wxFileNameFromPath(m_parametersPath) : wxString();
+    wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
+                        wxDefaultPosition);
     return m_runFileDialog(dialog);
+}
+
+void MyFrame::AcceptDroppedDocuments()
+{
+    SetDropTarget(new DocumentDropTarget(this));
 }
 
 void MyFrame::onOpenFile(wxCommandEvent &)
 {
-    const wxString path = ChooseDocumentFile();
+    if (!SettleUnsavedEdits())
+        return;
+    const wxString path = ChooseDocumentFile(wxFD_OPEN);
     // Cancel keeps everything as it was: a rebuild would throw away what was
     // typed since the last save.
-    if (path.empty())
-        return;
-    m_parametersPath = path;
-    LoadDocument(m_parametersPath);
-    BuildPages();
+    if (!path.empty())
+        LoadFromPath(path);
+}
+
+void MyFrame::OpenDocumentFile(const wxString &path)
+{
+    if (SettleUnsavedEdits())
+        LoadFromPath(path);
 }
 
 void MyFrame::LoadFromPath(const wxString &path)
@@ -71,10 +109,11 @@ void MyFrame::LoadFromPath(const wxString &path)
     BuildPages();
 }
 
+// After a save: the window stays as the user left it.
 void MyFrame::ReloadDocument()
 {
     LoadDocument(m_parametersPath);
-    BuildPages();
+    ReloadPages();
 }
 
 void MyFrame::LoadDocument(const wxString &path)

@@ -20,26 +20,77 @@ bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *byte
     return true;
 }
 
-ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
-                                           const wxString &text, std::string valueBytes,
-                                           const wxArrayString &choices, std::vector<std::string> choiceBytes)
-    : wxComboBox(parent, wxID_ANY, text, pos, size, choices, wxCB_READONLY),
-      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
+bool ParameterTextField::IsEdited() const
 {
-    m_builtSelection = GetSelection();
+    return GetValue() != m_builtText;
 }
 
-bool ParameterChoiceField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
-                                      wxUniChar *unwritable) const
+void ParameterTextField::ShowParamWithoutValue()
+{
+    SetEditable(false);
+    SetToolTip("The file gives this parameter no value.");
+}
+
+namespace
+{
+// The first entry whose bytes are exactly the value's, else wxNOT_FOUND.
+int ExactEntry(const std::vector<std::string> &choiceBytes, const std::string &valueBytes)
+{
+    for (size_t i = 0; i < choiceBytes.size(); ++i)
+        if (choiceBytes[i] == valueBytes)
+            return static_cast<int>(i);
+    return wxNOT_FOUND;
+}
+} // namespace
+
+// The base is given no value: a read-only combo box selects the first entry
+// that matches its value ignoring case, which would show "fast" for "FAST".
+ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
+                                           std::string valueBytes, const wxArrayString &choices,
+                                           std::vector<std::string> choiceBytes)
+    : wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, choices, wxCB_READONLY),
+      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
+{
+    const int entry = ExactEntry(m_choiceBytes, m_valueBytes);
+    if (entry == wxNOT_FOUND)
+        ShowNoEntry();
+    else
+        SetSelection(entry);
+    Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
+}
+
+// An empty value may already have selected an empty entry. Deselecting alone
+// leaves the entry's text in the box, and setting the value of a read-only
+// box searches the list again; writing the box's text directly clears both.
+void ParameterChoiceField::ShowNoEntry()
+{
+    SetSelection(wxNOT_FOUND);
+    ChangeValue(wxEmptyString);
+}
+
+void ParameterChoiceField::onPick(wxCommandEvent &event)
+{
+    m_picked = true;
+    event.Skip();
+}
+
+const std::string &ParameterChoiceField::CurrentBytes() const
 {
     const int selection = GetSelection();
-    if (selection == m_builtSelection)
-        *bytes = m_valueBytes;
-    else if (selection >= 0 && static_cast<size_t>(selection) < m_choiceBytes.size())
-        *bytes = m_choiceBytes[selection];
-    else
-        return BytesFromText(GetValue(), encoding, bytes, unwritable);
+    if (!m_picked || selection < 0 || static_cast<size_t>(selection) >= m_choiceBytes.size())
+        return m_valueBytes;
+    return m_choiceBytes[selection];
+}
+
+bool ParameterChoiceField::ValueBytes(DocumentEncoding, std::string *bytes, wxUniChar *) const
+{
+    *bytes = CurrentBytes();
     return true;
+}
+
+bool ParameterChoiceField::IsEdited() const
+{
+    return CurrentBytes() != m_valueBytes;
 }
 
 namespace
@@ -65,4 +116,13 @@ bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *u
 {
     std::string bytes;
     return ValueBytesOf(field, encoding, &bytes, unwritable);
+}
+
+bool FieldIsEdited(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->IsEdited();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return choice->IsEdited();
+    return false;
 }

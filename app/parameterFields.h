@@ -24,6 +24,11 @@ class ParameterTextField : public wxTextCtrl
                        std::string valueBytes);
 
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
+    // True once the text differs from what the field showed when it was built.
+    bool IsEdited() const;
+    // For a param that has no value attribute: a save cannot store what would
+    // be typed here, so the field takes no typing and says why.
+    void ShowParamWithoutValue();
 
   private:
     wxString m_builtText; // what the field showed when it was built
@@ -31,19 +36,28 @@ class ParameterTextField : public wxTextCtrl
 };
 
 // The field of a choice parameter: a read-only list of the options' values.
+// An entry is selected only when its bytes equal the value exactly; any other
+// value, a case variant of an entry included, shows an empty field.
 class ParameterChoiceField : public wxComboBox
 {
   public:
-    ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
-                         std::string valueBytes, const wxArrayString &choices,
-                         std::vector<std::string> choiceBytes);
+    ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, std::string valueBytes,
+                         const wxArrayString &choices, std::vector<std::string> choiceBytes);
 
+    // The value it was built with until the user picks, the picked entry
+    // after: bytes of the document either way, so every encoding holds them.
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
+    // True once the user picked an entry whose bytes differ from the value.
+    bool IsEdited() const;
 
   private:
-    int m_builtSelection; // wxNOT_FOUND when the value is none of the entries
+    void onPick(wxCommandEvent &event);
+    void ShowNoEntry();
+    const std::string &CurrentBytes() const;
+
     std::string m_valueBytes;
     std::vector<std::string> m_choiceBytes;
+    bool m_picked = false;
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
@@ -55,5 +69,8 @@ std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding);
 // Whether the field's value can be written in the document's encoding; when
 // it cannot, `unwritable` receives the first character that stands in the way.
 bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable);
+
+// Whether a window is a field whose value the user has changed.
+bool FieldIsEdited(wxWindow *field);
 
 #endif

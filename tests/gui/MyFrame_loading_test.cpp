@@ -29,13 +29,10 @@ TEST(Loading, OpenFileLoadsTheChosenDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].parent, frame.get());
-    EXPECT_EQ(dialogs[0].message, "Select a file");
-    EXPECT_EQ(dialogs[0].directory, "");
-    EXPECT_EQ(dialogs[0].filename, "");
-    EXPECT_EQ(dialogs[0].wildcard, "*.xml");
-    EXPECT_EQ(dialogs[0].style, 0);
+    // In the current document's folder, XML files first.
+    EXPECT_EQ(dialogs,
+              (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()), "",
+                                          DOCUMENT_FILTERS, wxFD_OPEN}}));
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -194,13 +191,14 @@ TEST(Loading, ReloadRebuildsFromTheFile)
 {
     scratch::Folder folder;
     FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
+    const wxSize size = frame->GetClientSize();
     scratch::writeFile(folder / "parameters.xml", documentOf({{1}, {3}}));
     frame->ReloadDocument();
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
     frame->CurrentBook()->SetSelection(1);
     frame->ReloadDocument();
-    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 0) << "a rebuild shows the first page";
-    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 160));
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1) << "a reload keeps the page that is shown";
+    EXPECT_EQ(frame->GetClientSize(), size) << "a reload keeps the window's size";
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
 }
 
@@ -217,6 +215,7 @@ TEST(Loading, CancelledOpenKeepsPagesTypingPathAndStatus)
     frame->CurrentBook()->SetSelection(1);
     frame->SetStatusText("something else", 0);
     const wxString path = frame->ParametersPath();
+    answerQuestions(*frame, {wxID_NO});
     answerFileDialogs(*frame, wxString());
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);

@@ -5,16 +5,19 @@
 #define QUORVEX_GUI_TEST_SUPPORT_H
 
 #include "MyFrame.h"
+#include "pageRows.h"
 #include "scratchFolder.h"
 
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,9 +33,12 @@ struct FrameDeleter
 using FramePtr = std::unique_ptr<MyFrame, FrameDeleter>;
 
 // Created and shown as the application does it, before anything is loaded.
+// Its questions answer Cancel, as Escape would, until a test answers them:
+// a question no test expected must not wait in a modal loop.
 inline FramePtr newFrame()
 {
     FramePtr frame(CreateMainFrame());
+    frame->SetQuestionRunner([](wxMessageDialog &) { return int(wxID_CANCEL); });
     frame->Show(true);
     return frame;
 }
@@ -51,7 +57,23 @@ struct DialogRecord
     wxWindow *parent;
     wxString message, directory, filename, wildcard;
     long style;
+
+    bool operator==(const DialogRecord &other) const
+    {
+        return parent == other.parent && message == other.message && directory == other.directory &&
+               filename == other.filename && wildcard == other.wildcard && style == other.style;
+    }
 };
+
+inline std::ostream &operator<<(std::ostream &out, const DialogRecord &dialog)
+{
+    return out << "dialog \"" << dialog.message.utf8_string() << "\" on " << dialog.parent << " in \""
+               << dialog.directory.utf8_string() << "\" named \"" << dialog.filename.utf8_string()
+               << "\" for \"" << dialog.wildcard.utf8_string() << "\" style " << dialog.style;
+}
+
+// The filters of the Open File and Save As dialogs.
+inline const char *const DOCUMENT_FILTERS = "*.xml|*.xml|All files (*)|*";
 
 inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<DialogRecord> *seen = nullptr)
 {
@@ -63,6 +85,69 @@ inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<
                                  dialog.GetFilename(), dialog.GetWildcard(), dialog.GetWindowStyle()});
             return path;
         });
+}
+
+// The frame's questions: what each said and offered, and how it was answered.
+struct QuestionRecord
+{
+    wxString caption, message;
+    std::vector<wxString> buttons; // the labels, in the order Yes/OK, No, Cancel
+
+    bool operator==(const QuestionRecord &other) const
+    {
+        return caption == other.caption && message == other.message && buttons == other.buttons;
+    }
+};
+
+inline std::ostream &operator<<(std::ostream &out, const QuestionRecord &question)
+{
+    out << "\"" << question.caption.utf8_string() << "\": \"" << question.message.utf8_string() << "\" [";
+    for (const wxString &button : question.buttons)
+        out << " " << button.utf8_string();
+    return out << " ]";
+}
+
+inline QuestionRecord recordOf(const wxMessageDialog &question)
+{
+    const long style = question.GetMessageDialogStyle();
+    QuestionRecord record{question.GetCaption(), question.GetMessage(), {}};
+    if (style & wxYES_NO)
+        record.buttons = {question.GetYesLabel(), question.GetNoLabel()};
+    else if (style & wxOK)
+        record.buttons = {question.GetOKLabel()};
+    if (style & wxCANCEL)
+        record.buttons.push_back(question.GetCancelLabel());
+    return record;
+}
+
+// Makes the frame's questions answer the given button identifiers in turn,
+// wxID_CANCEL once they run out, and keeps what each question looked like.
+inline void answerQuestions(MyFrame &frame, std::deque<int> answers,
+                            std::vector<QuestionRecord> *seen = nullptr)
+{
+    frame.SetQuestionRunner(
+        [answers, seen](wxMessageDialog &question) mutable
+        {
+            if (seen)
+                seen->push_back(recordOf(question));
+            if (answers.empty())
+                return int(wxID_CANCEL);
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+}
+
+// Picks an entry of a choice field as a user does: the selection changes and
+// the field hears of it.
+inline void pick(wxComboBox *field, int entry)
+{
+    field->SetSelection(entry);
+    wxCommandEvent event(wxEVT_COMBOBOX, field->GetId());
+    event.SetEventObject(field);
+    event.SetInt(entry);
+    event.SetString(field->GetString(entry));
+    field->ProcessWindowEvent(event);
 }
 
 inline wxString text(const char *utf8)
@@ -109,21 +194,33 @@ inline std::vector<Shown> describeChildren(wxWindow *page)
     return shown;
 }
 
+// Shows a page as a user does, by selecting its tab, so that the book's page
+// change builds it. Answers the window that holds its rows and boxes.
+inline wxWindow *showPage(MyFrame &frame, size_t index)
+{
+    frame.CurrentBook()->SetSelection(index);
+    return PageContent(frame.CurrentBook()->GetPage(index));
+}
+
+// The window that holds a page's rows and boxes. A page that was never shown
+// is shown first; one that was keeps the book's selection as it is.
 inline wxWindow *page(MyFrame &frame, size_t index)
 {
-    return frame.CurrentBook()->GetPage(index);
+    wxWindow *content = PageContent(frame.CurrentBook()->GetPage(index));
+    return content ? content : showPage(frame, index);
 }
 
 // The toolkit sizes a page only after the X server has answered the frame's
-// resize. Handles events until the page fills the frame's client area but
-// for the book's margins and tabs, for a few seconds at most.
+// resize. Handles events until the page's rows (`page`, as page() answers
+// it) fill their tab, and the tab the frame's client area but for the book's
+// margins and tabs, for a few seconds at most.
 inline bool waitForPageLayout(MyFrame &frame, wxWindow *page)
 {
     for (int round = 0; round < 500; ++round)
     {
         wxYield();
         const int gap = frame.GetClientSize().y - page->GetSize().y;
-        if (gap >= 8 && gap <= 100)
+        if (page->GetSize() == page->GetParent()->GetClientSize() && gap >= 8 && gap <= 100)
             return true;
         wxMilliSleep(10);
     }

@@ -12,8 +12,10 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
+#include "pageRows.h"
 
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
@@ -30,9 +32,11 @@ namespace
 wxTextCtrl *firstTextField(MyFrame &frame)
 {
     wxNotebook *book = frame.CurrentBook();
-    if (book->GetPageCount() == 0)
+    // The first page is the one shown at start-up, so it has its windows.
+    wxWindow *rows = book->GetPageCount() == 0 ? nullptr : PageContent(book->GetPage(0));
+    if (!rows)
         return nullptr;
-    for (wxWindow *child : book->GetPage(0)->GetChildren())
+    for (wxWindow *child : rows->GetChildren())
         if (auto *field = dynamic_cast<wxTextCtrl *>(child))
             return field;
     return nullptr;
@@ -59,6 +63,9 @@ rlim_t addressSpaceInUse()
 void openFile(MyFrame &frame, const char *path, const char *spareMemory)
 {
     frame.SetFileDialogRunner([path](wxFileDialog &) { return FileNameFromBytes(path); });
+    // Asked about what was typed, the user goes on to the other file; a load
+    // that fails must keep the typed values all the same.
+    frame.SetQuestionRunner([](wxMessageDialog &) { return int(wxID_NO); });
     rlimit previous;
     getrlimit(RLIMIT_AS, &previous);
     if (spareMemory)

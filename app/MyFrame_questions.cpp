@@ -1,0 +1,100 @@
+// MyFrame, the questions asked before typed values or a file are lost:
+// unsaved edits before the window closes or another document replaces
+// them, and an existing file before Save As writes over it.
+#include "MyFrame.h"
+
+#include "fileNames.h"
+#include "parameterFields.h"
+
+#include <wx/filefn.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+const char *const QUESTION_CAPTION = "QUORVEX Settings";
+
+// A question names a file by its last component, shown as the status line
+// shows paths.
+wxString ShownName(const wxString &path)
+{
+    return DisplayedFileName(wxFileNameFromPath(path));
+}
+
+bool AnyFieldEdited(wxWindow *window)
+{
+    if (FieldIsEdited(window))
+        return true;
+    for (wxWindow *child : window->GetChildren())
+        if (AnyFieldEdited(child))
+            return true;
+    return false;
+}
+
+// Whether two paths name the same file, also through another spelling or link.
+bool SameFile(const wxString &path, const wxString &other)
+{
+    struct stat first, second;
+    return stat(FileNameBytes(path).c_str(), &first) == 0 &&
+           stat(FileNameBytes(other).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool Exists(const wxString &path)
+{
+    struct stat status;
+    return stat(FileNameBytes(path).c_str(), &status) == 0;
+}
+} // namespace
+
+bool MyFrame::HasUnsavedEdits()
+{
+    return !m_document.isNull() && AnyFieldEdited(CurrentBook());
+}
+
+// Answers whether the caller may go on and drop what the fields hold: there
+// were no edits, the user saved them, or chose to discard them. Cancel, and a
+// save that failed, keep the window as it is.
+bool MyFrame::SettleUnsavedEdits()
+{
+    if (!HasUnsavedEdits())
+        return true;
+    wxMessageDialog question(this, "Save changes to " + ShownName(m_parametersPath) + "?", QUESTION_CAPTION,
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
+    switch (m_runQuestion(question))
+    {
+    case wxID_YES:
+        return SaveDocumentTo(m_parametersPath);
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Without a document Save As writes nothing and opens the chosen file, so
+// there is nothing to ask.
+bool MyFrame::MayReplaceFile(const wxString &path)
+{
+    if (m_document.isNull() || !Exists(path) || SameFile(path, m_parametersPath))
+        return true;
+    wxMessageDialog question(this, ShownName(path) + " already exists. Replace it?", QUESTION_CAPTION,
+                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    question.SetOKCancelLabels("Replace", "Cancel");
+    return m_runQuestion(question) == wxID_OK;
+}
+
+// The window's close button, Exit and Ctrl+Q come here. A close that cannot
+// be refused (the session ends) goes on without asking.
+void MyFrame::onClose(wxCloseEvent &event)
+{
+    if (event.CanVeto() && !SettleUnsavedEdits())
+    {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,378 @@
+// Nothing typed is dropped without a word: every way of leaving a document
+// asks about unsaved edits, Save As asks before it replaces another file,
+// and the desktop's keys and a dropped file take the same paths.
+#include "guiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+
+#include <errno.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace guitest;
+
+namespace
+{
+
+const char *const DOCUMENT =
+    "<System><Page><Group>"
+    "<param name=\"Step\" value=\"0.5\"/>"
+    "<param name=\"Mode\" value=\"fast\"><option value=\"slow\"/><option value=\"fast\"/></param>"
+    "</Group></Page></System>";
+const char *const OTHER = "<System><Other><Group><param name=\"q\" value=\"1\"/></Group></Other></System>";
+
+wxTextCtrl *stepField(MyFrame &frame)
+{
+    return dynamic_cast<wxTextCtrl *>(childAt(page(frame, 0), 1));
+}
+
+wxComboBox *modeField(MyFrame &frame)
+{
+    return dynamic_cast<wxComboBox *>(childAt(page(frame, 0), 4));
+}
+
+// The command that a key with these modifiers gives through the frame's
+// accelerator table, as the toolkit looks it up for a key press; -1 for none.
+int commandOfKey(MyFrame &frame, int modifiers, int key)
+{
+    wxKeyEvent press(wxEVT_KEY_DOWN);
+    press.m_keyCode = key;
+    press.SetControlDown((modifiers & wxACCEL_CTRL) != 0);
+    press.SetShiftDown((modifiers & wxACCEL_SHIFT) != 0);
+    press.SetAltDown((modifiers & wxACCEL_ALT) != 0);
+    return frame.GetAcceleratorTable()->GetCommand(press);
+}
+
+void pressKey(MyFrame &frame, int modifiers, int key)
+{
+    const int command = commandOfKey(frame, modifiers, key);
+    ASSERT_NE(command, -1) << "no command for the key";
+    sendMenuCommand(frame, command);
+}
+
+bool dropFiles(MyFrame &frame, const wxArrayString &paths)
+{
+    auto *target = dynamic_cast<wxFileDropTarget *>(frame.GetDropTarget());
+    return target && target->OnDropFiles(10, 10, paths);
+}
+
+wxArrayString pathList(const std::string &path)
+{
+    wxArrayString paths;
+    paths.Add(wxString::FromUTF8(path));
+    return paths;
+}
+
+// One way of leaving the current document, and how to tell that it went on.
+struct Leaving
+{
+    const char *name;
+    std::function<void(MyFrame &, const std::string &other)> leave;
+    bool closes; // else it opens `other`
+};
+
+const Leaving LEAVINGS[] = {
+    {"Exit", [](MyFrame &frame, const std::string &) { sendMenuCommand(frame, wxID_EXIT); }, true},
+    {"the close button", [](MyFrame &frame, const std::string &) { frame.Close(false); }, true},
+    {"Ctrl+Q", [](MyFrame &frame, const std::string &) { pressKey(frame, wxACCEL_CTRL, 'Q'); }, true},
+    {"Open File",
+     [](MyFrame &frame, const std::string &other)
+     {
+         answerFileDialogs(frame, wxString::FromUTF8(other));
+         sendMenuCommand(frame, CMD_OPEN_FILE);
+     },
+     false},
+    {"a dropped file", [](MyFrame &frame, const std::string &other) { dropFiles(frame, pathList(other)); },
+     false},
+};
+
+class QuestionsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.ok());
+        path = folder / "parameters.xml";
+        other = writeDocument(folder, "other.xml", OTHER);
+    }
+
+    FramePtr load()
+    {
+        FramePtr frame = frameWithDocument(folder, DOCUMENT);
+        before = scratch::readFile(path);
+        return frame;
+    }
+
+    // Whether the frame went on with `leaving`: it is closing, or it shows
+    // the other document. A closing frame is left to the toolkit to delete.
+    bool wentOn(FramePtr &frame, const Leaving &leaving)
+    {
+        if (!leaving.closes)
+            return frame->ParametersPath() == wxString::FromUTF8(other);
+        if (!wxTheApp->IsScheduledForDestruction(frame.get()))
+            return false;
+        frame.release();
+        wxTheApp->ProcessIdle();
+        return true;
+    }
+
+    const QuestionRecord SAVE_QUESTION{
+        "QUORVEX Settings", "Save changes to parameters.xml?", {"Save", "Discard", "Cancel"}};
+
+    scratch::Folder folder;
+    std::string path, other, before;
+};
+
+const FileOperations failingWrites = {[](int, const void *, size_t) -> ssize_t
+                                      {
+                                          errno = EIO;
+                                          return -1;
+                                      },
+                                      ::fsync, ::rename};
+
+} // namespace
+
+// ---------------------------------------------------------------- unsaved edits
+
+TEST_F(QuestionsTest, DiscardGoesOnAndLeavesTheFileAsItWas)
+{
+    for (const Leaving &leaving : LEAVINGS)
+    {
+        SCOPED_TRACE(leaving.name);
+        FramePtr frame = load();
+        stepField(*frame)->ChangeValue("typed");
+        std::vector<QuestionRecord> questions;
+        answerQuestions(*frame, {wxID_NO}, &questions);
+
+        leaving.leave(*frame, other);
+
+        EXPECT_EQ(questions, std::vector<QuestionRecord>{SAVE_QUESTION});
+        EXPECT_TRUE(wentOn(frame, leaving));
+        EXPECT_EQ(scratch::readFile(path), before);
+    }
+}
+
+TEST_F(QuestionsTest, CancelKeepsTheWindowThePagesAndTheTypedValues)
+{
+    for (const Leaving &leaving : LEAVINGS)
+    {
+        SCOPED_TRACE(leaving.name);
+        FramePtr frame = load();
+        stepField(*frame)->ChangeValue("typed");
+        pick(modeField(*frame), 0);
+        wxWindow *firstPage = page(*frame, 0);
+        std::vector<QuestionRecord> questions;
+        answerQuestions(*frame, {wxID_CANCEL}, &questions);
+
+        leaving.leave(*frame, other);
+
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(wentOn(frame, leaving));
+        EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
+        EXPECT_EQ(page(*frame, 0), firstPage);
+        EXPECT_EQ(stepField(*frame)->GetValue(), "typed");
+        EXPECT_EQ(modeField(*frame)->GetValue(), "slow");
+        EXPECT_EQ(frame->GetTitle(), "QUORVEX Settings");
+        EXPECT_EQ(scratch::readFile(path), before);
+    }
+}
+
+TEST_F(QuestionsTest, SaveSavesFirstAndGoesOn)
+{
+    for (const Leaving &leaving : LEAVINGS)
+    {
+        SCOPED_TRACE(leaving.name);
+        FramePtr frame = load();
+        stepField(*frame)->ChangeValue("typed");
+        std::vector<QuestionRecord> questions;
+        answerQuestions(*frame, {wxID_YES}, &questions);
+
+        leaving.leave(*frame, other);
+
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(wentOn(frame, leaving));
+        EXPECT_NE(scratch::readFile(path).find("value=\"typed\""), std::string::npos);
+    }
+}
+
+TEST_F(QuestionsTest, ASaveThatFailsKeepsTheWindowAndTheTypedValues)
+{
+    for (const Leaving &leaving : LEAVINGS)
+    {
+        SCOPED_TRACE(leaving.name);
+        FramePtr frame = load();
+        frame->SetFileOperations(failingWrites);
+        stepField(*frame)->ChangeValue("typed");
+        answerQuestions(*frame, {wxID_YES});
+
+        leaving.leave(*frame, other);
+
+        EXPECT_FALSE(wentOn(frame, leaving));
+        EXPECT_EQ(stepField(*frame)->GetValue(), "typed");
+        EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file created!"));
+        EXPECT_EQ(scratch::readFile(path), before);
+    }
+}
+
+TEST_F(QuestionsTest, NoQuestionWithoutEdits)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(MyFrame &)> change; // what the user did before leaving
+    } cases[] = {
+        {"nothing", [](MyFrame &) {}},
+        {"typed the value back", [](MyFrame &frame) { stepField(frame)->ChangeValue("0.5"); }},
+        {"picked the entry shown", [](MyFrame &frame) { pick(modeField(frame), 1); }},
+        {"picked away and back",
+         [](MyFrame &frame)
+         {
+             pick(modeField(frame), 0);
+             pick(modeField(frame), 1);
+         }},
+        {"saved what was typed",
+         [](MyFrame &frame)
+         {
+             stepField(frame)->ChangeValue("typed");
+             sendMenuCommand(frame, CMD_SAVE);
+         }},
+    };
+    for (const Leaving &leaving : LEAVINGS)
+        for (const auto &c : cases)
+        {
+            SCOPED_TRACE(std::string(leaving.name) + ", " + c.name);
+            FramePtr frame = load();
+            c.change(*frame);
+            std::vector<QuestionRecord> questions;
+            answerQuestions(*frame, {}, &questions);
+
+            leaving.leave(*frame, other);
+
+            EXPECT_TRUE(questions.empty());
+            EXPECT_TRUE(wentOn(frame, leaving));
+        }
+}
+
+TEST_F(QuestionsTest, NoQuestionWithoutADocument)
+{
+    // A failed Open leaves the old pages, with what was typed, but no document
+    // that a save could write them into.
+    FramePtr frame = load();
+    stepField(*frame)->ChangeValue("typed");
+    answerQuestions(*frame, {wxID_NO});
+    answerFileDialogs(*frame, wxString::FromUTF8(folder / "missing.xml"));
+    sendMenuCommand(*frame, CMD_OPEN_FILE);
+    ASSERT_TRUE(frame->Document().isNull());
+    std::vector<QuestionRecord> questions;
+    answerQuestions(*frame, {}, &questions);
+
+    EXPECT_TRUE(frame->Close(false));
+
+    EXPECT_TRUE(questions.empty());
+    frame.release();
+    wxTheApp->ProcessIdle();
+}
+
+// ---------------------------------------------------------------- Save As
+
+TEST_F(QuestionsTest, SaveAsAsksBeforeItReplacesAnotherFile)
+{
+    const struct
+    {
+        const char *name;
+        const char *chosen; // in the folder
+        int answer;
+        bool asked;
+        bool written;
+    } cases[] = {
+        {"another file, declined", "other.xml", wxID_CANCEL, true, false},
+        {"another file, replaced", "other.xml", wxID_OK, true, true},
+        {"a new name", "new.xml", wxID_CANCEL, false, true},
+        {"the current file", "parameters.xml", wxID_CANCEL, false, true},
+        {"the current file by another spelling", "./parameters.xml", wxID_CANCEL, false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::writeFile(other, OTHER);
+        FramePtr frame = load();
+        const std::string chosen = folder / c.chosen;
+        const std::string old = scratch::readFile(chosen);
+        stepField(*frame)->ChangeValue("typed");
+        answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+        std::vector<QuestionRecord> questions;
+        answerQuestions(*frame, {c.answer}, &questions);
+
+        sendMenuCommand(*frame, CMD_SAVE_AS);
+
+        if (c.asked)
+            EXPECT_EQ(questions,
+                      (std::vector<QuestionRecord>{{"QUORVEX Settings",
+                                                    std::string(c.chosen) + " already exists. Replace it?",
+                                                    {"Replace", "Cancel"}}}));
+        else
+            EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(scratch::readFile(chosen).find("value=\"typed\"") != std::string::npos, c.written);
+        if (!c.written)
+        {
+            EXPECT_EQ(scratch::readFile(chosen), old);
+            EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
+            EXPECT_EQ(stepField(*frame)->GetValue(), "typed");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- keys and drops
+
+TEST_F(QuestionsTest, CtrlKeysGiveTheFileCommandsAndAltKeysStay)
+{
+    FramePtr frame = load();
+    const struct
+    {
+        const char *name;
+        int modifiers, key, command;
+    } keys[] = {
+        {"Ctrl+O", wxACCEL_CTRL, 'O', CMD_OPEN_FILE},
+        {"Ctrl+S", wxACCEL_CTRL, 'S', CMD_SAVE},
+        {"Ctrl+Shift+S", wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
+        {"Ctrl+Q", wxACCEL_CTRL, 'Q', wxID_EXIT},
+        {"Ctrl+A stays the text's own", wxACCEL_CTRL, 'A', -1},
+        {"Shift+S types a letter", wxACCEL_SHIFT, 'S', -1},
+    };
+    for (const auto &k : keys)
+    {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(commandOfKey(*frame, k.modifiers, k.key), k.command);
+    }
+    wxMenu *fileMenu = frame->GetMenuBar()->GetMenu(0);
+    EXPECT_EQ(fileMenu->FindItem(CMD_OPEN_FILE)->GetItemLabel(), "&Open File\tAlt-O");
+    EXPECT_EQ(fileMenu->FindItem(CMD_SAVE)->GetItemLabel(), "&Save\tAlt-S");
+    EXPECT_EQ(fileMenu->FindItem(CMD_SAVE_AS)->GetItemLabel(), "Save &As\tAlt-A");
+    EXPECT_EQ(fileMenu->FindItem(wxID_EXIT)->GetItemLabel(), "E&xit\tAlt-X");
+
+    // Pressed, Ctrl+S saves what was typed.
+    stepField(*frame)->ChangeValue("typed");
+    pressKey(*frame, wxACCEL_CTRL, 'S');
+    EXPECT_NE(scratch::readFile(path).find("value=\"typed\""), std::string::npos);
+}
+
+TEST_F(QuestionsTest, ADroppedFileOpensAndSeveralAreRefused)
+{
+    FramePtr frame = load();
+    wxArrayString two = pathList(other);
+    two.Add(wxString::FromUTF8(path));
+    EXPECT_FALSE(dropFiles(*frame, two));
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
+
+    EXPECT_TRUE(dropFiles(*frame, pathList(other)));
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
+    EXPECT_EQ(frame->CurrentBook()->GetPageText(0), "Other");
+}

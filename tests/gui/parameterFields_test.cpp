@@ -1,0 +1,146 @@
+// The value fields: a choice shows an entry only when it is the value byte
+// for byte, a pick is what the user saw, and a param without a value gives a
+// field that takes no typing.
+#include "guiTestSupport.h"
+
+#include "parameterFields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace guitest;
+
+namespace
+{
+
+// A document of one choice row; `value` null leaves the attribute out.
+std::string choiceDocument(const std::vector<std::string> &options, const char *value)
+{
+    std::string xml = "<System><Page><Group><param name='Mode'";
+    if (value)
+        xml += std::string(" value='") + value + "'";
+    xml += ">";
+    for (const std::string &option : options)
+        xml += "<option value='" + option + "'/>";
+    return xml + "</param></Group></Page></System>";
+}
+
+// Rows are label, field, units: the field of the first row is child 1.
+wxComboBox *firstChoice(MyFrame &frame)
+{
+    return dynamic_cast<wxComboBox *>(childAt(page(frame, 0), 1));
+}
+
+} // namespace
+
+TEST(ChoiceField, ShowsAnEntryOnlyWhenItIsTheValueExactly)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> options;
+        const char *value;
+        const char *shown;
+        int selection;
+    };
+    const Case cases[] = {
+        {"the value is an entry", {"slow", "fast"}, "fast", "fast", 1},
+        {"upper-case variant of an entry", {"slow", "fast"}, "FAST", "", wxNOT_FOUND},
+        {"capitalised variant of an entry", {"slow", "fast"}, "Fast", "", wxNOT_FOUND},
+        {"entries differing in case, the second", {"Fast", "fast"}, "fast", "fast", 1},
+        {"entries differing in case, the first", {"Fast", "fast"}, "Fast", "Fast", 0},
+        {"entries differing in case, neither", {"Fast", "fast"}, "FAST", "", wxNOT_FOUND},
+        {"a duplicate entry selects the first", {"a", "b", "b"}, "b", "b", 1},
+        {"a value outside the list", {"slow", "fast"}, "medium", "", wxNOT_FOUND},
+        {"trailing blank is another value", {"slow", "fast"}, "fast ", "", wxNOT_FOUND},
+        {"an empty value and an empty entry", {"", "x"}, "", "", 0},
+        {"an empty value and no empty entry", {"x", "y"}, "", "", wxNOT_FOUND},
+        {"a missing value and an empty entry", {"x", ""}, nullptr, "", 1},
+    };
+    scratch::Folder folder;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FramePtr frame = frameWithDocument(folder, choiceDocument(c.options, c.value));
+        wxComboBox *field = firstChoice(*frame);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetValue(), c.shown);
+        EXPECT_EQ(field->GetSelection(), c.selection);
+        EXPECT_EQ(FieldValueBytes(field, DocumentEncoding::Utf8), c.value ? c.value : "");
+        EXPECT_FALSE(FieldIsEdited(field));
+    }
+}
+
+TEST(ChoiceField, APickGivesThePickedEntryWhateverWasSelectedBefore)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> options;
+        const char *value;
+        std::vector<int> picks;
+        const char *saved;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"the entry a case variant resembles", {"slow", "fast"}, "FAST", {1}, "fast", true},
+        {"the entry already shown", {"slow", "fast"}, "fast", {1}, "fast", false},
+        {"away and back to the value", {"slow", "fast"}, "fast", {0, 1}, "fast", false},
+        {"away and back after a case variant", {"slow", "fast"}, "FAST", {0, 1}, "fast", true},
+        {"the other entry differing in case", {"Fast", "fast"}, "fast", {0}, "Fast", true},
+        {"an entry for a value outside the list", {"slow", "fast"}, "medium", {0}, "slow", true},
+    };
+    scratch::Folder folder;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FramePtr frame = frameWithDocument(folder, choiceDocument(c.options, c.value));
+        wxComboBox *field = firstChoice(*frame);
+        ASSERT_NE(field, nullptr);
+        for (int entry : c.picks)
+            pick(field, entry);
+
+        EXPECT_EQ(field->GetValue(), wxString::FromUTF8(c.saved)) << "what is shown is what is saved";
+        EXPECT_EQ(FieldIsEdited(field), c.edited);
+        sendMenuCommand(*frame, CMD_SAVE);
+        const std::string file = scratch::readFile(folder / "parameters.xml");
+        EXPECT_NE(file.find(std::string("name=\"Mode\" value=\"") + c.saved + "\""), std::string::npos)
+            << file;
+    }
+}
+
+TEST(TextField, AParamWithoutValueGivesAReadOnlyRedFieldThatSaysWhy)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><Page><Group>"
+                                               "<param name='Missing'/>"
+                                               "<param name='Empty' value=''/>"
+                                               "<param name='Blank' value=' '/>"
+                                               "<param name='Set' value='1'/>"
+                                               "</Group></Page></System>");
+    struct Row
+    {
+        const char *name;
+        size_t child;
+        bool editable;
+        bool red;
+        const char *tip;
+    };
+    const Row rows[] = {
+        {"no value attribute", 1, false, true, "The file gives this parameter no value."},
+        {"an empty value", 4, true, true, ""},
+        {"the blank value", 7, true, true, ""},
+        {"a value", 10, true, false, ""},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto *field = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 0), row.child));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->IsEditable(), row.editable);
+        EXPECT_EQ(field->GetBackgroundColour() == *wxRED, row.red);
+        EXPECT_EQ(field->GetToolTipText(), row.tip);
+    }
+}
