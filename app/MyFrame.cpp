@@ -3,9 +3,11 @@
 #include "MyFrame.h"
 
 #include "appIcon.h"
+#include "frameLayout.h"
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -14,6 +16,10 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -39,7 +45,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     if (!icons.IsEmpty())
         SetIcons(icons);
 
-    CreateMenus();
+    SetMenuBar(CreateMainMenuBar());
     CreateAccelerators();
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
@@ -54,8 +60,9 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     // The empty book's fitted size stays the frame's minimum for the whole run.
     m_frameSizer->SetSizeHints(this);
 
-    SetClientSize(480, 200);
+    SetClientSize(frameLayout::CLIENT_WIDTH, frameLayout::FIRST_CLIENT_HEIGHT);
     Centre(wxBOTH);
+    Bind(wxEVT_SIZE, &MyFrame::onSize, this);
     AcceptDroppedDocuments();
 }
 
@@ -66,11 +73,14 @@ MyFrame *CreateMainFrame()
 
 MyFrame::~MyFrame()
 {
+    // Before the window tree goes, so that it goes quietly.
+    m_replacingPages = true;
+    RemoveAllPages();
     delete m_pageIcons;
     m_pageIcons = nullptr;
 }
 
-void MyFrame::CreateMenus()
+wxMenuBar *CreateMainMenuBar()
 {
     wxMenu *fileMenu = new wxMenu;
     fileMenu->Append(CMD_OPEN_FILE, "&Open File\tAlt-O");
@@ -90,7 +100,7 @@ void MyFrame::CreateMenus()
     menuBar->Append(fileMenu, "&File");
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
-    SetMenuBar(menuBar);
+    return menuBar;
 }
 
 // The desktop's usual keys, beside the menus' own Alt keys.
@@ -117,8 +127,65 @@ void MyFrame::CreatePageBook()
 {
     m_tabBook = new wxNotebook(m_mainPanel, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
     m_tabBook->SetImageList(m_pageIcons);
-    m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, 4);
+    // With many pages only some tabs fit; a right click on the tab row then
+    // lists them all, by the menu label each page is given.
+    gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
+    m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
+    m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
+}
+
+// Only when a document is opened: the frame takes the height of the tallest
+// page, within the screen, and moves to the middle.
+void MyFrame::FitToPage(int pageBottom)
+{
+    const int wanted = frameLayout::ClientHeightForPage(pageBottom);
+    m_wantedClientHeight = 0; // this resize is none of the user's
+    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(wanted));
+    Centre(wxBOTH);
+    m_wantedClientHeight = wanted;
+    m_fittedClientHeight = GetClientSize().y;
+    m_fittedDecorations = DecorationHeight();
+}
+
+// The wanted height, limited to what the screen's work area leaves below the
+// title bar, menus and status line. Without a work area (a compositor that
+// places windows itself) there is nothing to limit to.
+int MyFrame::ClientHeightFor(int wanted)
+{
+    const int available = wxDisplay(this).GetClientArea().height - DecorationHeight();
+    return available > 0 ? std::min(wanted, available) : wanted;
+}
+
+// Everything of the frame's height that is not client area: the window
+// manager's frame, once it is known, the menu bar and the status line.
+int MyFrame::DecorationHeight() const
+{
+    return std::max(GetSize().y - GetClientSize().y, 0);
+}
+
+// A window manager tells the extents of its frame only after the window is
+// mapped; the frame then grows by them and may reach below the screen's edge.
+// Each time they change, the height the document asked for is limited again,
+// until the user sizes the window: from then on its height is theirs.
+void MyFrame::onSize(wxSizeEvent &event)
+{
+    event.Skip();
+    const int decorations = DecorationHeight();
+    if (m_wantedClientHeight == 0 || decorations == m_fittedDecorations)
+        return;
+    if (GetClientSize().y != m_fittedClientHeight)
+    {
+        m_wantedClientHeight = 0;
+        return;
+    }
+    m_fittedDecorations = decorations;
+    const int limited = ClientHeightFor(m_wantedClientHeight);
+    if (limited == m_fittedClientHeight)
+        return;
+    SetClientSize(GetClientSize().x, limited);
+    m_fittedClientHeight = GetClientSize().y;
+    Centre(wxBOTH);
 }
 
 wxNotebook *MyFrame::CurrentBook()

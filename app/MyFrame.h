@@ -14,9 +14,11 @@
 #include "textEncoding.h"
 #include "xmlParser.h"
 
+class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxFileDialog;
 class wxImageList;
+class wxMenuBar;
 class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
@@ -69,9 +71,10 @@ class MyFrame : public wxFrame
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
 
-    // MyFrame_pages.cpp: building the pages.
+    // MyFrame_pages.cpp: building the pages. A page gets its windows when it
+    // is first shown.
     void BuildPages();
-    int AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group);
+    void ReloadPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
@@ -82,10 +85,13 @@ class MyFrame : public wxFrame
     void onExit(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
-    void CreateMenus();
+    void onSize(wxSizeEvent &event);
     void CreateAccelerators();
     void CreatePageIcons();
     void CreatePageBook();
+    void FitToPage(int pageBottom);
+    int ClientHeightFor(int wanted);
+    int DecorationHeight() const;
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
@@ -93,8 +99,11 @@ class MyFrame : public wxFrame
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
-    int BuildPage(wxNotebook *book, const ElementHandle &pageElement);
-    int ClientHeightFor(int tallestPage);
+    void onPageChanged(wxBookCtrlEvent &event);
+    void ReplacePages(int selection);
+    void RefreshPages();
+    void RemoveAllPages();
+    void BuildPage(size_t index);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
@@ -122,6 +131,20 @@ class MyFrame : public wxFrame
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
 
+    // The tree the book's pages show, which a page is built from when it is
+    // first shown. It outlives a failed load, whose old pages stay on screen.
+    ElementHandle m_pagesDocument;
+    // Set while pages are added and removed, when the book's page changes
+    // must build nothing.
+    bool m_replacingPages = false;
+
+    // The client height the opened document asked for (0: none, or the user
+    // has sized the window since), the height it was given and the
+    // decorations it was limited with; see onSize.
+    int m_wantedClientHeight = 0;
+    int m_fittedClientHeight = 0;
+    int m_fittedDecorations = 0;
+
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
@@ -133,6 +156,9 @@ class MyFrame : public wxFrame
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The menu bar of the main window.
+wxMenuBar *CreateMainMenuBar();
 
 // The main window as the application creates it: titled, placed and styled
 // once for the program and for the tests. Not yet shown.

@@ -110,10 +110,11 @@ void MyFrame::LoadFromPath(const wxString &path)
     BuildPages();
 }
 
+// After a save: the window stays as the user left it.
 void MyFrame::ReloadDocument()
 {
     LoadDocument(m_parametersPath);
-    BuildPages();
+    ReloadPages();
 }
 
 void MyFrame::LoadDocument(const wxString &path)

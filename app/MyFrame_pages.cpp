@@ -1,33 +1,49 @@
 // MyFrame, building the pages: one page per page element, one framed box per
-// group element, one row per param element.
+// group element, one row per param element. A load adds every page's tab at
+// once, but a page gets its windows only when it is first shown.
 #include "MyFrame.h"
 
+#include "frameLayout.h"
+#include "pageRows.h"
+#include "parameterDocument.h"
 #include "parameterFields.h"
 #include "textEncoding.h"
 
-#include <wx/display.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+using namespace frameLayout;
+
 namespace
 {
-const int FRAME_CLIENT_WIDTH = 480;
-const int GROUP_BOX_WIDTH = 350;
-const int ROW_HEIGHT = 20;
+
 // The group box's style value of the fixed layout; this toolkit's static box
 // reads nothing from it.
 const long GROUP_BOX_STYLE = 2;
 
+// How much of a window's width its own frame takes from the text: a box's
+// title starts inside its border, an entry has padding, a combo box its
+// arrow button.
+const int BOX_TITLE_INSET = 20;
+const int ENTRY_INSET = 16;
+const int COMBO_INSET = 40;
+
+// The smallest size of a page's content: room for both scroll bars, which
+// GTK cannot draw in less.
+const wxSize SMALLEST_CONTENT(100, 100);
+
 // Titles and labels are shown literally: an "&" is no mnemonic marker.
-wxString LiteralLabel(const char *bytes, DocumentEncoding encoding)
+wxString LiteralLabel(const wxString &text)
 {
-    return wxControl::EscapeMnemonics(TextFromBytes(bytes, encoding));
+    return wxControl::EscapeMnemonics(text);
 }
 
 std::string BytesOf(const char *value)
@@ -35,15 +51,45 @@ std::string BytesOf(const char *value)
     return value ? std::string(value) : std::string();
 }
 
-// " ", "" and a missing value all stand for a parameter without a value.
-bool IsBlankValue(const char *value)
+// A text cut off by its fixed column shows whole as the window's tooltip.
+void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
 {
-    return !value || value[0] == '\0' || (value[0] == ' ' && value[1] == '\0');
+    if (window->GetTextExtent(text).x > window->GetSize().x - inset)
+        window->SetToolTip(text);
+    else
+        window->UnsetToolTip();
 }
 
-void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &param, DocumentEncoding encoding)
+int ValueInset(wxWindow *field)
 {
-    const wxSize size(130, ROW_HEIGHT);
+    return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
+}
+
+// A value typed or picked later is measured again.
+void FollowCutValue(wxCommandEvent &event)
+{
+    event.Skip();
+    wxWindow *field = static_cast<wxWindow *>(event.GetEventObject());
+    ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
+}
+
+// A screen reader announces a field by its accessible name. The toolkit has
+// no call for it, so it goes on the GTK widget's accessible object; a combo
+// box's entry, which takes the focus, gets it too.
+void NameForScreenReaders(wxWindow *field, const wxString &name)
+{
+    GtkWidget *widget = field->GetHandle();
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    atk_object_set_name(gtk_widget_get_accessible(widget), utf8.data());
+    if (GTK_IS_COMBO_BOX(widget))
+        if (GtkWidget *entry = gtk_bin_get_child(GTK_BIN(widget)))
+            atk_object_set_name(gtk_widget_get_accessible(entry), utf8.data());
+}
+
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param,
+                        DocumentEncoding encoding)
+{
+    const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
     const char *value = param.attributeNamed("value");
     int cursor = 0;
     ElementHandle option = param.childNamed("option", &cursor);
@@ -51,14 +97,13 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
     {
         if (IsBlankValue(value))
         {
-            ParameterTextField *field = new ParameterTextField(panel, pos, size, wxString(), BytesOf(value));
+            ParameterTextField *field = new ParameterTextField(content, pos, size, wxString(), BytesOf(value));
             field->SetBackgroundColour(*wxRED);
             if (!value)
                 field->ShowParamWithoutValue();
+            return field;
         }
-        else
-            new ParameterTextField(panel, pos, size, TextFromBytes(value, encoding), BytesOf(value));
-        return;
+        return new ParameterTextField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value));
     }
 
     wxArrayString choices;
@@ -69,84 +114,271 @@ void AddValueField(wxPanel *panel, const wxPoint &pos, const ElementHandle &para
         choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    new ParameterChoiceField(panel, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+}
+
+// Creates a page's windows in the order of WalkPage, at the fixed layout.
+class PageBuilder
+{
+  public:
+    PageBuilder(wxWindow *content, DocumentEncoding encoding) : m_content(content), m_encoding(encoding) {}
+
+    void Row(const ElementHandle &param, int index)
+    {
+        const int x = PAGE_MARGIN + LABEL_INDENT;
+        const int top = m_groupTop + GROUP_ROWS_TOP + ROW_HEIGHT * index;
+        const wxString name = TextFromBytes(param.attributeNamed("name"), m_encoding);
+        const wxString units = TextFromBytes(param.attributeNamed("units"), m_encoding);
+
+        RowWindows row;
+        row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
+                                     wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
+        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
+        row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
+                                     wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
+                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
+
+        ShowWholeTextIfCut(row.label, name, 0);
+        ShowWholeTextIfCut(row.units, units, 0);
+        // An empty field is never cut, and keeps the tooltip it may have of its own.
+        const wxString value = dynamic_cast<wxTextEntry *>(row.field)->GetValue();
+        if (!value.empty())
+            ShowWholeTextIfCut(row.field, value, ValueInset(row.field));
+        row.field->Bind(wxEVT_TEXT, FollowCutValue);
+        row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
+        if (!name.empty())
+            NameForScreenReaders(row.field, name);
+    }
+
+    void GroupEnd(const ElementHandle &group, int rows)
+    {
+        const wxString title = TextFromBytes(group.elementName(), m_encoding);
+        wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
+                                           wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
+        ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
+        m_groupTop = NextGroupTop(m_groupTop, rows);
+    }
+
+    int Bottom() const { return m_groupTop; }
+
+  private:
+    wxWindow *m_content;
+    DocumentEncoding m_encoding;
+    int m_groupTop = PAGE_MARGIN;
+};
+
+// The same layout arithmetic over the tree alone, without windows.
+class PageHeight
+{
+  public:
+    void Row(const ElementHandle &, int) {}
+    void GroupEnd(const ElementHandle &, int rows) { m_groupTop = NextGroupTop(m_groupTop, rows); }
+    int Bottom() const { return m_groupTop; }
+
+  private:
+    int m_groupTop = PAGE_MARGIN;
+};
+
+int TallestPageBottom(const ElementHandle &document)
+{
+    int tallest = 0;
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle pageElement = document.childAt(i);
+        if (pageElement.isNull())
+            return tallest;
+        PageHeight height;
+        WalkPage(pageElement, height);
+        tallest = std::max(tallest, height.Bottom());
+    }
+}
+
+bool SamePages(const ElementHandle &shown, const ElementHandle &loaded)
+{
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle a = shown.childAt(i);
+        const ElementHandle b = loaded.childAt(i);
+        if (a.isNull() || b.isNull())
+            return a.isNull() && b.isNull();
+        if (std::string(a.elementName()) != b.elementName())
+            return false;
+    }
+}
+
+// A built page's content fills the page, but never gets smaller than room
+// for its scroll bars: GTK cannot draw them in less, and a page the book has
+// not laid out yet is still tiny.
+void FillPage(wxWindow *page)
+{
+    if (wxWindow *content = PageContent(page))
+    {
+        const wxSize size = page->GetClientSize();
+        content->SetSize(std::max(size.x, SMALLEST_CONTENT.x), std::max(size.y, SMALLEST_CONTENT.y));
+    }
+}
+
+void FollowPageSize(wxSizeEvent &event)
+{
+    event.Skip();
+    FillPage(static_cast<wxWindow *>(event.GetEventObject()));
+}
+
+// An empty plain panel until the page is first shown: the cheapest window a
+// tab can hold.
+void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
+{
+    wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    page->Bind(wxEVT_SIZE, FollowPageSize);
+    const wxString title = TextFromBytes(pageElement.elementName(), encoding);
+    book->AddPage(page, LiteralLabel(title), false, -1);
+    // The tab holds more than a label, so the list of every page that a right
+    // click on the tab row shows needs the title given on its own.
+    gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
+}
+
+// What the user was looking at on a page that is built again: where it was
+// scrolled to, and which of its windows had the focus.
+struct PageView
+{
+    wxPoint viewStart;
+    int focused = -1; // the focused window's place among the content's children
+};
+
+PageView ViewOf(wxWindow *content)
+{
+    PageView view;
+    view.viewStart = static_cast<wxScrolledWindow *>(content)->GetViewStart();
+    wxWindow *focus = wxWindow::FindFocus();
+    int index = 0;
+    for (wxWindow *child : content->GetChildren())
+    {
+        if (focus && (child == focus || child->IsDescendant(focus)))
+            view.focused = index;
+        ++index;
+    }
+    return view;
+}
+
+void RestoreView(wxWindow *content, const PageView &view)
+{
+    static_cast<wxScrolledWindow *>(content)->Scroll(view.viewStart);
+    const wxWindowList &children = content->GetChildren();
+    if (view.focused >= 0 && static_cast<size_t>(view.focused) < children.size())
+        children[view.focused]->SetFocus();
 }
 
 } // namespace
 
+// Opening a document: new tabs, the first page shown, and the frame sized
+// for the tallest page and centred.
 void MyFrame::BuildPages()
 {
-    int tallest = 100;
+    // The status line draws itself at once; set before the pages change, it
+    // cannot draw the book in the middle of the change.
+    SetStatusText(LoadStatusText(), 0);
+    if (!m_document.isNull())
+        ReplacePages(0);
+    FitToPage(TallestPageBottom(m_document));
+}
+
+// The same document again, after a save: the window keeps its size, place,
+// page and focus. The same pages keep their tabs; only the shown page is
+// built again, from the new tree.
+void MyFrame::ReloadPages()
+{
+    SetStatusText(LoadStatusText(), 0);
     if (m_document.isNull())
-        SetStatusText(LoadStatusText(), 0);
+        return;
+    if (SamePages(m_pagesDocument, m_document))
+        RefreshPages();
     else
-    {
-        wxNotebook *book = CurrentBook();
-        book->Freeze();
-        book->DeleteAllPages();
-        for (int i = 0;; ++i)
-        {
-            const ElementHandle pageElement = m_document.childAt(i);
-            if (pageElement.isNull())
-                break;
-            tallest = std::max(tallest, BuildPage(book, pageElement));
-        }
-        book->Thaw();
-        SetStatusText(LoadStatusText(), 0);
-    }
-    SetClientSize(FRAME_CLIENT_WIDTH, ClientHeightFor(tallest));
-    Centre(wxBOTH);
+        ReplacePages(CurrentBook()->GetSelection());
 }
 
-// Builds one page and answers its height: the bottom of its last box plus a margin.
-int MyFrame::BuildPage(wxNotebook *book, const ElementHandle &pageElement)
+// New tabs for m_document, every page unbuilt; the page at `selection` (the
+// first one when there is no such page) is shown and built.
+void MyFrame::ReplacePages(int selection)
 {
-    // A scrolled panel, so that a page taller than the screen stays reachable.
-    wxScrolledWindow *panel =
-        new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-    book->AddPage(panel, LiteralLabel(pageElement.elementName(), m_documentEncoding), false, -1);
-
-    const int x = 10;
-    int y = 10;
-    for (int j = 0;; ++j)
+    wxNotebook *book = CurrentBook();
+    m_replacingPages = true;
+    RemoveAllPages();
+    m_pagesDocument = m_document;
+    for (int i = 0;; ++i)
     {
-        const ElementHandle group = pageElement.childAt(j);
-        if (group.isNull())
+        const ElementHandle pageElement = m_pagesDocument.childAt(i);
+        if (pageElement.isNull())
             break;
-        const int rows = AddParameterRows(panel, x + 10, y + 20, group);
-        const int height = ROW_HEIGHT * rows + 30;
-        new wxStaticBox(panel, wxID_ANY, LiteralLabel(group.elementName(), m_documentEncoding), wxPoint(x, y),
-                        wxSize(GROUP_BOX_WIDTH, height), GROUP_BOX_STYLE);
-        y += height + 10;
+        AddUnbuiltPage(book, pageElement, m_documentEncoding);
     }
-    panel->SetVirtualSize(x + GROUP_BOX_WIDTH + x, y);
-    panel->SetScrollRate(10, ROW_HEIGHT);
-    return y;
+    m_replacingPages = false;
+
+    const int count = static_cast<int>(book->GetPageCount());
+    if (count == 0)
+        return;
+    const size_t shown = selection >= 0 && selection < count ? selection : 0;
+    book->ChangeSelection(shown);
+    BuildPage(shown);
 }
 
-int MyFrame::AddParameterRows(wxPanel *panel, int x, int y, const ElementHandle &group)
+// Built pages other than the shown one are emptied and wait for their next
+// showing; the shown one is built again where the user left it.
+void MyFrame::RefreshPages()
 {
-    int count = 0;
-    int cursor = 0;
-    for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
-         param = group.childNamed("param", &cursor))
+    wxNotebook *book = CurrentBook();
+    m_pagesDocument = m_document;
+    const int selection = book->GetSelection();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
-        ++count;
-        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("name"), m_documentEncoding),
-                         wxPoint(x, y + 3), wxSize(120, ROW_HEIGHT), 0);
-        AddValueField(panel, wxPoint(x + 120, y), param, m_documentEncoding);
-        new wxStaticText(panel, wxID_ANY, LiteralLabel(param.attributeNamed("units"), m_documentEncoding),
-                         wxPoint(x + 260, y + 3), wxSize(80, ROW_HEIGHT), 0);
-        y += ROW_HEIGHT;
+        wxWindow *content = PageContent(book->GetPage(i));
+        if (!content)
+            continue;
+        if (static_cast<int>(i) != selection)
+        {
+            content->Destroy();
+            continue;
+        }
+        const PageView view = ViewOf(content);
+        content->Destroy();
+        BuildPage(i);
+        RestoreView(PageContent(book->GetPage(i)), view);
     }
-    return count;
 }
 
-// The tallest page plus room for the tabs, but never taller than the screen
-// can show; a taller page scrolls instead.
-int MyFrame::ClientHeightFor(int tallestPage)
+// GTK's accessibility code, when it is on, asks each removed page for its
+// tab after the page has left the book, and warns that it has none; with
+// the tab row hidden it does not ask.
+void MyFrame::RemoveAllPages()
 {
-    const wxRect workArea = wxDisplay(this).GetClientArea();
-    const int decorations = GetSize().y - GetClientSize().y;
-    return std::min(tallestPage + 50, workArea.height - decorations);
+    GtkNotebook *notebook = GTK_NOTEBOOK(CurrentBook()->GetHandle());
+    gtk_notebook_set_show_tabs(notebook, FALSE);
+    CurrentBook()->DeleteAllPages();
+    gtk_notebook_set_show_tabs(notebook, TRUE);
+}
+
+void MyFrame::onPageChanged(wxBookCtrlEvent &event)
+{
+    event.Skip();
+    const int selection = event.GetSelection();
+    if (!m_replacingPages && selection >= 0)
+        BuildPage(selection);
+}
+
+// Gives a page its windows, unless it has them already. They go into one
+// scrolled window that fills the page, so that a page taller than the
+// screen stays reachable.
+void MyFrame::BuildPage(size_t index)
+{
+    wxWindow *page = CurrentBook()->GetPage(index);
+    const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
+    if (PageContent(page) || pageElement.isNull())
+        return;
+
+    wxScrolledWindow *content =
+        new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    FillPage(page);
+    PageBuilder builder(content, m_documentEncoding);
+    WalkPage(pageElement, builder);
+    content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
+    content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
 }

@@ -1,86 +1,92 @@
 // Copying the edited values back into the document and writing it to disk.
 // Fields and param elements are paired by position: the pages were built
-// from the same tree, in the same order that the walk below follows.
+// from the same tree, in the order of pageRows.h, which the walk follows.
 #include "MyFrame.h"
 
 #include "atomicFile.h"
 #include "fileNames.h"
+#include "pageRows.h"
+#include "parameterDocument.h"
 #include "parameterFields.h"
 
 #include <wx/filedlg.h>
+#include <wx/log.h>
 #include <wx/notebook.h>
 
+#include <errno.h>
 #include <stdlib.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
-
-// The bytes that count as white space at the end of a value. Bytes of 0x7F
-// and above never do, so no byte of a longer UTF-8 character is cut.
-const char TRAILING_WHITE_SPACE[] = " \t\n\v\f\r";
-
-// A parameter never gets the empty string: nothing left means the blank value.
-std::string StoredValue(std::string bytes)
-{
-    bytes.erase(bytes.find_last_not_of(TRAILING_WHITE_SPACE) + 1);
-    return bytes.empty() ? std::string(" ") : bytes;
-}
 
 // Why the typed text cannot be saved: the first character, in page order,
 // that the document's encoding cannot hold. Empty when everything fits.
 wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
 {
     for (size_t i = 0; i < book->GetPageCount(); ++i)
-        for (wxWindow *field : book->GetPage(i)->GetChildren())
+    {
+        // A page never shown holds nothing typed.
+        wxWindow *content = PageContent(book->GetPage(i));
+        if (!content)
+            continue;
+        for (wxWindow *field : content->GetChildren())
         {
             wxUniChar character;
             if (!FieldValueWritable(field, encoding, &character))
                 return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
                                         static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
         }
+    }
     return wxString();
 }
 
-// Walks a copy of a window's children one at a time; past the end it
-// answers null, which reads as no field.
-class WindowWalk
+// Reads a built page's fields into their params, in the order of WalkPage.
+class PageFieldsWriter
 {
   public:
-    explicit WindowWalk(const wxWindowList &windows) : m_windows(windows.begin(), windows.end()) {}
+    PageFieldsWriter(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding) {}
 
-    wxWindow *Take() { return m_next < m_windows.size() ? m_windows[m_next++] : nullptr; }
-    void Pass() { Take(); }
+    void Row(ElementHandle &param, int)
+    {
+        StoreValue(param, FieldValueBytes(m_windows.TakeRow().field, m_encoding));
+    }
+    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
 
   private:
-    std::vector<wxWindow *> m_windows;
-    size_t m_next = 0;
+    PageWindowWalk m_windows;
+    DocumentEncoding m_encoding;
 };
+
+// The status text of a save that wrote nothing, and why.
+wxString NotCreatedMessage(const wxString &reason)
+{
+    return "ERROR: No XML file created! (" + reason + ")";
+}
+
+// The system's reason of a failed write. A failed in-place write whose old
+// bytes could not be put back has damaged the file: the user must hear it.
+wxString WriteFailureReason(int error, bool oldContentLost)
+{
+    return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
+}
 
 } // namespace
 
+// A page that was shown is written back from its fields, walked in the
+// order they were built in. A page that never was has no fields, and its
+// values go back as if it had been shown and left untouched.
 void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElement)
 {
-    WindowWalk windows(page->GetChildren());
-    for (int j = 0;; ++j)
+    wxWindow *content = PageContent(page);
+    if (!content)
     {
-        const ElementHandle group = pageElement.childAt(j);
-        if (group.isNull())
-            break;
-        int cursor = 0;
-        for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
-             param = group.childNamed("param", &cursor))
-        {
-            windows.Pass(); // the row label
-            const std::string value = StoredValue(FieldValueBytes(windows.Take(), m_documentEncoding));
-            windows.Pass(); // the units label
-            // Changes an existing value only: a param without one stays without.
-            param.replaceAttributeValue("value", value.c_str());
-        }
-        windows.Pass(); // the group's box
+        StoreUntouchedValues(pageElement);
+        return;
     }
+    PageFieldsWriter fields(content, m_documentEncoding);
+    WalkPage(pageElement, fields);
 }
 
 bool MyFrame::SaveDocumentTo(wxString path)
@@ -96,30 +102,32 @@ bool MyFrame::SaveDocumentTo(wxString path)
     const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
     if (!unwritable.empty())
     {
-        SetStatusText("ERROR: No XML file created! (" + unwritable + ")", 0);
+        SetStatusText(NotCreatedMessage(unwritable), 0);
         return false;
     }
 
-    WindowWalk pages(CurrentBook()->GetChildren());
-    for (int i = 0;; ++i)
+    // The i-th page shows the i-th page element.
+    wxNotebook *book = CurrentBook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
-        const ElementHandle pageElement = m_document.childAt(i);
-        wxWindow *page = pages.Take();
-        if (pageElement.isNull() || page == nullptr)
+        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
+        if (pageElement.isNull())
             break;
-        StoreParameterValues(page, pageElement);
+        StoreParameterValues(book->GetPage(i), pageElement);
     }
 
     int length = 0;
     char *text = m_document.serializeTree(1, &length);
-    const bool written =
-        text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length), *m_fileOperations);
+    bool oldContentLost = false;
+    const bool written = text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length),
+                                                    *m_fileOperations, &oldContentLost);
+    const int reason = text ? errno : ENOMEM;
     free(text);
     if (!written)
     {
         // The tree keeps the new values and the fields keep what was typed,
         // so a later save to a writable place still has them.
-        SetStatusText("ERROR: No XML file created!", 0);
+        SetStatusText(NotCreatedMessage(WriteFailureReason(reason, oldContentLost)), 0);
         return false;
     }
     ReloadDocument();

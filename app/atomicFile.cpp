@@ -3,11 +3,55 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
-const FileOperations systemFileOperations = {::write, ::fsync, ::rename};
+namespace
+{
+
+int systemCreate(void *, const char *path, mode_t mode)
+{
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+int systemOpen(void *, const char *path, int flags)
+{
+    return ::open(path, flags);
+}
+
+ssize_t systemRead(void *, int fd, void *buffer, size_t size)
+{
+    return ::read(fd, buffer, size);
+}
+
+ssize_t systemWrite(void *, int fd, const void *buffer, size_t size)
+{
+    return ::write(fd, buffer, size);
+}
+
+int systemTruncate(void *, int fd, off_t length)
+{
+    return ::ftruncate(fd, length);
+}
+
+int systemFsync(void *, int fd)
+{
+    return ::fsync(fd);
+}
+
+int systemRename(void *, const char *from, const char *to)
+{
+    return ::rename(from, to);
+}
+
+} // namespace
+
+const FileOperations systemFileOperations = {systemCreate,   systemOpen,  systemRead,   systemWrite,
+                                             systemTruncate, systemFsync, systemRename, nullptr};
 
 namespace
 {
@@ -16,6 +60,8 @@ namespace
 const int MAX_LINK_HOPS = 40;
 // Keeps the temporary name inside the 255-byte limit of a file name.
 const size_t MAX_NAME_IN_TEMPORARY = 200;
+// Names are random, so a clash is rare; a few retries make it harmless.
+const int TEMPORARY_NAME_ATTEMPTS = 100;
 
 // Everything up to and including the last '/', or "" for a bare file name.
 std::string folderOf(const std::string &path)
@@ -46,11 +92,38 @@ std::string readLinkText(const std::string &link, off_t sizeHint)
     }
 }
 
-mode_t currentUmask()
+// Six letters or digits. The file is created exclusively, so any name is
+// safe; randomness only keeps two saves from trying the same names.
+std::string randomSuffix()
 {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+    static const char SYMBOLS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static unsigned counter = 0;
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
+        for (unsigned char &byte : bytes)
+            byte = static_cast<unsigned char>(getpid() + 31 * ++counter);
+    std::string suffix;
+    for (unsigned char byte : bytes)
+        suffix += SYMBOLS[byte % (sizeof SYMBOLS - 1)];
+    return suffix;
+}
+
+// Creates the temporary file beside `target`; sets `name` to its path.
+// The system applies the umask (and a folder's default ACL) to `mode`, as
+// it does for any new file, so the process-wide umask is never touched.
+int createTemporary(const std::string &target, mode_t mode, const FileOperations &operations,
+                    std::string &name)
+{
+    const std::string prefix =
+        folderOf(target) + "." + baseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";
+    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt)
+    {
+        name = prefix + randomSuffix();
+        int fd = operations.create(operations.context, name.c_str(), mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 // Hands the replacement the owner and group of the file it replaces. Only
@@ -63,20 +136,52 @@ void keepOwnerWherePermitted(int fd, const struct stat &existing)
         return; // neither: the replacement stays ours
 }
 
-bool applyPermissions(int fd, const struct stat *existing)
+const char ACCESS_LIST_ATTRIBUTE[] = "system.posix_acl_access";
+
+// Copies every extended attribute that the system lets us read and set;
+// access-control lists are among them (system.posix_acl_access). A missing
+// one costs the user a label, not the save, so failures are passed over.
+void copyExtendedAttributes(const std::string &from, int to)
 {
-    if (existing == nullptr)
-        return fchmod(fd, 0666 & ~currentUmask()) == 0;
-    // Ownership first: changing it clears set-user and set-group bits.
-    keepOwnerWherePermitted(fd, *existing);
-    return fchmod(fd, existing->st_mode & 07777) == 0;
+    // The temporary file got the folder's default access list when it was
+    // made; the file it replaces may have none.
+    if (getxattr(from.c_str(), ACCESS_LIST_ATTRIBUTE, nullptr, 0) < 0 && errno == ENODATA)
+        fremovexattr(to, ACCESS_LIST_ATTRIBUTE);
+    ssize_t length = listxattr(from.c_str(), nullptr, 0);
+    if (length <= 0)
+        return;
+    std::vector<char> names(static_cast<size_t>(length));
+    length = listxattr(from.c_str(), names.data(), names.size());
+    if (length <= 0)
+        return;
+    std::vector<char> value;
+    for (const char *name = names.data(); name < names.data() + length; name += strlen(name) + 1)
+    {
+        ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(static_cast<size_t>(size));
+        size = getxattr(from.c_str(), name, value.data(), value.size());
+        if (size >= 0)
+            fsetxattr(to, name, value.data(), static_cast<size_t>(size), 0);
+    }
+}
+
+// Gives the replacement what the file it replaces carries besides its bytes.
+bool takeOverAttributes(int fd, const std::string &target, const struct stat &existing)
+{
+    // Ownership first: changing it clears set-user and set-group bits. The
+    // mode last: it must win over the mode bits that an ACL carries.
+    keepOwnerWherePermitted(fd, existing);
+    copyExtendedAttributes(target, fd);
+    return fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
 bool writeAll(int fd, const char *data, size_t size, const FileOperations &operations)
 {
     while (size > 0)
     {
-        ssize_t written = operations.write(fd, data, size);
+        ssize_t written = operations.write(operations.context, fd, data, size);
         if (written < 0)
         {
             if (errno == EINTR)
@@ -102,12 +207,13 @@ void syncFolder(const std::string &folder, const FileOperations &operations)
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    operations.fsync(fd);
+    operations.fsync(operations.context, fd);
     close(fd);
 }
 
 // Refuses what a plain write could not have replaced either: a folder or a
-// device, and a file that the user may not write.
+// device, and a file that the user may not write. The effective user counts,
+// as it does for the write itself.
 bool targetMayBeReplaced(const std::string &target, const struct stat &existing)
 {
     if (!S_ISREG(existing.st_mode))
@@ -115,7 +221,100 @@ bool targetMayBeReplaced(const std::string &target, const struct stat &existing)
         errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    return access(target.c_str(), W_OK) == 0;
+    return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The whole content of an open file, read from where it stands.
+class FileBytes
+{
+  public:
+    FileBytes() = default;
+    ~FileBytes() { free(m_bytes); }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    // False when a read fails or memory runs out; errno tells which.
+    bool readFrom(int fd, size_t sizeHint, const FileOperations &operations)
+    {
+        size_t capacity = sizeHint + 1; // room to see the end without growing
+        for (;;)
+        {
+            if (!reserve(capacity))
+                return false;
+            ssize_t got = operations.read(operations.context, fd, m_bytes + m_size, capacity - m_size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true;
+            m_size += static_cast<size_t>(got);
+            if (m_size == capacity)
+                capacity *= 2;
+        }
+    }
+
+    const char *data() const { return m_bytes; }
+    size_t size() const { return m_size; }
+
+  private:
+    bool reserve(size_t capacity)
+    {
+        char *grown = static_cast<char *>(realloc(m_bytes, capacity));
+        if (grown == nullptr)
+        {
+            errno = ENOMEM;
+            return false;
+        }
+        m_bytes = grown;
+        return true;
+    }
+
+    char *m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// Makes `data` the whole content of the open file: written from the start,
+// cut to its length only once every byte is written, then flushed to disk.
+bool overwrite(int fd, const char *data, size_t size, const FileOperations &operations)
+{
+    return lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, data, size, operations) &&
+           operations.truncate(operations.context, fd, static_cast<off_t>(size)) == 0 &&
+           operations.fsync(operations.context, fd) == 0;
+}
+
+// Writes the new content into the file itself. The file keeps everything
+// that is not its bytes: its other names, owner, attributes, and the folder
+// is not written at all. Its old bytes are read first, and a file that
+// cannot be read in full is not touched; after a failed write they are put
+// back.
+bool writeInPlace(const std::string &target, const char *data, size_t size, const FileOperations &operations,
+                  bool *oldContentLost)
+{
+    int fd = operations.open(operations.context, target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    FileBytes old;
+    if (fstat(fd, &status) != 0 || !old.readFrom(fd, static_cast<size_t>(status.st_size), operations))
+    {
+        int failure = errno;
+        close(fd);
+        errno = failure;
+        return false;
+    }
+    if (overwrite(fd, data, size, operations))
+    {
+        // The data is on disk: fsync has reported any error that close could.
+        close(fd);
+        return true;
+    }
+    int failure = errno;
+    if (!overwrite(fd, old.data(), old.size(), operations) && oldContentLost)
+        *oldContentLost = true;
+    close(fd);
+    errno = failure;
+    return false;
 }
 
 } // namespace
@@ -142,8 +341,10 @@ std::string resolveSaveTarget(const std::string &path)
 }
 
 bool replaceFileContent(const std::string &path, const char *data, size_t size,
-                        const FileOperations &operations)
+                        const FileOperations &operations, bool *oldContentLost)
 {
+    if (oldContentLost)
+        *oldContentLost = false;
     if (path.empty())
     {
         errno = ENOENT;
@@ -159,35 +360,47 @@ bool replaceFileContent(const std::string &path, const char *data, size_t size,
         return false;
     if (exists && !targetMayBeReplaced(target, existing))
         return false;
+    // A rename would leave the other names of the file with the old content.
+    if (exists && existing.st_nlink > 1)
+        return writeInPlace(target, data, size, operations, oldContentLost);
 
-    std::string folder = folderOf(target);
-    std::string nameTemplate =
-        folder + "." + baseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-XXXXXX";
-    std::vector<char> temporary(nameTemplate.begin(), nameTemplate.end());
-    temporary.push_back('\0');
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    // Private until it has taken over the attributes of the file it replaces.
+    int fd = createTemporary(target, exists ? 0600 : 0666, operations, temporary);
     if (fd < 0)
+    {
+        // A folder that the user may not write, holding a file that the user
+        // may: a plain write would have saved it, so this save does too.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return writeInPlace(target, data, size, operations, oldContentLost);
         return false;
+    }
 
-    bool written = applyPermissions(fd, exists ? &existing : nullptr) &&
-                   writeAll(fd, data, size, operations) && operations.fsync(fd) == 0;
+    bool written = (!exists || takeOverAttributes(fd, target, existing)) &&
+                   writeAll(fd, data, size, operations) && operations.fsync(operations.context, fd) == 0;
     int failure = errno;
     if (close(fd) != 0 && written)
     {
         written = false;
         failure = errno;
     }
-    if (written && operations.rename(temporary.data(), target.c_str()) != 0)
+    bool renameRefused = false;
+    if (written && operations.rename(operations.context, temporary.c_str(), target.c_str()) != 0)
     {
         written = false;
         failure = errno;
+        renameRefused = failure == EPERM;
     }
     if (!written)
     {
-        unlink(temporary.data());
+        unlink(temporary.c_str());
+        // A sticky folder does not let us replace another user's file, but
+        // the file itself may still be ours to write.
+        if (exists && renameRefused)
+            return writeInPlace(target, data, size, operations, oldContentLost);
         errno = failure;
         return false;
     }
-    syncFolder(folder, operations);
+    syncFolder(folderOf(target), operations);
     return true;
 }

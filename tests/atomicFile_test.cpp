@@ -1,16 +1,24 @@
-// Atomic replacement of a file: permissions of new and existing files, saving
-// through symbolic links, the order write, fsync, rename, and every failure
-// leaving the old file intact with no temporary file behind.
+// Atomic replacement of a file: permissions, owner and attributes of new and
+// existing files, saving through symbolic links, the order write, fsync,
+// rename, writing in place where a rename would lose something, and every
+// failure leaving the old file intact with no temporary file behind.
 #include "atomicFile.h"
+#include "fileFaults.h"
 #include "scratchFolder.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <stdint.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +35,12 @@ bool replace(const std::string &path, const std::string &content,
              const FileOperations &operations = systemFileOperations)
 {
     return replaceFileContent(path, content.data(), content.size(), operations);
+}
+
+ino_t inodeOf(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 class AtomicFileTest : public ::testing::Test
@@ -97,6 +111,78 @@ TEST_F(AtomicFileTest, ExistingFileKeepsItsOwnerWhenSavedByRoot)
     EXPECT_EQ(status.st_uid, 4321u);
     EXPECT_EQ(status.st_gid, 8765u);
     EXPECT_EQ(readFile(path), NEW_CONTENT);
+}
+
+// A POSIX access-control list as the kernel stores it in the
+// system.posix_acl_access attribute: a version, then {tag, permissions, id}
+// entries in tag order. This one adds read and write for user 4321.
+std::string accessListGrantingUser4321()
+{
+    const unsigned ANY = 0xFFFFFFFFu;
+    const struct
+    {
+        uint16_t tag, permissions;
+        uint32_t id;
+    } entries[] = {{0x01, 6, ANY}, {0x02, 6, 4321}, {0x04, 4, ANY}, {0x10, 6, ANY}, {0x20, 0, ANY}};
+    std::string value;
+    auto append = [&value](const void *bytes, size_t size)
+    { value.append(static_cast<const char *>(bytes), size); };
+    const uint32_t version = 2;
+    append(&version, sizeof version);
+    for (const auto &entry : entries)
+    {
+        append(&entry.tag, sizeof entry.tag);
+        append(&entry.permissions, sizeof entry.permissions);
+        append(&entry.id, sizeof entry.id);
+    }
+    return value;
+}
+
+std::string attributeOf(const std::string &path, const char *name)
+{
+    std::vector<char> value(4096);
+    ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("(none)") : std::string(value.data(), static_cast<size_t>(size));
+}
+
+TEST_F(AtomicFileTest, ExistingFileKeepsItsExtendedAttributesAndAccessControlList)
+{
+    std::string path = folder / "labelled.xml";
+    writeFile(path, OLD_CONTENT);
+    const std::string label = "lab 3, rig B";
+    const std::string accessList = accessListGrantingUser4321();
+    if (setxattr(path.c_str(), "user.origin", label.data(), label.size(), 0) != 0 ||
+        setxattr(path.c_str(), "system.posix_acl_access", accessList.data(), accessList.size(), 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes or access lists: " << strerror(errno);
+    const mode_t mode = scratch::permissionsOf(path);
+    const ino_t inode = inodeOf(path);
+
+    ASSERT_TRUE(replace(path, NEW_CONTENT));
+
+    EXPECT_NE(inodeOf(path), inode) << "expected the atomic path, which must copy them";
+    EXPECT_EQ(readFile(path), NEW_CONTENT);
+    EXPECT_EQ(attributeOf(path, "user.origin"), label);
+    EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), accessList);
+    EXPECT_EQ(scratch::permissionsOf(path), mode);
+}
+
+// A new file in a folder with a default access list inherits it; the
+// replacement of a file that has none must not keep it.
+TEST_F(AtomicFileTest, FileWithoutAccessListGetsNoneFromItsFoldersDefault)
+{
+    std::string path = folder / "plain.xml";
+    writeFile(path, OLD_CONTENT);
+    const std::string accessList = accessListGrantingUser4321();
+    if (setxattr(folder.path().c_str(), "system.posix_acl_default", accessList.data(), accessList.size(),
+                 0) != 0)
+        GTEST_SKIP() << "this file system takes no access lists: " << strerror(errno);
+    ASSERT_EQ(attributeOf(path, "system.posix_acl_access"), "(none)");
+    const mode_t mode = scratch::permissionsOf(path);
+
+    ASSERT_TRUE(replace(path, NEW_CONTENT));
+
+    EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(scratch::permissionsOf(path), mode);
 }
 
 // ---------------------------------------------------------------- symbolic links
@@ -209,94 +295,115 @@ TEST_F(AtomicFileTest, LinkLoopAndFolderTargetFailWithoutTouchingAnything)
 
 // ---------------------------------------------------------------- order of the system calls
 
-std::vector<std::string> recordedCalls;
+std::string describeCall(const char *call, int fd)
+{
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0)
+        return call;
+    return std::string(call) + (S_ISDIR(status.st_mode) ? " folder" : " file");
+}
 
-const FileOperations recordingOperations = {
-    [](int fd, const void *buffer, size_t size) -> ssize_t
+// The system's operations, each call noted in the log given as context.
+FileOperations recordingOperations(std::vector<std::string> &log)
+{
+    FileOperations operations = systemFileOperations;
+    operations.context = &log;
+    operations.write = [](void *context, int fd, const void *buffer, size_t size) -> ssize_t
     {
-        recordedCalls.push_back("write");
+        static_cast<std::vector<std::string> *>(context)->push_back("write");
         // A few bytes at a time, so that the loop over partial writes runs.
         return ::write(fd, buffer, size < 7 ? size : 7);
-    },
-    [](int fd)
+    };
+    operations.truncate = [](void *context, int fd, off_t length)
     {
-        struct stat status;
-        fstat(fd, &status);
-        recordedCalls.push_back(S_ISDIR(status.st_mode) ? "fsync folder" : "fsync file");
+        static_cast<std::vector<std::string> *>(context)->push_back("truncate");
+        return ::ftruncate(fd, length);
+    };
+    operations.fsync = [](void *context, int fd)
+    {
+        static_cast<std::vector<std::string> *>(context)->push_back(describeCall("fsync", fd));
         return ::fsync(fd);
-    },
-    [](const char *from, const char *to)
+    };
+    operations.rename = [](void *context, const char *from, const char *to)
     {
-        recordedCalls.push_back("rename");
+        static_cast<std::vector<std::string> *>(context)->push_back("rename");
         return ::rename(from, to);
-    },
-};
+    };
+    return operations;
+}
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string> &calls)
+{
+    std::vector<std::string> collapsed;
+    for (const std::string &call : calls)
+        if (collapsed.empty() || collapsed.back() != call)
+            collapsed.push_back(call);
+    return collapsed;
+}
 
 TEST_F(AtomicFileTest, DataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 {
     std::string path = folder / "doc.xml";
     writeFile(path, OLD_CONTENT);
-    recordedCalls.clear();
-    ASSERT_TRUE(replace(path, NEW_CONTENT, recordingOperations));
+    std::vector<std::string> calls;
+    ASSERT_TRUE(replace(path, NEW_CONTENT, recordingOperations(calls)));
 
-    std::vector<std::string> collapsed;
-    for (const std::string &call : recordedCalls)
-        if (collapsed.empty() || collapsed.back() != call)
-            collapsed.push_back(call);
-    EXPECT_EQ(collapsed, (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
-    EXPECT_EQ(std::count(recordedCalls.begin(), recordedCalls.end(), "write"),
+    EXPECT_EQ(withoutRepeats(calls),
+              (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "write"),
               static_cast<long>((NEW_CONTENT.size() + 6) / 7));
     EXPECT_EQ(readFile(path), NEW_CONTENT);
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
 }
 
-// ---------------------------------------------------------------- failures
-
-int writeCalls = 0;
-
-ssize_t writeThenFail(int fd, const void *buffer, size_t size, int failAtCall, ssize_t result, int error)
+// In place, the file is cut to its new length only after every byte is
+// written, and flushed after that; the folder is not touched.
+TEST_F(AtomicFileTest, InPlaceWriteTruncatesAfterWritingAndSyncsLast)
 {
-    if (++writeCalls < failAtCall)
-        return ::write(fd, buffer, size / 2 > 0 ? size / 2 : size);
-    errno = error;
-    return result;
+    std::string path = folder / "doc.xml";
+    writeFile(path, NEW_CONTENT);
+    ASSERT_EQ(link(path.c_str(), (folder / "other.xml").c_str()), 0);
+    std::vector<std::string> calls;
+    ASSERT_TRUE(replace(path, OLD_CONTENT, recordingOperations(calls)));
+
+    EXPECT_EQ(withoutRepeats(calls), (std::vector<std::string>{"write", "truncate", "fsync file"}));
+    EXPECT_EQ(readFile(path), OLD_CONTENT);
+    EXPECT_EQ(readFile(folder / "other.xml"), OLD_CONTENT);
 }
+
+// ---------------------------------------------------------------- failures and in-place writes
+
+using fileFaults::Fault;
+using fileFaults::NO_FAULT;
 
 struct FaultCase
 {
     const char *what;
-    FileOperations operations;
-    int expectedErrno;
+    bool hardLinked; // the document has a second name, other.xml
+    Fault fault;
+    int expectedErrno;   // 0: the save succeeds
+    bool writtenInPlace; // the document is still the same file afterwards
+    bool oldContentLost;
 };
 
+// Every write hands the system half of its bytes, so that a failure can
+// come in the middle of the content.
 const FaultCase FAULT_CASES[] = {
-    {"first write fails",
-     {[](int fd, const void *b, size_t n) { return writeThenFail(fd, b, n, 1, -1, EIO); }, ::fsync, ::rename},
-     EIO},
-    {"short write, then the disk is full",
-     {[](int fd, const void *b, size_t n) { return writeThenFail(fd, b, n, 2, -1, ENOSPC); }, ::fsync,
-      ::rename},
-     ENOSPC},
-    {"write makes no progress",
-     {[](int fd, const void *b, size_t n) { return writeThenFail(fd, b, n, 2, 0, 0); }, ::fsync, ::rename},
-     ENOSPC},
-    {"fsync fails",
-     {::write,
-      [](int)
-      {
-          errno = EIO;
-          return -1;
-      },
-      ::rename},
-     EIO},
-    {"rename fails",
-     {::write, ::fsync,
-      [](const char *, const char *)
-      {
-          errno = EXDEV;
-          return -1;
-      }},
-     EXDEV},
+    {"first write fails", false, {fileFaults::WRITE, 1, 0, EIO}, EIO, false, false},
+    {"short write, then the disk is full", false, {fileFaults::WRITE, 2, 0, ENOSPC}, ENOSPC, false, false},
+    {"write makes no progress", false, {fileFaults::WRITE, 2, 0, 0}, ENOSPC, false, false},
+    {"fsync fails", false, {fileFaults::FSYNC, 1, 0, EIO}, EIO, false, false},
+    {"rename fails", false, {fileFaults::RENAME, 1, 0, EXDEV}, EXDEV, false, false},
+    {"no room for the temporary file", false, {fileFaults::CREATE, 1, 0, ENOSPC}, ENOSPC, false, false},
+    {"hard-linked file is written in place", true, NO_FAULT, 0, true, false},
+    {"read-only folder, writable file: in place", false, {fileFaults::CREATE, 1, 0, EACCES}, 0, true, false},
+    {"folder refuses any new file: in place", false, {fileFaults::CREATE, 1, 0, EPERM}, 0, true, false},
+    {"sticky folder refuses the rename: in place", false, {fileFaults::RENAME, 1, 0, EPERM}, 0, true, false},
+    {"old bytes cannot be read: nothing written", true, {fileFaults::READ, 1, 0, EIO}, EIO, true, false},
+    {"in-place write fails midway: old bytes back", true, {fileFaults::WRITE, 2, 2, EIO}, EIO, true, false},
+    {"in-place truncate fails: old bytes back", true, {fileFaults::TRUNCATE, 1, 1, EIO}, EIO, true, false},
+    {"in-place fsync fails: old bytes back", true, {fileFaults::FSYNC, 1, 1, ENOSPC}, ENOSPC, true, false},
+    {"putting the old bytes back fails too", true, {fileFaults::WRITE, 2, 0, EIO}, EIO, true, true},
 };
 
 TEST_F(AtomicFileTest, FailedStepLeavesOriginalIntactAndNoTemporaryFile)
@@ -304,21 +411,67 @@ TEST_F(AtomicFileTest, FailedStepLeavesOriginalIntactAndNoTemporaryFile)
     for (const FaultCase &c : FAULT_CASES)
     {
         SCOPED_TRACE(c.what);
-        std::string path = folder / "doc.xml";
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        const std::string path = caseFolder / "doc.xml";
+        const std::string other = caseFolder / "other.xml";
         writeFile(path, OLD_CONTENT);
-        writeCalls = 0;
+        std::set<std::string> names = {"doc.xml"};
+        if (c.hardLinked)
+        {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+            names.insert("other.xml");
+        }
+        const ino_t inode = inodeOf(path);
+        fileFaults::FaultyFileSystem disk(c.fault, true);
+        bool oldContentLost = false;
+
         errno = 0;
-        EXPECT_FALSE(replace(path, NEW_CONTENT, c.operations));
-        EXPECT_EQ(errno, c.expectedErrno);
-        EXPECT_EQ(readFile(path), OLD_CONTENT);
-        EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
+        const bool replaced = replaceFileContent(path, NEW_CONTENT.data(), NEW_CONTENT.size(),
+                                                 disk.operations(), &oldContentLost);
+
+        EXPECT_EQ(replaced, c.expectedErrno == 0);
+        if (!replaced)
+        {
+            EXPECT_EQ(errno, c.expectedErrno);
+        }
+        EXPECT_EQ(oldContentLost, c.oldContentLost);
+        const std::string content = readFile(path);
+        if (c.oldContentLost)
+        {
+            EXPECT_NE(content, OLD_CONTENT);
+        }
+        else
+        {
+            EXPECT_EQ(content, replaced ? NEW_CONTENT : OLD_CONTENT);
+        }
+        if (c.hardLinked)
+        {
+            EXPECT_EQ(readFile(other), content);
+        }
+        if (replaced)
+        {
+            EXPECT_EQ(inodeOf(path) == inode, c.writtenInPlace);
+        }
+        EXPECT_EQ(scratch::namesIn(caseFolder.path()), names);
     }
 }
 
-// Every other call is interrupted by a signal; the others write 5 bytes.
-ssize_t interruptedEveryOtherCall(int fd, const void *buffer, size_t size)
+TEST_F(AtomicFileTest, InPlaceWriteOfShorterContentLeavesNoOldTail)
 {
-    if (++writeCalls % 2 == 1)
+    std::string path = folder / "doc.xml";
+    writeFile(path, NEW_CONTENT + NEW_CONTENT);
+    ASSERT_EQ(link(path.c_str(), (folder / "other.xml").c_str()), 0);
+    ASSERT_TRUE(replace(path, OLD_CONTENT));
+    EXPECT_EQ(readFile(path), OLD_CONTENT);
+    EXPECT_EQ(readFile(folder / "other.xml"), OLD_CONTENT);
+}
+
+// Every other call is interrupted by a signal; the others write 5 bytes.
+ssize_t interruptedEveryOtherCall(void *context, int fd, const void *buffer, size_t size)
+{
+    int &calls = *static_cast<int *>(context);
+    if (++calls % 2 == 1)
     {
         errno = EINTR;
         return -1;
@@ -330,27 +483,60 @@ TEST_F(AtomicFileTest, InterruptedWritesAreRetried)
 {
     std::string path = folder / "doc.xml";
     writeFile(path, OLD_CONTENT);
-    writeCalls = 0;
-    ASSERT_TRUE(replace(path, NEW_CONTENT, {interruptedEveryOtherCall, ::fsync, ::rename}));
+    int writeCalls = 0;
+    FileOperations interrupted = systemFileOperations;
+    interrupted.write = interruptedEveryOtherCall;
+    interrupted.context = &writeCalls;
+    ASSERT_TRUE(replace(path, NEW_CONTENT, interrupted));
     EXPECT_EQ(readFile(path), NEW_CONTENT);
     EXPECT_EQ(writeCalls, static_cast<int>(2 * ((NEW_CONTENT.size() + 4) / 5)));
 }
 
-TEST_F(AtomicFileTest, FolderWithoutWritePermissionFails)
-{
-    std::string locked = folder / "locked";
-    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
-    std::string path = locked + "/doc.xml";
-    writeFile(path, OLD_CONTENT);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-    if (!scratch::permissionBitsBind(locked))
-        GTEST_SKIP() << "permission bits do not bind this user (root); the read-only tmpfs test covers it";
+// ---------------------------------------------------------------- permission bits, as a user they bind
 
-    errno = 0;
-    EXPECT_FALSE(replace(path, NEW_CONTENT));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(readFile(path), OLD_CONTENT);
-    EXPECT_EQ(scratch::namesIn(locked), std::set<std::string>{"doc.xml"});
+using unprivileged::Unprivileged;
+
+TEST_F(AtomicFileTest, FolderWithoutWritePermissionIsWrittenInPlaceWhenTheFileIsWritable)
+{
+    const struct
+    {
+        mode_t fileMode;
+        int expectedErrno; // 0: saved
+    } cases[] = {{0644, 0}, {0444, EACCES}};
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "file mode 0" << std::oct << c.fileMode);
+        const std::string locked = folder / "locked";
+        ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+        const std::string path = locked + "/doc.xml";
+        writeFile(path, OLD_CONTENT);
+        ASSERT_TRUE(unprivileged::giveAway(path));
+        ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+        const ino_t inode = inodeOf(path);
+
+        bool replaced = false;
+        errno = 0;
+        {
+            Unprivileged user;
+            ASSERT_TRUE(user.ok());
+            replaced = replace(path, NEW_CONTENT);
+        }
+        const int error = errno;
+
+        EXPECT_EQ(replaced, c.expectedErrno == 0);
+        if (!replaced)
+        {
+            EXPECT_EQ(error, c.expectedErrno);
+        }
+        EXPECT_EQ(readFile(path), replaced ? NEW_CONTENT : OLD_CONTENT);
+        EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(scratch::permissionsOf(path), c.fileMode);
+        EXPECT_EQ(scratch::namesIn(locked), std::set<std::string>{"doc.xml"});
+        chmod(locked.c_str(), 0755);
+        std::filesystem::remove_all(locked);
+    }
 }
 
 TEST_F(AtomicFileTest, MissingFolderFails)
@@ -363,14 +549,52 @@ TEST_F(AtomicFileTest, MissingFolderFails)
 
 TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt)
 {
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    ASSERT_TRUE(unprivileged::giveAway(folder.path()));
     std::string path = folder / "doc.xml";
     writeFile(path, OLD_CONTENT);
+    ASSERT_TRUE(unprivileged::giveAway(path));
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    if (access(path.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "root may write any file";
-    EXPECT_FALSE(replace(path, NEW_CONTENT));
+    bool replaced = true;
+    errno = 0;
+    {
+        Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        replaced = replace(path, NEW_CONTENT);
+    }
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(readFile(path), OLD_CONTENT);
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
+}
+
+// A shared folder (mode 1777, like /tmp) lets a user write another user's
+// file that allows it, but not replace it.
+TEST_F(AtomicFileTest, StickyFolderGetsAnotherUsersWritableFileWrittenInPlace)
+{
+    if (!unprivileged::runningAsRoot())
+        GTEST_SKIP() << "needs root to give the file to another user than the one who saves";
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    const std::string shared = folder / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string path = shared + "/doc.xml";
+    writeFile(path, OLD_CONTENT);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+
+    bool replaced = false;
+    {
+        Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        replaced = replace(path, NEW_CONTENT);
+    }
+
+    EXPECT_TRUE(replaced) << strerror(errno);
+    EXPECT_EQ(readFile(path), NEW_CONTENT);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u) << "the file was replaced, not written";
+    EXPECT_EQ(scratch::namesIn(shared), std::set<std::string>{"doc.xml"});
 }
 
 // ---------------------------------------------------------------- a real file system saying no

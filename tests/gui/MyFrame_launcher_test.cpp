@@ -3,6 +3,7 @@
 #include "guiTestSupport.h"
 
 #include "atomicFile.h"
+#include "fileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,15 +37,15 @@ const char DOCUMENT[] =
 
 wxTextCtrl *firstTextField(MyFrame &frame)
 {
-    for (wxWindow *child : frame.CurrentBook()->GetPage(0)->GetChildren())
+    for (wxWindow *child : page(frame, 0)->GetChildren())
         if (auto *field = dynamic_cast<wxTextCtrl *>(child))
             return field;
     return nullptr;
 }
 
 // The processes whose parent is this one, exited ones included until they
-// are reaped: a process that Run started shows up here at once.
-std::set<pid_t> childProcesses()
+// are reaped (or only those, the zombies).
+std::set<pid_t> childProcesses(bool zombiesOnly = false)
 {
     std::set<pid_t> children;
     DIR *proc = opendir("/proc");
@@ -63,7 +65,8 @@ std::set<pid_t> childProcesses()
             continue;
         char state = 0;
         int parent = 0;
-        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid() &&
+            (!zombiesOnly || state == 'Z'))
             children.insert(pid);
     }
     closedir(proc);
@@ -145,14 +148,6 @@ TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
     EXPECT_EQ(scratch::readFile(folder / "parameters.xml"), DOCUMENT);
 }
 
-ssize_t failWrite(int, const void *, size_t)
-{
-    errno = EIO;
-    return -1;
-}
-
-const FileOperations failingWrite = {failWrite, ::fsync, ::rename};
-
 TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
 {
     const std::string executable = folder / "simulator";
@@ -163,14 +158,15 @@ TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
         bool withDocument;
         const char *status;
     } cases[] = {
-        {"write fails", true, "ERROR: No XML file created!"},
+        {"write fails", true, "ERROR: No XML file created! (Input/output error)"},
         {"no document loaded", false, "ERROR: No XML file loaded!"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
+        fileFaults::FaultyFileSystem failingWrite({fileFaults::WRITE, 1, 0, EIO});
         FramePtr frame = c.withDocument ? frameWithDocument(folder, DOCUMENT) : newFrame();
-        frame->SetFileOperations(failingWrite);
+        frame->SetFileOperations(failingWrite.operations());
         answerFileDialogs(*frame, wxString::FromUTF8(executable));
         sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
 
@@ -225,7 +221,7 @@ TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
     sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
     firstTextField(*frame)->ChangeValue("99  ");
 
-    EXPECT_EQ(startedBy(*frame, CMD_RUN).size(), 1u);
+    sendMenuCommand(*frame, CMD_RUN);
 
     EXPECT_EQ(statusText(*frame), "Executing " + wxString::FromUTF8(executable));
     EXPECT_EQ(wxGetCwd(), wxString::FromUTF8(programFolder));
@@ -239,6 +235,112 @@ TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
     // Saved before the start: the stand-in read the typed value.
     EXPECT_NE(record.find("\nSteps = 99 1\n"), std::string::npos) << record;
     EXPECT_NE(record.find("\nMode = fast\n"), std::string::npos) << record;
+}
+
+// A script without "#!" that leaves the same record as the stand-in, and
+// the files that it holds open.
+const char SCRIPT_WITHOUT_INTERPRETER_LINE[] =
+    "printf 'argument count: %s\\nargv[0]: %s\\nargv[1]: %s\\nworking directory: %s\\nopen files: %s\\n' \\\n"
+    "    \"$#\" \"$0\" \"$1\" \"$(pwd -P)\" \"$(readlink /proc/$$/fd/* | tr '\\n' ' ')\" "
+    ">\"$1.result.txt\"\n";
+
+struct StartCase
+{
+    const char *what;
+    void (*install)(const std::string &path); // puts the "executable" there
+    const char *reason;                       // why it cannot start; nullptr: it starts
+    bool listsOpenFiles;                      // its record lists the files it holds open
+};
+
+const StartCase START_CASES[] = {
+    {"missing file", [](const std::string &) {}, "No such file or directory", false},
+    {"file without the run bit",
+     [](const std::string &path)
+     {
+         scratch::writeFile(path, scratch::readFile(STAND_IN_SIMULATOR));
+         chmod(path.c_str(), 0644);
+     },
+     "Permission denied", false},
+    {"a folder", [](const std::string &path) { mkdir(path.c_str(), 0755); }, "Permission denied", false},
+    {"script without \"#!\" runs through the shell",
+     [](const std::string &path)
+     {
+         scratch::writeFile(path, SCRIPT_WITHOUT_INTERPRETER_LINE);
+         chmod(path.c_str(), 0755);
+     },
+     nullptr, true},
+    {"the stand-in simulator",
+     [](const std::string &path)
+     {
+         scratch::writeFile(path, scratch::readFile(STAND_IN_SIMULATOR));
+         chmod(path.c_str(), 0755);
+     },
+     nullptr, false},
+};
+
+// Waits, at most `seconds`, until no child of this process is a zombie.
+bool zombiesGone(int seconds)
+{
+    for (int waited = 0; waited < seconds * 20; ++waited)
+    {
+        if (childProcesses(true).empty())
+            return true;
+        wxMilliSleep(50);
+    }
+    return false;
+}
+
+// "Executing ..." only for a process that really started; otherwise the
+// system's reason. A started simulator is reaped when it ends.
+TEST_F(LauncherTest, RunSaysWhetherTheSimulatorStartedAndLeavesNoZombie)
+{
+    for (const StartCase &c : START_CASES)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        // Run goes into the row's folder; out again before it is removed.
+        WorkingDirectoryGuard rowWorkingDirectory;
+        const std::string executable = caseFolder / "simulator";
+        c.install(executable);
+        FramePtr frame = frameWithDocument(caseFolder, DOCUMENT);
+        const std::string document = caseFolder / "parameters.xml";
+        answerFileDialogs(*frame, wxString::FromUTF8(executable));
+        sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+
+        // A descriptor that the editor holds open and does not mark to be
+        // closed: the simulator must not get it.
+        const std::string heldOpen = caseFolder / "held-open-by-the-editor";
+        scratch::writeFile(heldOpen, "");
+        const int descriptor = open(heldOpen.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+
+        const std::set<pid_t> started = startedBy(*frame, CMD_RUN);
+        close(descriptor);
+
+        if (c.reason)
+        {
+            EXPECT_EQ(statusText(*frame),
+                      "ERROR: Could not start " + wxString::FromUTF8(executable) + ": " + c.reason);
+            EXPECT_TRUE(started.empty());
+            EXPECT_FALSE(scratch::namesIn(caseFolder.path()).count("parameters.xml.result.txt"));
+            continue;
+        }
+        EXPECT_EQ(statusText(*frame), "Executing " + wxString::FromUTF8(executable));
+        const std::string record = waitForFile(document + ".result.txt", 30);
+        ASSERT_FALSE(record.empty()) << "the program left no record within 30 seconds";
+        std::map<std::string, std::string> fields = recordFields(record);
+        EXPECT_EQ(fields["argument count"], "1");
+        EXPECT_EQ(fields["argv[0]"], executable);
+        EXPECT_EQ(fields["argv[1]"], document);
+        EXPECT_EQ(fields["working directory"], caseFolder.path());
+        if (c.listsOpenFiles)
+        {
+            EXPECT_NE(fields["open files"], "");
+            EXPECT_EQ(fields["open files"].find(heldOpen), std::string::npos) << fields["open files"];
+        }
+        EXPECT_TRUE(zombiesGone(10)) << "the ended simulator was not reaped";
+    }
 }
 
 } // namespace

@@ -191,13 +191,14 @@ TEST(Loading, ReloadRebuildsFromTheFile)
 {
     scratch::Folder folder;
     FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
+    const wxSize size = frame->GetClientSize();
     scratch::writeFile(folder / "parameters.xml", documentOf({{1}, {3}}));
     frame->ReloadDocument();
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
     frame->CurrentBook()->SetSelection(1);
     frame->ReloadDocument();
-    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 0) << "a rebuild shows the first page";
-    EXPECT_EQ(frame->GetClientSize(), wxSize(480, 160));
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1) << "a reload keeps the page that is shown";
+    EXPECT_EQ(frame->GetClientSize(), size) << "a reload keeps the window's size";
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
 }
 

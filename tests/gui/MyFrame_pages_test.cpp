@@ -9,8 +9,13 @@
 #include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/scrolwin.h>
+#include <wx/tooltip.h>
+
+#include <gtk/gtk.h>
 
 #include <unistd.h>
+
+#include <string>
 
 using namespace guitest;
 
@@ -338,6 +343,249 @@ TEST(PageBuilder, SmallPagesNeedNoScrolling)
     EXPECT_GE(view.y, 110) << "the page's view is lower than its content";
     EXPECT_GE(view.x, 370) << "the page's view is narrower than its content";
     EXPECT_EQ(small->GetViewStart(), wxPoint(0, 0));
+}
+
+// ---------------------------------------------------------------- pages built when first shown
+
+TEST(PageBuilder, OnlyTheShownPageHasWindowsUntilAnotherIsSelected)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{2}, {1, 1}, {3}}));
+    wxNotebook *book = frame->CurrentBook();
+    ASSERT_EQ(book->GetPageCount(), 3u);
+    EXPECT_EQ(book->GetPageText(2), "Page2");
+    EXPECT_EQ(book->GetSelection(), 0);
+    EXPECT_NE(PageContent(book->GetPage(0)), nullptr);
+    EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
+    EXPECT_TRUE(book->GetPage(2)->GetChildren().empty());
+
+    // Selecting a tab builds its page, as it would have been built at load.
+    book->SetSelection(2);
+    wxWindow *third = PageContent(book->GetPage(2));
+    ASSERT_NE(third, nullptr);
+    const std::vector<Shown> expected = {
+        label(30, "n"), field(30, "v"), units(30, "u"), //
+        label(50, "n"), field(50, "v"), units(50, "u"), //
+        label(70, "n"), field(70, "v"), units(70, "u"), //
+        box(10, 3, "Group"),
+    };
+    EXPECT_EQ(describeChildren(third), expected);
+    EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
+
+    // Coming back builds nothing twice.
+    book->SetSelection(0);
+    book->SetSelection(2);
+    EXPECT_EQ(PageContent(book->GetPage(2)), third);
+    EXPECT_EQ(third->GetChildren().size(), 10u);
+}
+
+// ---------------------------------------------------------------- texts cut off by the columns
+
+struct CutCase
+{
+    const char *what;
+    size_t window; // among the page's windows
+    std::string wholeText;
+    bool cut;
+};
+
+TEST(PageBuilder, TextsCutOffByTheirColumnShowWholeAsTooltip)
+{
+    const std::string longText = "a text much longer than any column of the page can show";
+    const std::string longTitle = "Group_with_a_title_far_too_long_for_its_box_of_fixed_width";
+    const std::string doc = "<System><P><" + longTitle + ">"                                            //
+                            "<param name='" + longText + "' value='" + longText + "' units='" + longText + "'/>"
+                            "<param name='Step' value='0.5' units='ms'/>"
+                            "<param name='Mode' value='" + longText + "'><option value='x'/><option value='" +
+                            longText + "'/></param>"
+                            "</" + longTitle + "></P></System>";
+    const CutCase cases[] = {
+        {"long name", 0, longText, true},      {"long value", 1, longText, true},
+        {"long units", 2, longText, true},     {"short name", 3, "Step", false},
+        {"short value", 4, "0.5", false},      {"short units", 5, "ms", false},
+        {"long choice", 7, longText, true},    {"long group title", 9, longTitle, true},
+    };
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, doc);
+    wxWindow *rows = page(*frame, 0);
+    ASSERT_EQ(rows->GetChildren().size(), 10u);
+    for (const CutCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        wxToolTip *tip = childAt(rows, c.window)->GetToolTip();
+        if (c.cut)
+        {
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(tip->GetTip(), c.wholeText);
+        }
+        else
+            EXPECT_EQ(tip, nullptr);
+    }
+
+    // A value typed too long for its field shows whole too, and a short one
+    // needs no tooltip.
+    auto *step = dynamic_cast<wxTextCtrl *>(childAt(rows, 4));
+    ASSERT_NE(step, nullptr);
+    step->SetValue(longText + " typed");
+    ASSERT_NE(step->GetToolTip(), nullptr);
+    EXPECT_EQ(step->GetToolTip()->GetTip(), longText + " typed");
+    step->SetValue("1");
+    EXPECT_EQ(step->GetToolTip(), nullptr);
+}
+
+// ---------------------------------------------------------------- what assistive technologies see
+
+wxString accessibleName(GtkWidget *widget)
+{
+    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name ? wxString::FromUTF8(name) : wxString();
+}
+
+TEST(PageBuilder, EachFieldIsNamedAfterItsParameterForScreenReaders)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, REALISTIC);
+    const struct
+    {
+        size_t page, window;
+        const char *name;
+    } fields[] = {{0, 1, "Step"}, {0, 4, "Mode"}, {0, 7, "Blank"}, {1, 1, "Folder"}, {1, 4, "Level"}, {1, 7, "Format"}};
+    for (const auto &f : fields)
+    {
+        SCOPED_TRACE(f.name);
+        wxWindow *field = childAt(page(*frame, f.page), f.window);
+        EXPECT_EQ(accessibleName(field->GetHandle()), f.name);
+        // A combo box's entry takes the focus, so it carries the name too.
+        if (GTK_IS_COMBO_BOX(field->GetHandle()))
+        {
+            EXPECT_EQ(accessibleName(gtk_bin_get_child(GTK_BIN(field->GetHandle()))), f.name);
+        }
+    }
+}
+
+TEST(PageBuilder, TheTabRowListsEveryPageInItsPopupMenu)
+{
+    scratch::Folder folder;
+    std::string xml = "<System>";
+    for (int p = 0; p < 40; ++p)
+        xml += "<Page_" + std::to_string(p) + "/>";
+    xml += "<Heat&Mass/></System>";
+    FramePtr frame = frameWithDocument(folder, xml);
+    wxNotebook *book = frame->CurrentBook();
+    ASSERT_EQ(book->GetPageCount(), 41u);
+    GtkNotebook *notebook = GTK_NOTEBOOK(book->GetHandle());
+    gboolean popup = FALSE;
+    g_object_get(notebook, "enable-popup", &popup, nullptr);
+    EXPECT_TRUE(popup);
+    for (size_t p = 0; p < book->GetPageCount(); ++p)
+    {
+        const char *label = gtk_notebook_get_menu_label_text(notebook, book->GetPage(p)->GetHandle());
+        ASSERT_NE(label, nullptr) << "page " << p;
+        EXPECT_EQ(wxString::FromUTF8(label), p < 40 ? wxString::Format("Page_%zu", p) : wxString("Heat&Mass"));
+    }
+}
+
+// ---------------------------------------------------------------- a quiet toolkit
+
+// Keeps the warnings that GTK logs while it lives, instead of printing them.
+// GTK logs through GLib's structured log, whose writer a process can set only
+// once: it is set at the first capture and writes as GLib does when none is
+// active.
+class ToolkitWarnings
+{
+  public:
+    ToolkitWarnings()
+    {
+        static const bool installed = (g_log_set_writer_func(&ToolkitWarnings::Write, nullptr, nullptr), true);
+        (void)installed;
+        s_active = this;
+    }
+    ~ToolkitWarnings() { s_active = nullptr; }
+
+    std::vector<std::string> messages;
+
+  private:
+    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer data)
+    {
+        const GLogLevelFlags warnings =
+            GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+        if (!s_active || !(level & warnings))
+            return g_log_writer_default(level, fields, count, data);
+        std::string domain, message;
+        for (gsize i = 0; i < count; ++i)
+        {
+            const std::string key = fields[i].key;
+            const char *value = static_cast<const char *>(fields[i].value);
+            if (key == "GLIB_DOMAIN")
+                domain = value;
+            else if (key == "MESSAGE")
+                message = value;
+        }
+        s_active->messages.push_back(domain + ": " + message);
+        return G_LOG_WRITER_HANDLED;
+    }
+
+    static inline ToolkitWarnings *s_active = nullptr;
+};
+
+// Does what an accessibility bridge does when the tabs change: asks each tab
+// for its state.
+void followTabsLikeAScreenReader(wxNotebook *book)
+{
+    AtkObject *tabs = gtk_widget_get_accessible(book->GetHandle());
+    for (gint i = 0; i < atk_object_get_n_accessible_children(tabs); ++i)
+    {
+        AtkObject *tab = atk_object_ref_accessible_child(tabs, i);
+        g_signal_connect(tab, "state-change",
+                         G_CALLBACK(+[](AtkObject *changed, gchar *, gboolean, gpointer)
+                                    { g_object_unref(atk_object_ref_state_set(changed)); }),
+                         nullptr);
+        g_object_unref(tab);
+    }
+}
+
+// Lets the toolkit lay out and draw what changed.
+void drawPending(MyFrame &frame)
+{
+    frame.Refresh();
+    for (int round = 0; round < 20; ++round)
+    {
+        wxYield();
+        wxMilliSleep(5);
+    }
+}
+
+TEST(PageBuilder, RebuildingPagesLogsNoToolkitWarnings)
+{
+    scratch::Folder folder;
+    const std::string first = writeDocument(folder, "parameters.xml", documentOf({{3}, {1, 2}, {60}, {0}}));
+    const std::string other = writeDocument(folder, "other.xml", documentOf({{2}, {}, {4, 1}}));
+    ToolkitWarnings warnings;
+    FramePtr frame = newFrame();
+    drawPending(*frame);
+
+    frame->LoadFromPath(wxString::FromUTF8(first));
+    drawPending(*frame);
+    for (size_t p = 0; p < 4; ++p)
+    {
+        showPage(*frame, p);
+        drawPending(*frame);
+    }
+    showPage(*frame, 1);
+    sendMenuCommand(*frame, CMD_SAVE); // the same pages again
+    drawPending(*frame);
+    followTabsLikeAScreenReader(frame->CurrentBook());
+    answerFileDialogs(*frame, wxString::FromUTF8(other));
+    sendMenuCommand(*frame, CMD_OPEN_FILE); // other pages
+    drawPending(*frame);
+    showPage(*frame, 2);
+    sendMenuCommand(*frame, CMD_SAVE);
+    drawPending(*frame);
+    frame->SetClientSize(200, 60); // smaller than any page
+    drawPending(*frame);
+
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
+    EXPECT_EQ(warnings.messages, std::vector<std::string>{});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "guiTestSupport.h"
 
 #include "atomicFile.h"
+#include "fileFaults.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +26,14 @@ using namespace guitest;
 namespace
 {
 
-// The value fields of all pages, in page and creation order.
+// The value fields of all pages, in page and creation order; a page that
+// was never shown is shown first.
 std::vector<wxWindow *> valueFields(MyFrame &frame)
 {
     std::vector<wxWindow *> fields;
     wxNotebook *book = frame.CurrentBook();
     for (size_t i = 0; i < book->GetPageCount(); ++i)
-        for (wxWindow *child : book->GetPage(i)->GetChildren())
+        for (wxWindow *child : page(frame, i)->GetChildren())
             if (dynamic_cast<wxTextEntry *>(child))
                 fields.push_back(child);
     return fields;
@@ -287,8 +294,8 @@ TEST_F(SavingTest, ChoiceKeepsAValueOutsideItsListUntilAnEntryIsPicked)
     EXPECT_EQ(savedValues(path), (std::vector<std::string>{"medium", "slow", "slow"}));
 }
 
-// Deliberate change: typed text is written in the document's one encoding,
-// so an edited legacy file is still read right by every reader of it.
+// Typed text is written in the document's one encoding, so an edited
+// legacy file is still read right by every reader of it.
 TEST_F(SavingTest, UntouchedLegacyBytesSurviveAndTypedTextIsSavedInTheDocumentsEncoding)
 {
     FramePtr frame = load("<System><Page><Group>"
@@ -501,20 +508,86 @@ TEST_F(SavingTest, NewFileFromSaveAsGetsReadWriteBitsLessTheUmask)
     EXPECT_EQ(scratch::permissionsOf(chosen), 0640u);
 }
 
+// ---------------------------------------------------------------- in place
+
+using unprivileged::Unprivileged;
+
+ino_t inodeOf(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Where replacing the file would lose something, it is written in place: a
+// simulator that reads the document through another link sees the new
+// values, and a folder that the user may not write does not stop the save
+// of a file that the user may.
+TEST_F(SavingTest, SaveWritesInPlaceWhereReplacingTheFileWouldLoseSomething)
+{
+    const struct
+    {
+        const char *what;
+        bool hardLinked;         // the folder holds a second name of the document
+        bool folderWithoutWrite; // and the save runs as a user whom that binds
+    } cases[] = {
+        {"document with a second hard link", true, false},
+        {"writable document in a folder without write permission", false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(unprivileged::letIn(caseFolder));
+        const std::string place = caseFolder / "simulation";
+        ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+        const std::string document = place + "/parameters.xml";
+        const std::string linked = place + "/read-by-simulator.xml";
+        scratch::writeFile(document, "<System><Page><Group>"
+                                     "<param name=\"a\" value=\"1\"/><param name=\"b\" value=\"2\"/>"
+                                     "</Group></Page></System>");
+        std::set<std::string> names = {"parameters.xml"};
+        if (c.hardLinked)
+        {
+            ASSERT_EQ(link(document.c_str(), linked.c_str()), 0);
+            names.insert("read-by-simulator.xml");
+        }
+        if (c.folderWithoutWrite)
+        {
+            ASSERT_TRUE(unprivileged::giveAway(document));
+            ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+        }
+        const ino_t inode = inodeOf(document);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        type(*frame, 0, "typed a");
+        type(*frame, 1, "typed b");
+
+        {
+            std::optional<Unprivileged> user;
+            if (c.folderWithoutWrite)
+            {
+                user.emplace();
+                ASSERT_TRUE(user->ok());
+            }
+            sendMenuCommand(*frame, CMD_SAVE);
+        }
+
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(document) + " loaded.");
+        EXPECT_EQ(savedValues(document), (std::vector<std::string>{"typed a", "typed b"}));
+        EXPECT_EQ(inodeOf(document), inode);
+        if (c.hardLinked)
+        {
+            EXPECT_EQ(scratch::readFile(linked), scratch::readFile(document));
+        }
+        EXPECT_EQ(scratch::namesIn(place), names);
+    }
+}
+
 // ---------------------------------------------------------------- failures keep what was typed
 
 const char FAILURE_DOCUMENT[] = "<System><Page><Group>"
                                 "<param name=\"a\" value=\"1\"/><param name=\"b\" value=\"2\"/>"
                                 "</Group></Page></System>";
-
-// A failed save: the error in the status line, the old file as it was, no
-// temporary file beside it, the typed values in the fields and in the tree.
-struct FailedSave
-{
-    std::string document;
-    std::set<std::string> namesBeside;
-    std::vector<std::string> typed;
-};
 
 void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
 {
@@ -522,65 +595,152 @@ void typeAll(MyFrame &frame, const std::vector<std::string> &typed)
         type(frame, i, wxString::FromUTF8(typed[i]));
 }
 
-void expectEverythingKept(MyFrame &frame, const FailedSave &save, const std::string &scratchPath)
+void expectTypedValuesKept(MyFrame &frame, const std::vector<std::string> &typed,
+                           const std::string &scratchPath)
 {
-    EXPECT_EQ(statusText(frame), "ERROR: No XML file created!");
-    EXPECT_EQ(scratch::readFile(save.document), FAILURE_DOCUMENT);
-    EXPECT_EQ(scratch::namesIn(save.document.substr(0, save.document.rfind('/'))), save.namesBeside);
-    for (size_t i = 0; i < save.typed.size(); ++i)
-        EXPECT_EQ(textField(frame, i)->GetValue(), wxString::FromUTF8(save.typed[i])) << "field " << i;
-    EXPECT_EQ(treeValues(frame, scratchPath), save.typed);
+    for (size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(textField(frame, i)->GetValue(), wxString::FromUTF8(typed[i])) << "field " << i;
+    EXPECT_EQ(treeValues(frame, scratchPath), typed);
 }
 
-TEST_F(SavingTest, SaveIntoUnwritableFolderReportsItAndKeepsTheTypedValues)
+enum Place
 {
-    const std::string locked = folder / "locked";
-    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
-    const std::string document = locked + "/parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-    if (!scratch::permissionBitsBind(locked))
-        GTEST_SKIP() << "permission bits do not bind root; the read-only tmpfs test covers this";
-    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    typeAll(*frame, save.typed);
+    SCRATCH_FOLDER,
+    FOLDER_WITHOUT_WRITE, // the document read-only too; saved as a user whom that binds
+    READ_ONLY_DISK,       // a tmpfs: needs root
+    FULL_DISK,            // a tmpfs filled up after the load: needs root
+};
+
+struct FailureCase
+{
+    const char *what;
+    Place place;
+    fileFaults::Fault fault; // a failing system call, beside what the place does
+    bool saveAs;             // Save As over other.xml beside the document, instead of Save
+    const char *reason;      // the system's reason in the status line
+};
+
+const fileFaults::Fault DISK_FULL_AT_SECOND_WRITE = {fileFaults::WRITE, 2, 0, ENOSPC};
+
+const FailureCase FAILURE_CASES[] = {
+    {"read-only document in a folder without write permission", FOLDER_WITHOUT_WRITE, fileFaults::NO_FAULT,
+     false, "Permission denied"},
+    {"read-only file system", READ_ONLY_DISK, fileFaults::NO_FAULT, false, "Read-only file system"},
+    {"short write, then the disk is full", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, false,
+     "No space left on device"},
+    // Loading the chosen file after a failed write would throw away the
+    // edits and end in "... loaded.", hiding the error.
+    {"Save As keeps the edited document and its path", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, true,
+     "No space left on device"},
+    {"full disk", FULL_DISK, fileFaults::NO_FAULT, false, "No space left on device"},
+};
+
+// A failed save: the error and its reason in the status line, the old file
+// as it was, no temporary file beside it, the path still the current one,
+// and the typed values in the fields and in the tree.
+TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
+{
+    // Larger than anything that still fits once the small disk is full.
+    const std::vector<std::string> typed = {"typed a", std::string(32 * 1024, 'b')};
+    for (const FailureCase &c : FAILURE_CASES)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        std::unique_ptr<scratch::SmallTmpfs> disk;
+        std::string place = caseFolder.path();
+        if (c.place == READ_ONLY_DISK || c.place == FULL_DISK)
+        {
+            disk = std::make_unique<scratch::SmallTmpfs>(64 * 1024);
+            if (!disk->mounted())
+            {
+                std::cout << "[  SKIPPED ] row \"" << c.what << "\": " << disk->whyNot() << "\n";
+                continue;
+            }
+            place = disk->path();
+        }
+        if (c.place == FOLDER_WITHOUT_WRITE)
+        {
+            ASSERT_TRUE(unprivileged::letIn(caseFolder));
+            place = caseFolder / "locked";
+            ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+        }
+        const std::string document = place + "/parameters.xml";
+        scratch::writeFile(document, FAILURE_DOCUMENT);
+        std::set<std::string> names = {"parameters.xml"};
+        const std::string chosen = place + "/other.xml";
+        if (c.saveAs)
+        {
+            scratch::writeFile(chosen, FAILURE_DOCUMENT);
+            names.insert("other.xml");
+        }
+        if (c.place == FOLDER_WITHOUT_WRITE)
+        {
+            ASSERT_TRUE(unprivileged::giveAway(document));
+            ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+            ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+        }
+        if (c.place == READ_ONLY_DISK)
+        {
+            ASSERT_TRUE(disk->makeReadOnly());
+        }
+        fileFaults::FaultyFileSystem faults(c.fault, true);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(document));
+        frame->SetFileOperations(faults.operations());
+        if (c.place == FULL_DISK)
+        {
+            disk->fillUp();
+            names.insert("filler");
+        }
+        answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+        answerQuestions(*frame, {wxID_OK}); // Save As replaces the other file
+        typeAll(*frame, typed);
+
+        {
+            std::optional<Unprivileged> user;
+            if (c.place == FOLDER_WITHOUT_WRITE)
+            {
+                user.emplace();
+                ASSERT_TRUE(user->ok());
+            }
+            sendMenuCommand(*frame, c.saveAs ? CMD_SAVE_AS : CMD_SAVE);
+        }
+
+        EXPECT_EQ(statusText(*frame), wxString("ERROR: No XML file created! (") + c.reason + ")");
+        if (c.fault.firstCall != 0)
+        {
+            EXPECT_EQ(faults.calls(c.fault.step), c.fault.firstCall) << "the planned failure was not reached";
+        }
+        EXPECT_EQ(scratch::readFile(document), FAILURE_DOCUMENT);
+        if (c.saveAs)
+        {
+            EXPECT_EQ(scratch::readFile(chosen), FAILURE_DOCUMENT);
+        }
+        EXPECT_EQ(scratch::namesIn(place), names);
+        EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(document));
+        expectTypedValuesKept(*frame, typed, folder / "tree.xml");
+    }
+}
+
+// An in-place write that fails and then cannot put the old bytes back has
+// left the file damaged: the user must hear that, not only that it failed.
+TEST_F(SavingTest, InPlaceSaveThatCannotPutTheOldContentBackSaysSo)
+{
+    fileFaults::FaultyFileSystem faults({fileFaults::WRITE, 2, 0, EIO}, true);
+    FramePtr frame = load(FAILURE_DOCUMENT);
+    ASSERT_EQ(link(path.c_str(), (folder / "linked.xml").c_str()), 0);
+    frame->SetFileOperations(faults.operations());
+    const std::vector<std::string> typed = {"typed a", "typed b"};
+    typeAll(*frame, typed);
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    expectEverythingKept(*frame, save, folder / "tree.xml");
+    EXPECT_EQ(statusText(*frame),
+              "ERROR: No XML file created! (Input/output error; the old content could not be put back)");
+    EXPECT_NE(scratch::readFile(path), FAILURE_DOCUMENT);
+    expectTypedValuesKept(*frame, typed, folder / "tree.xml");
 }
-
-TEST_F(SavingTest, SaveOnReadOnlyFileSystemReportsItAndKeepsTheTypedValues)
-{
-    scratch::SmallTmpfs disk(64 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "read-only file system test skipped: " << disk.whyNot();
-    const std::string document = disk / "parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    ASSERT_TRUE(disk.makeReadOnly());
-    const FailedSave save = {document, {"parameters.xml"}, {"typed a", "typed b"}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    typeAll(*frame, save.typed);
-
-    sendMenuCommand(*frame, CMD_SAVE);
-
-    expectEverythingKept(*frame, save, folder / "tree.xml");
-}
-
-int writeCalls = 0;
-
-// Writes half of what it is given, then finds the disk full.
-ssize_t shortWriteThenFull(int fd, const void *buffer, size_t size)
-{
-    if (++writeCalls == 1)
-        return ::write(fd, buffer, size / 2);
-    errno = ENOSPC;
-    return -1;
-}
-
-const FileOperations shortThenFull = {shortWriteThenFull, ::fsync, ::rename};
 
 // With the old pages still on screen but no document behind them, a save
 // writes nothing: neither the old file nor the one that failed to open.
@@ -610,57 +770,124 @@ TEST_F(SavingTest, SaveAfterAFailedOpenWritesNothing)
     }
 }
 
-TEST_F(SavingTest, ShortWriteReportsItAndKeepsTheTypedValues)
+// ---------------------------------------------------------------- pages never shown
+
+struct ShapeCase
 {
-    writeCalls = 0;
-    FramePtr frame = load(FAILURE_DOCUMENT);
-    const FailedSave save = {path, {"parameters.xml"}, {"typed a", "typed b"}};
-    frame->SetFileOperations(shortThenFull);
-    typeAll(*frame, save.typed);
+    const char *what;
+    std::string xml;
+};
+
+// Pages that were never shown are saved from the tree by the rule of a field
+// left untouched: the file is the same whether only the first page was
+// built or every page was shown.
+TEST_F(SavingTest, PagesNeverShownSaveAsIfShownAndLeftAlone)
+{
+    const ShapeCase cases[] = {
+        {"a realistic document", REALISTIC},
+        {"values to trim on a later page",
+         "<System><First><G><param name='a' value='1'/></G></First>"
+         "<Second><G><param name='b' value='x  \t'/><param name='c' value=''/><param name='d' value=' '/>"
+         "<param name='e' value='   '/><param name='f' value='  lead'/></G></Second></System>"},
+        {"another element between two params",
+         "<System><P/><Q><G><param name='a' value='1 '/><note text='t'/><param name='b' value='2 '/></G></Q></System>"},
+        {"an empty first group and a page without groups",
+         "<System><P/><Q><Empty/><G><param name='a' value='v '/></G></Q><Bare/></System>"},
+        {"a param without value, and one with a bare value",
+         "<System><P/><Q><G><param name='a' units='m'/><param name='b' value=' b '/>"
+         "<param name='c' value units='m'/></G></Q></System>"},
+        {"choices, one outside its list",
+         "<System><P/><Q><G><param name='a' value='medium '><option value='fast'/><option value='slow'/></param>"
+         "<param name='b' value='slow'><option value='fast'/><option value='slow'/></param></G></Q></System>"},
+        {"names in other letter cases",
+         "<System><P/><Q><G><PARAM NAME='a' VALUE='up  '/><Param name='b' Value=''/></G></Q></System>"},
+        {"entities and 8-bit bytes",
+         "<System><P/><Q><G><param name='a' value='a &lt; b &amp; &quot;c&quot; '/>"
+         "<param name='b' value='Caf\xE9 \xB5s '/></G></Q></System>"},
+    };
+    for (const ShapeCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr asLoaded = load(c.xml);
+        sendMenuCommand(*asLoaded, CMD_SAVE);
+        const std::string savedAsLoaded = scratch::readFile(path);
+
+        FramePtr everyPageShown = load(c.xml);
+        for (size_t p = 0; p < everyPageShown->CurrentBook()->GetPageCount(); ++p)
+            showPage(*everyPageShown, p);
+        sendMenuCommand(*everyPageShown, CMD_SAVE);
+
+        EXPECT_EQ(savedAsLoaded, scratch::readFile(path));
+        EXPECT_EQ(statusText(*asLoaded), wxString::FromUTF8(path) + " loaded.");
+    }
+}
+
+// ---------------------------------------------------------------- the window after a save
+
+TEST_F(SavingTest, SaveKeepsTheWindowThePageAndTheFocusedField)
+{
+    FramePtr frame = load(documentOf({{2}, {1}, {3, 2}}));
+    wxTextCtrl *typed = dynamic_cast<wxTextCtrl *>(childAt(showPage(*frame, 2), 4));
+    ASSERT_NE(typed, nullptr);
+    typed->ChangeValue("typed");
+    typed->SetFocus();
+    frame->SetSize(wxRect(40, 30, 700, 500));
+    const wxRect window = frame->GetRect();
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    EXPECT_EQ(writeCalls, 2);
-    expectEverythingKept(*frame, save, folder / "tree.xml");
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(frame->GetRect(), window);
+    wxNotebook *book = frame->CurrentBook();
+    EXPECT_EQ(book->GetSelection(), 2);
+    // Only the shown page is built again; the others wait for their showing.
+    EXPECT_TRUE(book->GetPage(0)->GetChildren().empty());
+    EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
+    wxWindow *rows = PageContent(book->GetPage(2));
+    ASSERT_NE(rows, nullptr);
+    wxTextCtrl *field = dynamic_cast<wxTextCtrl *>(childAt(rows, 4));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue(), "typed");
+    EXPECT_EQ(wxWindow::FindFocus(), field);
 }
 
-// Loading the chosen file after a failed write would throw away the edits
-// and end in "... loaded.", hiding the error.
-TEST_F(SavingTest, SaveAsWhoseWriteFailsKeepsTheEditedDocumentAndItsPath)
+struct ReloadCase
 {
-    writeCalls = 0;
-    FramePtr frame = load(FAILURE_DOCUMENT);
-    const std::string chosen = writeDocument(folder, "other.xml", FAILURE_DOCUMENT);
-    const FailedSave save = {chosen, {"other.xml", "parameters.xml"}, {"typed a", "typed b"}};
-    frame->SetFileOperations(shortThenFull);
-    answerFileDialogs(*frame, wxString::FromUTF8(chosen));
-    answerQuestions(*frame, {wxID_OK}); // replace the other file
-    typeAll(*frame, save.typed);
+    const char *what;
+    std::vector<std::vector<int>> after; // pages of the file reloaded
+    int selected;                        // before the reload
+    int shown;                           // after it
+};
 
-    sendMenuCommand(*frame, CMD_SAVE_AS);
-
-    expectEverythingKept(*frame, save, folder / "tree.xml");
-    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
-}
-
-TEST_F(SavingTest, SaveOnFullDiskReportsItAndLeavesTheFileAndNoTemporary)
+// A file that gained or lost pages since it was loaded: the tabs are new,
+// and the page shown keeps its place while there is a page there.
+TEST_F(SavingTest, ReloadWithOtherPagesKeepsTheSelectionByItsPlace)
 {
-    scratch::SmallTmpfs disk(64 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "full-disk test skipped: " << disk.whyNot();
-    const std::string document = disk / "parameters.xml";
-    scratch::writeFile(document, FAILURE_DOCUMENT);
-    // Larger than anything that still fits once the disk is full.
-    const FailedSave save = {
-        document, {"filler", "parameters.xml"}, {"typed a", std::string(32 * 1024, 'b')}};
-    FramePtr frame = newFrame();
-    frame->LoadFromPath(wxString::FromUTF8(document));
-    disk.fillUp();
-    typeAll(*frame, save.typed);
+    const ReloadCase cases[] = {
+        {"a page more", {{1}, {1}, {1}, {1}}, 2, 2},
+        {"a page less", {{1}, {1}}, 1, 1},
+        {"the shown page gone", {{1}, {1}}, 2, 0},
+        {"no pages left", {}, 2, -1},
+    };
+    for (const ReloadCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = load(documentOf({{1}, {2}, {3}}));
+        showPage(*frame, c.selected);
+        const wxRect window = frame->GetRect();
+        scratch::writeFile(path, documentOf(c.after));
 
-    sendMenuCommand(*frame, CMD_SAVE);
+        frame->ReloadDocument();
 
-    expectEverythingKept(*frame, save, folder / "tree.xml");
+        wxNotebook *book = frame->CurrentBook();
+        EXPECT_EQ(book->GetPageCount(), c.after.size());
+        EXPECT_EQ(book->GetSelection(), c.shown);
+        if (c.shown >= 0)
+        {
+            EXPECT_NE(PageContent(book->GetPage(c.shown)), nullptr);
+        }
+        EXPECT_EQ(frame->GetRect(), window);
+    }
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 
@@ -68,6 +67,31 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
     }
 }
 
+std::string placeOf(wxWindow *book)
+{
+    const wxRect rect = book->GetRect();
+    const wxSize panel = book->GetParent()->GetClientSize();
+    return wxString::Format("book %dx%d at (%d, %d) in a panel of %dx%d", rect.width, rect.height, rect.x, rect.y,
+                            panel.x, panel.y)
+        .utf8_string();
+}
+
+// Handles events until the book has settled where the user sees it, for a
+// few seconds at most.
+bool bookFillsThePanel(MyFrame &frame)
+{
+    wxNotebook *book = frame.CurrentBook();
+    for (int round = 0; round < 300; ++round)
+    {
+        const wxSize panel = book->GetParent()->GetClientSize();
+        if (book->GetRect() == wxRect(4, 4, panel.x - 8, panel.y - 8) && panel == frame.GetClientSize())
+            return true;
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return false;
+}
+
 TEST(FrameShell, ConstructionLeavesAnEmptyBookInAPanelAndTheFirstStatusText)
 {
     FramePtr frame = newFrame();
@@ -92,12 +116,9 @@ TEST(FrameShell, ConstructionLeavesAnEmptyBookInAPanelAndTheFirstStatusText)
     EXPECT_EQ(panel->GetName(), "panel");
     EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN));
 
-    wxSizerItem *item = panel->GetSizer()->GetItem(book);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(panel->GetSizer()->GetItemCount(), 1u);
-    EXPECT_EQ(item->GetProportion(), 5);
-    EXPECT_EQ(item->GetFlag(), wxEXPAND | wxALL);
-    EXPECT_EQ(item->GetBorder(), 4);
+    // The book fills the panel but for a margin of 4 on every side, also
+    // after the window was resized.
+    EXPECT_TRUE(bookFillsThePanel(*frame)) << placeOf(book);
 
     wxImageList *icons = book->GetImageList();
     ASSERT_NE(icons, nullptr);
@@ -105,6 +126,9 @@ TEST(FrameShell, ConstructionLeavesAnEmptyBookInAPanelAndTheFirstStatusText)
     EXPECT_EQ(icons->GetSize(), wxSize(32, 32));
 
     EXPECT_EQ(frame->GetClientSize(), wxSize(480, 200));
+
+    frame->SetClientSize(640, 420);
+    EXPECT_TRUE(bookFillsThePanel(*frame)) << placeOf(book);
 }
 
 TEST(FrameShell, StartWithoutArgumentReportsNoDocumentAndCentresTheFrame)

@@ -5,6 +5,7 @@
 #define QUORVEX_GUI_TEST_SUPPORT_H
 
 #include "MyFrame.h"
+#include "pageRows.h"
 #include "scratchFolder.h"
 
 #include <wx/combobox.h>
@@ -193,21 +194,33 @@ inline std::vector<Shown> describeChildren(wxWindow *page)
     return shown;
 }
 
+// Shows a page as a user does, by selecting its tab, so that the book's page
+// change builds it. Answers the window that holds its rows and boxes.
+inline wxWindow *showPage(MyFrame &frame, size_t index)
+{
+    frame.CurrentBook()->SetSelection(index);
+    return PageContent(frame.CurrentBook()->GetPage(index));
+}
+
+// The window that holds a page's rows and boxes. A page that was never shown
+// is shown first; one that was keeps the book's selection as it is.
 inline wxWindow *page(MyFrame &frame, size_t index)
 {
-    return frame.CurrentBook()->GetPage(index);
+    wxWindow *content = PageContent(frame.CurrentBook()->GetPage(index));
+    return content ? content : showPage(frame, index);
 }
 
 // The toolkit sizes a page only after the X server has answered the frame's
-// resize. Handles events until the page fills the frame's client area but
-// for the book's margins and tabs, for a few seconds at most.
+// resize. Handles events until the page's rows (`page`, as page() answers
+// it) fill their tab, and the tab the frame's client area but for the book's
+// margins and tabs, for a few seconds at most.
 inline bool waitForPageLayout(MyFrame &frame, wxWindow *page)
 {
     for (int round = 0; round < 500; ++round)
     {
         wxYield();
         const int gap = frame.GetClientSize().y - page->GetSize().y;
-        if (gap >= 8 && gap <= 100)
+        if (page->GetSize() == page->GetParent()->GetClientSize() && gap >= 8 && gap <= 100)
             return true;
         wxMilliSleep(10);
     }

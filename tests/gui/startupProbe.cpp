@@ -12,6 +12,7 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
+#include "pageRows.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -31,9 +32,11 @@ namespace
 wxTextCtrl *firstTextField(MyFrame &frame)
 {
     wxNotebook *book = frame.CurrentBook();
-    if (book->GetPageCount() == 0)
+    // The first page is the one shown at start-up, so it has its windows.
+    wxWindow *rows = book->GetPageCount() == 0 ? nullptr : PageContent(book->GetPage(0));
+    if (!rows)
         return nullptr;
-    for (wxWindow *child : book->GetPage(0)->GetChildren())
+    for (wxWindow *child : rows->GetChildren())
         if (auto *field = dynamic_cast<wxTextCtrl *>(child))
             return field;
     return nullptr;

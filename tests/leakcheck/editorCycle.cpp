@@ -62,12 +62,14 @@ void check(bool condition, const char *what)
     }
 }
 
-template <class Field> Field *fieldOnPage(MyFrame &frame, size_t page, size_t child)
+template <class Field> Field *fieldOnPage(MyFrame &frame, size_t index, size_t child)
 {
-    wxNotebook *book = frame.CurrentBook();
-    if (page >= book->GetPageCount() || child >= book->GetPage(page)->GetChildren().size())
+    if (index >= frame.CurrentBook()->GetPageCount())
         return nullptr;
-    return dynamic_cast<Field *>(childAt(book->GetPage(page), child));
+    wxWindow *rows = page(frame, index);
+    if (child >= rows->GetChildren().size())
+        return nullptr;
+    return dynamic_cast<Field *>(childAt(rows, child));
 }
 
 bool fileHolds(const std::string &path, const char *text)

@@ -1,0 +1,48 @@
+// The parameters document as the pages see it: the order in which a page's
+// elements become rows, and what a value becomes when it is written back.
+// Document rules only; no toolkit here.
+#ifndef QUORVEX_PARAMETERDOCUMENT_H
+#define QUORVEX_PARAMETERDOCUMENT_H
+
+#include "xmlParser.h"
+
+#include <string>
+
+// Walks a page element in the order of its rows: for each group element, in
+// document order, visitor.Row(param, index) for each of its param children
+// (other elements have no row), then visitor.GroupEnd(group, rows). The page
+// builder creates a page's windows in this order and the write-back reads
+// them in it, so that a field meets its param by position.
+template <typename Visitor>
+void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
+{
+    for (int j = 0;; ++j)
+    {
+        const ElementHandle group = pageElement.childAt(j);
+        if (group.isNull())
+            return;
+        int rows = 0;
+        int cursor = 0;
+        for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
+             param = group.childNamed("param", &cursor))
+            visitor.Row(param, rows++);
+        visitor.GroupEnd(group, rows);
+    }
+}
+
+// " ", "" and a missing value all stand for a parameter without a value.
+bool IsBlankValue(const char *value);
+
+// What a field's bytes become in the document: trailing white space removed,
+// and the blank value " " when nothing is left, never the empty string.
+std::string StoredValue(std::string bytes);
+
+// Writes a field's bytes into the param's value by that rule. A param without
+// a value stays without.
+void StoreValue(ElementHandle &param, const std::string &bytes);
+
+// Writes back a page that has no fields, because it was never shown: every
+// value as if its field had been left untouched.
+void StoreUntouchedValues(const ElementHandle &pageElement);
+
+#endif
