@@ -694,7 +694,8 @@ TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
             names.insert("filler");
         }
         answerFileDialogs(*frame, wxString::FromUTF8(chosen));
-        answerQuestions(*frame, {wxID_OK}); // Save As replaces the other file
+        if (c.saveAs)
+            answerQuestions(*frame, {wxID_OK}); // replace the other file
         typeAll(*frame, typed);
 
         {
