@@ -140,16 +140,12 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        // The read-only field of a param without value keeps the tooltip that
-        // says why; it never shows a text to cut.
-        const bool explainsMissingValue =
-            !param.attributeNamed("value") && dynamic_cast<ParameterTextField *>(row.field);
-        if (!explainsMissingValue)
-        {
-            ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(), ValueInset(row.field));
-            row.field->Bind(wxEVT_TEXT, FollowCutValue);
-            row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
-        }
+        // An empty field is never cut, and keeps the tooltip it may have of its own.
+        const wxString value = dynamic_cast<wxTextEntry *>(row.field)->GetValue();
+        if (!value.empty())
+            ShowWholeTextIfCut(row.field, value, ValueInset(row.field));
+        row.field->Bind(wxEVT_TEXT, FollowCutValue);
+        row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())
             NameForScreenReaders(row.field, name);
     }
