@@ -36,8 +36,7 @@ std::string AbsolutePath(const std::string &path)
 wxString LoadFailureReason(const ParseReport &report)
 {
     wxString reason = wxString::FromUTF8(parseReportMessage(&report));
-    // Lines count from 1: a line 0 is no place in the file.
-    if (parseReportHasPosition(&report) && report.line > 0)
+    if (parseReportHasPosition(&report))
         reason += wxString::Format(" at line %d, column %d", report.line, report.column);
     if (report.error == PARSE_ERR_UNEXPECTED_END)
         reason += ": the file may be cut off";

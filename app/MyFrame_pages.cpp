@@ -140,7 +140,10 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        ShowWholeTextIfCut(row.field, dynamic_cast<wxTextEntry *>(row.field)->GetValue(), ValueInset(row.field));
+        // An empty field is never cut, and keeps the tooltip it may have of its own.
+        const wxString value = dynamic_cast<wxTextEntry *>(row.field)->GetValue();
+        if (!value.empty())
+            ShowWholeTextIfCut(row.field, value, ValueInset(row.field));
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())

@@ -3,6 +3,8 @@
 // and the desktop's keys and a dropped file take the same paths.
 #include "guiTestSupport.h"
 
+#include "fileFaults.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/accel.h>
@@ -130,18 +132,8 @@ class QuestionsTest : public ::testing::Test
     std::string path, other, before;
 };
 
-FileOperations withFailingWrites()
-{
-    FileOperations operations = systemFileOperations;
-    operations.write = [](void *, int, const void *, size_t) -> ssize_t
-    {
-        errno = EIO;
-        return -1;
-    };
-    return operations;
-}
-
-const FileOperations failingWrites = withFailingWrites();
+// Every write fails, as on a disk that has gone away.
+const fileFaults::Fault FAILING_WRITES = {fileFaults::WRITE, 1, 0, EIO};
 
 } // namespace
 
@@ -213,8 +205,9 @@ TEST_F(QuestionsTest, ASaveThatFailsKeepsTheWindowAndTheTypedValues)
     for (const Leaving &leaving : LEAVINGS)
     {
         SCOPED_TRACE(leaving.name);
+        fileFaults::FaultyFileSystem faults(FAILING_WRITES);
         FramePtr frame = load();
-        frame->SetFileOperations(failingWrites);
+        frame->SetFileOperations(faults.operations());
         stepField(*frame)->ChangeValue("typed");
         answerQuestions(*frame, {wxID_YES});
 
