@@ -139,9 +139,9 @@ std::string hexOf(const std::string &bytes)
 
 const char *const LOCALES[] = {"C", "C.UTF-8"};
 
-// Deliberate change: the first argument is the document's path byte for
-// byte, whatever the locale; the toolkit's conversion would drop a name that
-// is not valid in it (and open the second argument) or misread it.
+// The first argument is the document's path byte for byte, whatever the
+// locale: a name that is not valid in it is neither dropped (which would open
+// the second argument) nor misread.
 TEST(StartUp, TheFirstArgumentIsTheDocumentByteForByte)
 {
     scratch::Folder folder;

@@ -93,8 +93,8 @@ template <class Action> void asUnprivilegedUser(Action action)
     ASSERT_EQ(setegid(0), 0);
 }
 
-// Deliberate change: the status line says why a named file did not load,
-// where the loader's report on standard output reaches no desktop user.
+// The status line says why a named file did not load: the loader's report on
+// standard output reaches no desktop user.
 TEST(Loading, AFailedLoadSaysWhy)
 {
     struct Case
@@ -202,8 +202,8 @@ TEST(Loading, ReloadRebuildsFromTheFile)
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
 }
 
-// Deliberate change: Cancel in the Open File dialog changes nothing, where a
-// rebuild would throw away what the user typed since the last save.
+// Cancel in the Open File dialog changes nothing: the pages, what was typed,
+// the path and the status line all stay.
 TEST(Loading, CancelledOpenKeepsPagesTypingPathAndStatus)
 {
     scratch::Folder folder;
@@ -249,8 +249,8 @@ class WorkingDirectory
     wxString m_saved;
 };
 
-// Deliberate change: a relative path from the command line is made absolute
-// at load, so a later change of the working directory cannot redirect it.
+// A relative path from the command line is made absolute at load, so a later
+// change of the working directory (Run makes one) cannot redirect it.
 TEST(Loading, RelativeStartPathBecomesAbsolute)
 {
     struct Case

@@ -297,8 +297,8 @@ TEST(PageBuilder, AnEditedFieldGivesItsTextInTheDocumentsEncoding)
     EXPECT_EQ(FieldValueBytes(childAt(page(*frame, 0), 0), cp1252), "");
 }
 
-// Deliberate change: a page taller than the screen scrolls, and the frame
-// asks for no more height than the screen's work area offers.
+// A page taller than the screen scrolls, and the frame asks for no more
+// height than the screen's work area offers.
 TEST(PageBuilder, TallPagesScrollInsideTheScreen)
 {
     scratch::Folder folder;
