@@ -85,7 +85,9 @@ TEST(HeapSetup, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
     for (const HeapCase &row : HEAP_CASES)
     {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+        // In the sanitizer build the probe's runtime would refuse a library
+        // preloaded before it; the other builds ignore the option.
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=verify_asan_link_order=0"};
         if (row.callerTunables)
             environment.push_back(std::string("GLIBC_TUNABLES=") + row.callerTunables);
         if (row.preload)
