@@ -3,6 +3,7 @@
 #include "guiTestSupport.h"
 
 #include "fileNames.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -77,22 +78,6 @@ TEST(Loading, AFailedOpenKeepsTheOldPagesButNoDocument)
     EXPECT_EQ(page(*frame, 0), firstPage);
 }
 
-// Runs `action` as a user whom permission bits bind. Root is not bound by
-// them, so it runs with the effective user and group of nobody meanwhile.
-template <class Action> void asUnprivilegedUser(Action action)
-{
-    if (geteuid() != 0)
-    {
-        action();
-        return;
-    }
-    ASSERT_EQ(setegid(65534), 0);
-    ASSERT_EQ(seteuid(65534), 0);
-    action();
-    ASSERT_EQ(seteuid(0), 0);
-    ASSERT_EQ(setegid(0), 0);
-}
-
 // The status line says why a named file did not load: the loader's report on
 // standard output reaches no desktop user.
 TEST(Loading, AFailedLoadSaysWhy)
@@ -133,7 +118,11 @@ TEST(Loading, AFailedLoadSaysWhy)
         FramePtr frame = frameWithDocument(folder, REALISTIC);
         wxWindow *firstPage = page(*frame, 0);
         const wxString path = *c.name ? wxString::FromUTF8(folder / c.name) : wxString();
-        asUnprivilegedUser([&] { frame->LoadFromPath(path); });
+        {
+            unprivileged::Unprivileged user;
+            ASSERT_TRUE(user.ok());
+            frame->LoadFromPath(path);
+        }
         const std::string status = statusText(*frame).utf8_string();
         EXPECT_TRUE(std::regex_match(status, std::regex(c.status))) << status;
         EXPECT_TRUE(frame->Document().isNull());
