@@ -144,11 +144,17 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseDocumentFile(wxFD_SAVE);
     if (path.empty() || !MayReplaceFile(path))
         return;
-    // A failed write keeps the edited document on screen: loading the chosen
-    // file over it would lose the typed values and hide the error. With no
-    // document there is nothing to lose, and the chosen file is opened.
-    if (!SaveDocumentTo(path) && !m_document.isNull())
-        return;
+    // The save reloads the current path, so the chosen file becomes current
+    // first and is read back once. A failed write keeps the edited document
+    // and its path: loading the chosen file over it would lose the typed
+    // values and hide the error. With no document there is nothing to lose,
+    // and the chosen file is opened.
+    const wxString previousPath = m_parametersPath;
     m_parametersPath = path;
-    ReloadDocument();
+    if (SaveDocumentTo(path))
+        return;
+    if (!m_document.isNull())
+        m_parametersPath = previousPath;
+    else
+        ReloadDocument();
 }
