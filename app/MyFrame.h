@@ -134,6 +134,8 @@ class MyFrame : public wxFrame
     // The tree the book's pages show, which a page is built from when it is
     // first shown. It outlives a failed load, whose old pages stay on screen.
     ElementHandle m_pagesDocument;
+    // The encoding that tree was read in: a reload may read the file in another.
+    DocumentEncoding m_pagesEncoding = DocumentEncoding::Utf8;
     // Set while pages are added and removed, when the book's page changes
     // must build nothing.
     bool m_replacingPages = false;

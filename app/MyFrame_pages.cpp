@@ -46,11 +46,6 @@ wxString LiteralLabel(const wxString &text)
     return wxControl::EscapeMnemonics(text);
 }
 
-std::string BytesOf(const char *value)
-{
-    return value ? std::string(value) : std::string();
-}
-
 // A text cut off by its fixed column shows whole as the window's tooltip.
 void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
 {
@@ -94,17 +89,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
     int cursor = 0;
     ElementHandle option = param.childNamed("option", &cursor);
     if (option.isNull())
-    {
-        if (IsBlankValue(value))
-        {
-            ParameterTextField *field = new ParameterTextField(content, pos, size, wxString(), BytesOf(value));
-            field->SetBackgroundColour(*wxRED);
-            if (!value)
-                field->ShowParamWithoutValue();
-            return field;
-        }
-        return new ParameterTextField(content, pos, size, TextFromBytes(value, encoding), BytesOf(value));
-    }
+        return new ParameterTextField(content, pos, size, value, encoding);
 
     wxArrayString choices;
     std::vector<std::string> choiceBytes;
@@ -134,9 +119,9 @@ class PageBuilder
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
                                      wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
         row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
-        row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
-                                     wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
-                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
+        row.units =
+            new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
+                             wxPoint(x + UNITS_OFFSET, top + LABEL_DROP), wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
@@ -153,8 +138,9 @@ class PageBuilder
     void GroupEnd(const ElementHandle &group, int rows)
     {
         const wxString title = TextFromBytes(group.elementName(), m_encoding);
-        wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
-                                           wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
+        wxStaticBox *box =
+            new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
+                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
         m_groupTop = NextGroupTop(m_groupTop, rows);
     }
@@ -165,6 +151,38 @@ class PageBuilder
     wxWindow *m_content;
     DocumentEncoding m_encoding;
     int m_groupTop = PAGE_MARGIN;
+};
+
+// Gives the fields of a built page the values of a page element with the
+// same rows (SameRows), as the page builder would show them.
+class SavedValuesShower
+{
+  public:
+    SavedValuesShower(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding)
+    {
+    }
+
+    void Row(const ElementHandle &param, int)
+    {
+        wxWindow *field = m_windows.TakeRow().field;
+        const char *value = param.attributeNamed("value");
+        const wxString before = dynamic_cast<wxTextEntry *>(field)->GetValue();
+        auto *choice = dynamic_cast<ParameterChoiceField *>(field);
+        if (choice)
+            choice->ShowSavedValue(BytesOf(value));
+        else
+            static_cast<ParameterTextField *>(field)->ShowSavedValue(value, m_encoding);
+        const wxString after = dynamic_cast<wxTextEntry *>(field)->GetValue();
+        // The field of a param without a value keeps the tooltip that says so.
+        if (after != before && (choice || value))
+            ShowWholeTextIfCut(field, after, ValueInset(field));
+    }
+
+    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
+
+  private:
+    PageWindowWalk m_windows;
+    DocumentEncoding m_encoding;
 };
 
 // The same layout arithmetic over the tree alone, without windows.
@@ -228,7 +246,8 @@ void FollowPageSize(wxSizeEvent &event)
 // tab can hold.
 void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
 {
-    wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    wxPanel *page =
+        new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
     const wxString title = TextFromBytes(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);
@@ -304,6 +323,7 @@ void MyFrame::ReplacePages(int selection)
     m_replacingPages = true;
     RemoveAllPages();
     m_pagesDocument = m_document;
+    m_pagesEncoding = m_documentEncoding;
     for (int i = 0;; ++i)
     {
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
@@ -322,11 +342,16 @@ void MyFrame::ReplacePages(int selection)
 }
 
 // Built pages other than the shown one are emptied and wait for their next
-// showing; the shown one is built again where the user left it.
+// showing. The shown one keeps its windows, which take the saved values,
+// when its rows are the same in the new tree; else it is built again where
+// the user left it.
 void MyFrame::RefreshPages()
 {
     wxNotebook *book = CurrentBook();
+    const ElementHandle shownDocument = m_pagesDocument;
+    const bool sameEncoding = m_pagesEncoding == m_documentEncoding;
     m_pagesDocument = m_document;
+    m_pagesEncoding = m_documentEncoding;
     const int selection = book->GetSelection();
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
@@ -336,6 +361,13 @@ void MyFrame::RefreshPages()
         if (static_cast<int>(i) != selection)
         {
             content->Destroy();
+            continue;
+        }
+        const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(i));
+        if (sameEncoding && SameRows(shownDocument.childAt(static_cast<int>(i)), pageElement))
+        {
+            SavedValuesShower fields(content, m_pagesEncoding);
+            WalkPage(pageElement, fields);
             continue;
         }
         const PageView view = ViewOf(content);
@@ -377,7 +409,7 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    PageBuilder builder(content, m_documentEncoding);
+    PageBuilder builder(content, m_pagesEncoding);
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);

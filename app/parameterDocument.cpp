@@ -17,7 +17,62 @@ struct UntouchedValues
     void GroupEnd(const ElementHandle &, int) {}
 };
 
+bool SameAttribute(const ElementHandle &a, const ElementHandle &b, const char *name)
+{
+    return BytesOf(a.attributeNamed(name)) == BytesOf(b.attributeNamed(name));
+}
+
+bool SameOptions(const ElementHandle &param, const ElementHandle &otherParam)
+{
+    int cursor = 0, otherCursor = 0;
+    for (;;)
+    {
+        const ElementHandle option = param.childNamed("option", &cursor);
+        const ElementHandle otherOption = otherParam.childNamed("option", &otherCursor);
+        if (option.isNull() || otherOption.isNull())
+            return option.isNull() && otherOption.isNull();
+        if (!SameAttribute(option, otherOption, "value"))
+            return false;
+    }
+}
+
+bool SameRow(const ElementHandle &param, const ElementHandle &otherParam)
+{
+    return SameAttribute(param, otherParam, "name") && SameAttribute(param, otherParam, "units") &&
+           !param.attributeNamed("value") == !otherParam.attributeNamed("value") &&
+           SameOptions(param, otherParam);
+}
+
+bool SameGroupRows(const ElementHandle &group, const ElementHandle &otherGroup)
+{
+    if (BytesOf(group.elementName()) != BytesOf(otherGroup.elementName()))
+        return false;
+    int cursor = 0, otherCursor = 0;
+    for (;;)
+    {
+        const ElementHandle param = group.childNamed("param", &cursor);
+        const ElementHandle otherParam = otherGroup.childNamed("param", &otherCursor);
+        if (param.isNull() || otherParam.isNull())
+            return param.isNull() && otherParam.isNull();
+        if (!SameRow(param, otherParam))
+            return false;
+    }
+}
+
 } // namespace
+
+bool SameRows(const ElementHandle &pageElement, const ElementHandle &otherPageElement)
+{
+    for (int j = 0;; ++j)
+    {
+        const ElementHandle group = pageElement.childAt(j);
+        const ElementHandle otherGroup = otherPageElement.childAt(j);
+        if (group.isNull() || otherGroup.isNull())
+            return group.isNull() && otherGroup.isNull();
+        if (!SameGroupRows(group, otherGroup))
+            return false;
+    }
+}
 
 bool IsBlankValue(const char *value)
 {

@@ -13,8 +13,7 @@
 // (other elements have no row), then visitor.GroupEnd(group, rows). The page
 // builder creates a page's windows in this order and the write-back reads
 // them in it, so that a field meets its param by position.
-template <typename Visitor>
-void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
+template <typename Visitor> void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
 {
     for (int j = 0;; ++j)
     {
@@ -29,6 +28,17 @@ void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
         visitor.GroupEnd(group, rows);
     }
 }
+
+// An attribute's bytes; a missing attribute has none.
+inline std::string BytesOf(const char *attribute)
+{
+    return attribute ? std::string(attribute) : std::string();
+}
+
+// Whether two page elements give the same windows but for the values of their
+// fields: the same groups, in order, with params of the same names and units,
+// the same options, and a value attribute where the other has one.
+bool SameRows(const ElementHandle &pageElement, const ElementHandle &otherPageElement);
 
 // " ", "" and a missing value all stand for a parameter without a value.
 bool IsBlankValue(const char *value);

@@ -1,13 +1,46 @@
 #include "parameterFields.h"
 
+#include "parameterDocument.h"
 #include "textEncoding.h"
 
+namespace
+{
+// What a free parameter's field shows: nothing for a blank value.
+wxString ShownText(const char *value, DocumentEncoding encoding)
+{
+    return IsBlankValue(value) ? wxString() : TextFromBytes(value, encoding);
+}
+} // namespace
+
 ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
-                                       const wxString &text, std::string valueBytes)
-    : wxTextCtrl(parent, wxID_ANY, text, pos, size, 0), m_valueBytes(std::move(valueBytes))
+                                       const char *value, DocumentEncoding encoding)
+    : wxTextCtrl(parent, wxID_ANY, ShownText(value, encoding), pos, size, 0), m_valueBytes(BytesOf(value))
 {
     // Compare later with what the control really took, not with what it was given.
     m_builtText = GetValue();
+    MarkBlank(IsBlankValue(value));
+    if (!value)
+        ShowParamWithoutValue();
+}
+
+// Only what differs is set: the caret stays where the user left it, and an
+// unchanged colour is not styled again.
+void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding encoding)
+{
+    const wxString text = ShownText(value, encoding);
+    if (GetValue() != text)
+        ChangeValue(text);
+    MarkBlank(IsBlankValue(value));
+    m_valueBytes = BytesOf(value);
+    m_builtText = GetValue();
+}
+
+void ParameterTextField::MarkBlank(bool blank)
+{
+    if (blank)
+        SetBackgroundColour(*wxRED);
+    else if (UseBgCol())
+        SetBackgroundColour(wxNullColour);
 }
 
 bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
@@ -51,12 +84,24 @@ ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos,
     : wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, choices, wxCB_READONLY),
       m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
 {
+    ShowValueEntry();
+    Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
+}
+
+void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
+{
+    m_valueBytes = std::move(valueBytes);
+    ShowValueEntry();
+    m_picked = false;
+}
+
+void ParameterChoiceField::ShowValueEntry()
+{
     const int entry = ExactEntry(m_choiceBytes, m_valueBytes);
     if (entry == wxNOT_FOUND)
         ShowNoEntry();
-    else
+    else if (GetSelection() != entry)
         SetSelection(entry);
-    Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
 }
 
 // An empty value may already have selected an empty entry. Deselecting alone

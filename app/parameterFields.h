@@ -16,21 +16,30 @@
 
 #include "textEncoding.h"
 
-// The field of a free parameter: one line of text.
+// The field of a free parameter: one line of text. A blank value (see
+// parameterDocument.h) shows as an empty red field; a param without a value
+// gives a field that takes no typing.
 class ParameterTextField : public wxTextCtrl
 {
   public:
-    ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const wxString &text,
-                       std::string valueBytes);
+    // `value` is the param's value attribute, null when it has none.
+    ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size, const char *value,
+                       DocumentEncoding encoding);
 
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the text differs from what the field showed when it was built.
     bool IsEdited() const;
+    // After a save: shows the value the param now holds, exactly as a field
+    // built from it would, but keeps the window with its caret and focus.
+    // The param keeps having a value attribute, or having none.
+    void ShowSavedValue(const char *value, DocumentEncoding encoding);
+
+  private:
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
     void ShowParamWithoutValue();
+    void MarkBlank(bool blank);
 
-  private:
     wxString m_builtText; // what the field showed when it was built
     std::string m_valueBytes;
 };
@@ -49,9 +58,13 @@ class ParameterChoiceField : public wxComboBox
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the user picked an entry whose bytes differ from the value.
     bool IsEdited() const;
+    // After a save: the value the param now holds, as a field built from it
+    // would show it; the options are the same.
+    void ShowSavedValue(std::string valueBytes);
 
   private:
     void onPick(wxCommandEvent &event);
+    void ShowValueEntry();
     void ShowNoEntry();
     const std::string &CurrentBytes() const;
 

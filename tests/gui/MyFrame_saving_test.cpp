@@ -4,6 +4,7 @@
 
 #include "atomicFile.h"
 #include "fileFaults.h"
+#include "parameterFields.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -790,16 +791,17 @@ TEST_F(SavingTest, PagesNeverShownSaveAsIfShownAndLeftAlone)
          "<System><First><G><param name='a' value='1'/></G></First>"
          "<Second><G><param name='b' value='x  \t'/><param name='c' value=''/><param name='d' value=' '/>"
          "<param name='e' value='   '/><param name='f' value='  lead'/></G></Second></System>"},
-        {"another element between two params",
-         "<System><P/><Q><G><param name='a' value='1 '/><note text='t'/><param name='b' value='2 '/></G></Q></System>"},
+        {"another element between two params", "<System><P/><Q><G><param name='a' value='1 '/><note "
+                                               "text='t'/><param name='b' value='2 '/></G></Q></System>"},
         {"an empty first group and a page without groups",
          "<System><P/><Q><Empty/><G><param name='a' value='v '/></G></Q><Bare/></System>"},
         {"a param without value, and one with a bare value",
          "<System><P/><Q><G><param name='a' units='m'/><param name='b' value=' b '/>"
          "<param name='c' value units='m'/></G></Q></System>"},
-        {"choices, one outside its list",
-         "<System><P/><Q><G><param name='a' value='medium '><option value='fast'/><option value='slow'/></param>"
-         "<param name='b' value='slow'><option value='fast'/><option value='slow'/></param></G></Q></System>"},
+        {"choices, one outside its list", "<System><P/><Q><G><param name='a' value='medium '><option "
+                                          "value='fast'/><option value='slow'/></param>"
+                                          "<param name='b' value='slow'><option value='fast'/><option "
+                                          "value='slow'/></param></G></Q></System>"},
         {"names in other letter cases",
          "<System><P/><Q><G><PARAM NAME='a' VALUE='up  '/><Param name='b' Value=''/></G></Q></System>"},
         {"entities and 8-bit bytes",
@@ -841,7 +843,7 @@ TEST_F(SavingTest, SaveKeepsTheWindowThePageAndTheFocusedField)
     EXPECT_EQ(frame->GetRect(), window);
     wxNotebook *book = frame->CurrentBook();
     EXPECT_EQ(book->GetSelection(), 2);
-    // Only the shown page is built again; the others wait for their showing.
+    // Only the shown page keeps its windows; the others wait for their showing.
     EXPECT_TRUE(book->GetPage(0)->GetChildren().empty());
     EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
     wxWindow *rows = PageContent(book->GetPage(2));
@@ -850,6 +852,181 @@ TEST_F(SavingTest, SaveKeepsTheWindowThePageAndTheFocusedField)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue(), "typed");
     EXPECT_EQ(wxWindow::FindFocus(), field);
+}
+
+// Everything a user can see or be asked about in a page's window: what the
+// page builder and the in-place refresh after a save must agree on.
+struct WindowState
+{
+    Shown shown;
+    wxUint32 background;
+    bool ownBackground;
+    wxString tooltip;
+    bool editable;
+    int selection;
+    bool edited;
+
+    bool operator==(const WindowState &o) const
+    {
+        return shown == o.shown && background == o.background && ownBackground == o.ownBackground &&
+               tooltip == o.tooltip && editable == o.editable && selection == o.selection &&
+               edited == o.edited;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const WindowState &s)
+{
+    return out << s.shown << " background " << std::hex << s.background << std::dec
+               << (s.ownBackground ? " (own)" : "") << " tooltip \"" << s.tooltip.utf8_string() << "\""
+               << (s.editable ? "" : " read-only") << " selection " << s.selection
+               << (s.edited ? " edited" : "");
+}
+
+std::vector<WindowState> statesOf(wxWindow *content)
+{
+    std::vector<WindowState> states;
+    for (wxWindow *child : content->GetChildren())
+    {
+        auto *entry = dynamic_cast<wxTextEntry *>(child);
+        auto *choice = dynamic_cast<wxComboBox *>(child);
+        states.push_back({describe(child), child->GetBackgroundColour().GetRGBA(), child->UseBgCol(),
+                          child->GetToolTipText(), entry && entry->IsEditable(),
+                          choice ? choice->GetSelection() : wxNOT_FOUND, FieldIsEdited(child)});
+    }
+    return states;
+}
+
+// The second page's windows in a frame that opens the file afresh.
+std::vector<WindowState> statesOpenedFrom(const std::string &path)
+{
+    FramePtr opened = newFrame();
+    opened->LoadFromPath(wxString::FromUTF8(path));
+    return statesOf(showPage(*opened, 1));
+}
+
+// After a save the shown page keeps its windows, and each shows the saved
+// value as a page built from the saved file would: trimmed, blank and red,
+// red no longer, the whole value as tooltip where it is cut, the entry of a
+// choice, and nothing left to ask about before closing.
+TEST_F(SavingTest, SaveShowsTheSavedValuesInTheSameWindowsAsOpeningTheFileWould)
+{
+    const std::string longValue = "a value much longer than its field can show at once";
+    FramePtr frame =
+        load("<System><First><G><param name='a' value='1'/></G></First><Second><G>"
+             "<param name='trimmed' value='old'/>"
+             "<param name='cleared' value='x'/>"
+             "<param name='filled' value=' '/>"
+             "<param name='shortened' value='" +
+             longValue +
+             "'/>"
+             "<param name='lengthened' value='short'/>"
+             "<param name='padded' value='short'/>"
+             "<param name='unchanged' value='" +
+             longValue +
+             "'/>"
+             "<param name='without' units='m'/>"
+             "<param name='picked' value='fast'><option value='slow'/><option value='fast'/></param>"
+             "<param name='outside' value='FAST'><option value='slow'/><option value='fast'/></param>"
+             "</G></Second></System>");
+    wxWindow *content = showPage(*frame, 1);
+    ASSERT_NE(content, nullptr);
+    const std::vector<wxWindow *> windows(content->GetChildren().begin(), content->GetChildren().end());
+    ASSERT_EQ(windows.size(), 10u * 3 + 1);
+    // Marked, because a window built again may take a freed one's address.
+    for (wxWindow *window : windows)
+        window->SetName("built before");
+    auto field = [&](size_t row) { return dynamic_cast<wxTextEntry *>(windows[3 * row + 1]); };
+    field(0)->SetValue("abc \t ");
+    field(1)->SetValue("");
+    field(2)->SetValue("5");
+    field(3)->SetValue("short now");
+    field(4)->SetValue(longValue + " typed");
+    field(5)->SetValue("short" + std::string(80, ' ')); // cut until its blanks are trimmed
+    pick(dynamic_cast<wxComboBox *>(windows[3 * 8 + 1]), 0);
+    windows[3 * 4 + 1]->SetFocus();
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    ASSERT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(savedValues(path),
+              (std::vector<std::string>{"1", "abc", " ", "5", "short now", longValue + " typed", "short",
+                                        longValue, "(none)", "slow", "FAST"}));
+    ASSERT_EQ(PageContent(frame->CurrentBook()->GetPage(1)), content);
+    EXPECT_EQ(std::vector<wxWindow *>(content->GetChildren().begin(), content->GetChildren().end()), windows);
+    for (wxWindow *window : content->GetChildren())
+        EXPECT_EQ(window->GetName(), "built before");
+    EXPECT_EQ(wxWindow::FindFocus(), windows[3 * 4 + 1]);
+    EXPECT_EQ(statesOf(content), statesOpenedFrom(path));
+}
+
+struct RowsCase
+{
+    const char *what;
+    const char *onDisk; // the second page's group, as the file now has it
+    bool windowsKept;
+};
+
+// A file changed on disk since the pages were built, read back as a save
+// reads it: the shown page keeps its windows only when its rows are the
+// same, and shows the file as opening it would either way.
+TEST_F(SavingTest, ReloadKeepsTheShownWindowsOnlyForTheSameRows)
+{
+    const char *const before = "<G><param name='a' value='1' units='m'/>"
+                               "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>";
+    const RowsCase cases[] = {
+        {"other values",
+         "<G><param name='a' value=' ' units='m'/>"
+         "<param name='b' value='y'><option value='x'/><option value='y'/></param></G>",
+         true},
+        {"a param more",
+         "<G><param name='a' value='1' units='m'/><param name='c' value='2'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
+         false},
+        {"another name",
+         "<G><param name='A' value='1' units='m'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
+         false},
+        {"other units",
+         "<G><param name='a' value='1' units='km'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
+         false},
+        {"no value any more",
+         "<G><param name='a' units='m'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
+         false},
+        {"an option more",
+         "<G><param name='a' value='1' units='m'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/><option value='z'/>"
+         "</param></G>",
+         false},
+        {"another group title",
+         "<H><param name='a' value='1' units='m'/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></H>",
+         false},
+        {"another element between",
+         "<G><param name='a' value='1' units='m'/><note/>"
+         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
+         true},
+    };
+    for (const RowsCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = load(std::string("<System><P/><Q>") + before + "</Q></System>");
+        wxWindow *content = showPage(*frame, 1);
+        ASSERT_NE(content, nullptr);
+        // Marked, because a window built again may take a freed one's address.
+        content->SetName("built before");
+        childAt(content, 1)->SetName("built before");
+        scratch::writeFile(path, std::string("<System><P/><Q>") + c.onDisk + "</Q></System>");
+
+        frame->ReloadDocument();
+
+        wxWindow *shown = PageContent(frame->CurrentBook()->GetPage(1));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetName() == "built before" && childAt(shown, 1)->GetName() == "built before",
+                  c.windowsKept);
+        EXPECT_EQ(statesOf(shown), statesOpenedFrom(path));
+    }
 }
 
 struct ReloadCase
