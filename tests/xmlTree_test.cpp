@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <malloc.h>
 #include <optional>
 #include <stdlib.h>
 #include <string.h>
@@ -465,40 +466,48 @@ TEST(ElementArrays, TrimmedElementTakesNewEntriesOfEveryKind)
     EXPECT_EQ(kind, CONTENT_TEXT);
 }
 
-// Exactly the elements whose child ended unclosed are trimmed: the open
-// ones above the innermost, and the root above a declaration, which never
-// closes. A document whose elements all close trims nothing.
-TEST(ElementArrays, ParserTrimsExactlyWhereAChildEndsUnclosed)
+// Every element the parser reads is trimmed when it is done with it, closed
+// or left open by the end of the text, the root included: its arrays keep
+// no grown room, which would otherwise make a tree many times its text.
+TEST(ElementArrays, ParserTrimsEveryElementItReads)
 {
-    const struct
-    {
-        const char *text;
-        const char *trimmed; // names of the trimmed elements, "" for the root
-    } cases[] = {
-        {"<a><b/>t</a><c/>", ""},
-        {"<a><b>", "() a"},
-        {"<a><b><c/></b>", "()"},
-        {"<?xml?><a/>", "()"},
-        {"<?xml?><a><b>", "() ?xml a"},
+    const char *const texts[] = {
+        "<a><b/>t</a><c/>", "<a><b>", "<a><b><c/></b>", "<?xml?><a/>", "<?xml?><a><b>",
+        "<g x=\"1\"><p n=\"a\" v=\"1\"/><!--c-->text<p n=\"b\" v=\"2\"><o v=\"1\"/></p></g>",
     };
-    for (const auto &c : cases)
+    for (const char *text : texts)
     {
-        SCOPED_TRACE(c.text);
-        ElementHandle root = parseDocumentText(c.text, nullptr, nullptr);
+        SCOPED_TRACE(text);
+        ElementHandle root = parseDocumentText(text, nullptr, nullptr);
         ASSERT_FALSE(root.isNull());
-        std::string trimmed;
         std::vector<const ElementData *> pending = {root.record()};
         while (!pending.empty())
         {
-            const ElementData *e = pending.front();
-            pending.erase(pending.begin());
-            if (e->arraysTrimmed)
-                trimmed += std::string(trimmed.empty() ? "" : " ") + (e->isDeclaration ? "?" : "") +
-                           (e->name ? e->name : "()");
+            const ElementData *e = pending.back();
+            pending.pop_back();
+            SCOPED_TRACE(e->name ? e->name : "()");
+            EXPECT_EQ(e->arraysTrimmed, 1);
+            const int total = e->childCount + e->textCount + e->clearCount + e->attributeCount;
+            const struct
+            {
+                const void *block;
+                size_t bytes;
+            } arrays[] = {{e->children, e->childCount * sizeof(ElementData *)},
+                          {e->texts, e->textCount * sizeof(char *)},
+                          {e->clears, e->clearCount * sizeof(ClearEntry)},
+                          {e->attributes, e->attributeCount * sizeof(AttributeEntry)},
+                          {e->order, total * sizeof(int)}};
+            // A block of a whole chunk would be far larger than its entries.
+            for (const auto &array : arrays)
+            {
+                if (array.block)
+                {
+                    EXPECT_LT(malloc_usable_size(const_cast<void *>(array.block)), array.bytes + 32);
+                }
+            }
             for (int i = 0; i < e->childCount; ++i)
                 pending.push_back(e->children[i]);
         }
-        EXPECT_EQ(c.trimmed, trimmed);
     }
 }
 

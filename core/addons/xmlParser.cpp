@@ -1025,11 +1025,11 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     pXML->depth++;
     bool closed = parseElement(child, pXML);
     pXML->depth--;
+    // The parser is done with the child, closed or not: its arrays give back
+    // the room they grew by, which the next elements' records then reuse.
+    trimArrays(child);
     if (!closed)
-    {
-        trimArrays(element);
         return CHILD_FAILED;
-    }
     if (!pXML->pendingEndTagLength)
         return CONTINUE_CONTENT;
     if (!element->name)
@@ -1295,6 +1295,7 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
     }
     ParseState state = {text, 0, PARSE_ERR_NONE, nullptr, 0, 1, clearTagTable, 0, nullptr};
     parseElement(root.record(), &state);
+    trimArrays(root.record());
 
     if (state.error == PARSE_ERR_OUT_OF_MEMORY)
     {

@@ -60,6 +60,7 @@ struct ElementData
 // greater than the count, up to GEOMETRIC_GROWTH_CHUNKS chunks; from there on
 // it doubles (GEOMETRIC_GROWTH_CHUNKS chunks times the smallest power of two
 // that is greater than the count).
+// The parser trims every element it has read to its counts (arraysTrimmed).
 enum
 {
     ELEMENT_ARRAY_CHUNK = 50,
