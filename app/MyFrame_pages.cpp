@@ -302,8 +302,7 @@ void MyFrame::BuildPages()
 }
 
 // The same document again, after a save: the window keeps its size, place,
-// page and focus. The same pages keep their tabs; only the shown page is
-// built again, from the new tree.
+// page and focus. The same pages keep their tabs and their built windows.
 void MyFrame::ReloadPages()
 {
     SetStatusText(LoadStatusText(), 0);
@@ -341,10 +340,10 @@ void MyFrame::ReplacePages(int selection)
     BuildPage(shown);
 }
 
-// Built pages other than the shown one are emptied and wait for their next
-// showing. The shown one keeps its windows, which take the saved values,
-// when its rows are the same in the new tree; else it is built again where
-// the user left it.
+// A built page keeps its windows, which take the saved values, when its rows
+// are the same in the new tree: destroying and building them again would
+// cost more than the save itself. Otherwise the shown page is built again
+// where the user left it, and any other is emptied until it is next shown.
 void MyFrame::RefreshPages()
 {
     wxNotebook *book = CurrentBook();
@@ -352,28 +351,27 @@ void MyFrame::RefreshPages()
     const bool sameEncoding = m_pagesEncoding == m_documentEncoding;
     m_pagesDocument = m_document;
     m_pagesEncoding = m_documentEncoding;
-    const int selection = book->GetSelection();
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         wxWindow *content = PageContent(book->GetPage(i));
         if (!content)
             continue;
-        if (static_cast<int>(i) != selection)
-        {
-            content->Destroy();
-            continue;
-        }
-        const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(i));
-        if (sameEncoding && SameRows(shownDocument.childAt(static_cast<int>(i)), pageElement))
+        const int index = static_cast<int>(i);
+        const ElementHandle pageElement = m_pagesDocument.childAt(index);
+        if (sameEncoding && SameRows(shownDocument.childAt(index), pageElement))
         {
             SavedValuesShower fields(content, m_pagesEncoding);
             WalkPage(pageElement, fields);
-            continue;
         }
-        const PageView view = ViewOf(content);
-        content->Destroy();
-        BuildPage(i);
-        RestoreView(PageContent(book->GetPage(i)), view);
+        else if (index == book->GetSelection())
+        {
+            const PageView view = ViewOf(content);
+            content->Destroy();
+            BuildPage(i);
+            RestoreView(PageContent(book->GetPage(i)), view);
+        }
+        else
+            content->Destroy();
     }
 }
 

@@ -843,8 +843,8 @@ TEST_F(SavingTest, SaveKeepsTheWindowThePageAndTheFocusedField)
     EXPECT_EQ(frame->GetRect(), window);
     wxNotebook *book = frame->CurrentBook();
     EXPECT_EQ(book->GetSelection(), 2);
-    // Only the shown page keeps its windows; the others wait for their showing.
-    EXPECT_TRUE(book->GetPage(0)->GetChildren().empty());
+    // A page shown before keeps its windows; one never shown still waits for its showing.
+    EXPECT_NE(PageContent(book->GetPage(0)), nullptr);
     EXPECT_TRUE(book->GetPage(1)->GetChildren().empty());
     wxWindow *rows = PageContent(book->GetPage(2));
     ASSERT_NE(rows, nullptr);
@@ -896,12 +896,12 @@ std::vector<WindowState> statesOf(wxWindow *content)
     return states;
 }
 
-// The second page's windows in a frame that opens the file afresh.
-std::vector<WindowState> statesOpenedFrom(const std::string &path)
+// A page's windows in a frame that opens the file afresh.
+std::vector<WindowState> statesOpenedFrom(const std::string &path, size_t pageIndex)
 {
     FramePtr opened = newFrame();
     opened->LoadFromPath(wxString::FromUTF8(path));
-    return statesOf(showPage(*opened, 1));
+    return statesOf(showPage(*opened, pageIndex));
 }
 
 // After a save the shown page keeps its windows, and each shows the saved
@@ -956,76 +956,77 @@ TEST_F(SavingTest, SaveShowsTheSavedValuesInTheSameWindowsAsOpeningTheFileWould)
     for (wxWindow *window : content->GetChildren())
         EXPECT_EQ(window->GetName(), "built before");
     EXPECT_EQ(wxWindow::FindFocus(), windows[3 * 4 + 1]);
-    EXPECT_EQ(statesOf(content), statesOpenedFrom(path));
+    EXPECT_EQ(statesOf(content), statesOpenedFrom(path, 1));
 }
 
 struct RowsCase
 {
     const char *what;
-    const char *onDisk; // the second page's group, as the file now has it
+    const char *onDisk; // each page's group, as the file now has it
     bool windowsKept;
 };
 
 // A file changed on disk since the pages were built, read back as a save
-// reads it: the shown page keeps its windows only when its rows are the
-// same, and shows the file as opening it would either way.
-TEST_F(SavingTest, ReloadKeepsTheShownWindowsOnlyForTheSameRows)
+// reads it. A built page keeps its windows only when its rows are the same;
+// otherwise the shown page is built again and another one emptied. What is
+// shown is the file as opening it would show it.
+TEST_F(SavingTest, ReloadKeepsBuiltWindowsOnlyForTheSameRows)
 {
     const char *const before = "<G><param name='a' value='1' units='m'/>"
                                "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>";
     const RowsCase cases[] = {
-        {"other values",
-         "<G><param name='a' value=' ' units='m'/>"
-         "<param name='b' value='y'><option value='x'/><option value='y'/></param></G>",
+        {"other values", "<G><param name='a' value=' ' units='m'/>"
+                         "<param name='b' value='y'><option value='x'/><option value='y'/></param></G>", true},
+        {"a param more", "<G><param name='a' value='1' units='m'/><param name='c' value='2'/>"
+                         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>", false},
+        {"another name", "<G><param name='A' value='1' units='m'/>"
+                         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>", false},
+        {"other units", "<G><param name='a' value='1' units='km'/>"
+                        "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>", false},
+        {"no value any more", "<G><param name='a' units='m'/>"
+                              "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>", false},
+        {"an option more", "<G><param name='a' value='1' units='m'/>"
+                           "<param name='b' value='x'><option value='x'/><option value='y'/><option value='z'/>"
+                           "</param></G>", false},
+        {"another group title", "<H><param name='a' value='1' units='m'/>"
+                                "<param name='b' value='x'><option value='x'/><option value='y'/></param></H>",
+         false},
+        {"another element between", "<G><param name='a' value='1' units='m'/><note/>"
+                                    "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
          true},
-        {"a param more",
-         "<G><param name='a' value='1' units='m'/><param name='c' value='2'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
-         false},
-        {"another name",
-         "<G><param name='A' value='1' units='m'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
-         false},
-        {"other units",
-         "<G><param name='a' value='1' units='km'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
-         false},
-        {"no value any more",
-         "<G><param name='a' units='m'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
-         false},
-        {"an option more",
-         "<G><param name='a' value='1' units='m'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/><option value='z'/>"
-         "</param></G>",
-         false},
-        {"another group title",
-         "<H><param name='a' value='1' units='m'/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></H>",
-         false},
-        {"another element between",
-         "<G><param name='a' value='1' units='m'/><note/>"
-         "<param name='b' value='x'><option value='x'/><option value='y'/></param></G>",
-         true},
+    };
+    auto documentWith = [](const char *group) {
+        return std::string("<System><P>") + group + "</P><Q>" + group + "</Q></System>";
     };
     for (const RowsCase &c : cases)
     {
         SCOPED_TRACE(c.what);
-        FramePtr frame = load(std::string("<System><P/><Q>") + before + "</Q></System>");
-        wxWindow *content = showPage(*frame, 1);
-        ASSERT_NE(content, nullptr);
+        FramePtr frame = load(documentWith(before));
+        wxNotebook *book = frame->CurrentBook();
+        // The first page was built at the load; the second is shown.
+        ASSERT_NE(showPage(*frame, 1), nullptr);
         // Marked, because a window built again may take a freed one's address.
-        content->SetName("built before");
-        childAt(content, 1)->SetName("built before");
-        scratch::writeFile(path, std::string("<System><P/><Q>") + c.onDisk + "</Q></System>");
+        for (size_t p = 0; p < 2; ++p)
+        {
+            PageContent(book->GetPage(p))->SetName("built before");
+            childAt(PageContent(book->GetPage(p)), 1)->SetName("built before");
+        }
+        scratch::writeFile(path, documentWith(c.onDisk));
 
         frame->ReloadDocument();
 
-        wxWindow *shown = PageContent(frame->CurrentBook()->GetPage(1));
+        wxWindow *shown = PageContent(book->GetPage(1));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetName() == "built before" && childAt(shown, 1)->GetName() == "built before",
                   c.windowsKept);
-        EXPECT_EQ(statesOf(shown), statesOpenedFrom(path));
+        EXPECT_EQ(statesOf(shown), statesOpenedFrom(path, 1));
+        wxWindow *other = PageContent(book->GetPage(0));
+        EXPECT_EQ(other != nullptr, c.windowsKept);
+        if (other)
+        {
+            EXPECT_EQ(other->GetName(), "built before");
+            EXPECT_EQ(statesOf(other), statesOpenedFrom(path, 0));
+        }
     }
 }
 
