@@ -109,6 +109,9 @@ void ParameterChoiceField::ShowValueEntry()
 // box searches the list again; writing the box's text directly clears both.
 void ParameterChoiceField::ShowNoEntry()
 {
+    // Already so (a new box, or a save that kept the value): nothing to redo.
+    if (GetSelection() == wxNOT_FOUND && GetValue().empty())
+        return;
     SetSelection(wxNOT_FOUND);
     ChangeValue(wxEmptyString);
 }

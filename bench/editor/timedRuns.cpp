@@ -127,7 +127,10 @@ class SessionClock : public wxEvtHandler
     }
 
   private:
-    static const int SETTLE_MS = 200;
+    // The toolkit keeps drawing for about 250 ms after a page is shown (its
+    // transitions, at the display's frame rate); a shorter wait lets the next
+    // step pay for those frames.
+    static const int SETTLE_MS = 500;
 
     // Wall-clock and CPU time of this process, both in nanoseconds.
     struct Instant
