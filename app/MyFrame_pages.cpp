@@ -119,9 +119,9 @@ class PageBuilder
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
                                      wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
         row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
-        row.units =
-            new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
-                             wxPoint(x + UNITS_OFFSET, top + LABEL_DROP), wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
+        row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
+                                     wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
+                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
@@ -138,9 +138,8 @@ class PageBuilder
     void GroupEnd(const ElementHandle &group, int rows)
     {
         const wxString title = TextFromBytes(group.elementName(), m_encoding);
-        wxStaticBox *box =
-            new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
-                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
+        wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
+                                           wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
         m_groupTop = NextGroupTop(m_groupTop, rows);
     }
@@ -158,9 +157,7 @@ class PageBuilder
 class SavedValuesShower
 {
   public:
-    SavedValuesShower(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding)
-    {
-    }
+    SavedValuesShower(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding) {}
 
     void Row(const ElementHandle &param, int)
     {
@@ -246,8 +243,7 @@ void FollowPageSize(wxSizeEvent &event)
 // tab can hold.
 void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
 {
-    wxPanel *page =
-        new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
     const wxString title = TextFromBytes(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);

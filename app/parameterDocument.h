@@ -13,7 +13,8 @@
 // (other elements have no row), then visitor.GroupEnd(group, rows). The page
 // builder creates a page's windows in this order and the write-back reads
 // them in it, so that a field meets its param by position.
-template <typename Visitor> void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
+template <typename Visitor>
+void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
 {
     for (int j = 0;; ++j)
     {
