@@ -74,7 +74,8 @@ class MyFrame : public wxFrame
     // MyFrame_pages.cpp: building the pages. A page gets its windows when it
     // is first shown.
     void BuildPages();
-    void ReloadPages();
+    // `pagesEncoding`: the encoding the shown pages were built in.
+    void ReloadPages(DocumentEncoding pagesEncoding);
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
@@ -101,7 +102,7 @@ class MyFrame : public wxFrame
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
     void ReplacePages(int selection);
-    void RefreshPages();
+    void RefreshPages(DocumentEncoding pagesEncoding);
     void RemoveAllPages();
     void BuildPage(size_t index);
 
@@ -134,8 +135,6 @@ class MyFrame : public wxFrame
     // The tree the book's pages show, which a page is built from when it is
     // first shown. It outlives a failed load, whose old pages stay on screen.
     ElementHandle m_pagesDocument;
-    // The encoding that tree was read in: a reload may read the file in another.
-    DocumentEncoding m_pagesEncoding = DocumentEncoding::Utf8;
     // Set while pages are added and removed, when the book's page changes
     // must build nothing.
     bool m_replacingPages = false;

@@ -112,8 +112,11 @@ void MyFrame::LoadFromPath(const wxString &path)
 // After a save: the window stays as the user left it.
 void MyFrame::ReloadDocument()
 {
+    // Only a load that succeeds sets the encoding, and it builds pages from
+    // it: until this load, it is the one the pages were built in.
+    const DocumentEncoding pagesEncoding = m_documentEncoding;
     LoadDocument(m_parametersPath);
-    ReloadPages();
+    ReloadPages(pagesEncoding);
 }
 
 void MyFrame::LoadDocument(const wxString &path)

@@ -49,7 +49,7 @@ wxString LiteralLabel(const wxString &text)
 // A text cut off by its fixed column shows whole as the window's tooltip.
 void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
 {
-    if (window->GetTextExtent(text).x > window->GetSize().x - inset)
+    if (!text.empty() && window->GetTextExtent(text).x > window->GetSize().x - inset)
         window->SetToolTip(text);
     else
         window->UnsetToolTip();
@@ -58,6 +58,15 @@ void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
 int ValueInset(wxWindow *field)
 {
     return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
+}
+
+// The whole value as the field's tooltip where its column cuts it. The field
+// of a param without a value (`value` null) keeps the tooltip that says so.
+void ShowWholeValueIfCut(wxWindow *field, const char *value)
+{
+    if (!value && !dynamic_cast<ParameterChoiceField *>(field))
+        return;
+    ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field));
 }
 
 // A value typed or picked later is measured again.
@@ -125,10 +134,7 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        // An empty field is never cut, and keeps the tooltip it may have of its own.
-        const wxString value = dynamic_cast<wxTextEntry *>(row.field)->GetValue();
-        if (!value.empty())
-            ShowWholeTextIfCut(row.field, value, ValueInset(row.field));
+        ShowWholeValueIfCut(row.field, param.attributeNamed("value"));
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())
@@ -164,15 +170,12 @@ class SavedValuesShower
         wxWindow *field = m_windows.TakeRow().field;
         const char *value = param.attributeNamed("value");
         const wxString before = dynamic_cast<wxTextEntry *>(field)->GetValue();
-        auto *choice = dynamic_cast<ParameterChoiceField *>(field);
-        if (choice)
+        if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
             choice->ShowSavedValue(BytesOf(value));
         else
             static_cast<ParameterTextField *>(field)->ShowSavedValue(value, m_encoding);
-        const wxString after = dynamic_cast<wxTextEntry *>(field)->GetValue();
-        // The field of a param without a value keeps the tooltip that says so.
-        if (after != before && (choice || value))
-            ShowWholeTextIfCut(field, after, ValueInset(field));
+        if (dynamic_cast<wxTextEntry *>(field)->GetValue() != before)
+            ShowWholeValueIfCut(field, value);
     }
 
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
@@ -205,19 +208,6 @@ int TallestPageBottom(const ElementHandle &document)
         PageHeight height;
         WalkPage(pageElement, height);
         tallest = std::max(tallest, height.Bottom());
-    }
-}
-
-bool SamePages(const ElementHandle &shown, const ElementHandle &loaded)
-{
-    for (int i = 0;; ++i)
-    {
-        const ElementHandle a = shown.childAt(i);
-        const ElementHandle b = loaded.childAt(i);
-        if (a.isNull() || b.isNull())
-            return a.isNull() && b.isNull();
-        if (std::string(a.elementName()) != b.elementName())
-            return false;
     }
 }
 
@@ -299,13 +289,13 @@ void MyFrame::BuildPages()
 
 // The same document again, after a save: the window keeps its size, place,
 // page and focus. The same pages keep their tabs and their built windows.
-void MyFrame::ReloadPages()
+void MyFrame::ReloadPages(DocumentEncoding pagesEncoding)
 {
     SetStatusText(LoadStatusText(), 0);
     if (m_document.isNull())
         return;
     if (SamePages(m_pagesDocument, m_document))
-        RefreshPages();
+        RefreshPages(pagesEncoding);
     else
         ReplacePages(CurrentBook()->GetSelection());
 }
@@ -318,7 +308,6 @@ void MyFrame::ReplacePages(int selection)
     m_replacingPages = true;
     RemoveAllPages();
     m_pagesDocument = m_document;
-    m_pagesEncoding = m_documentEncoding;
     for (int i = 0;; ++i)
     {
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
@@ -340,13 +329,13 @@ void MyFrame::ReplacePages(int selection)
 // are the same in the new tree: destroying and building them again would
 // cost more than the save itself. Otherwise the shown page is built again
 // where the user left it, and any other is emptied until it is next shown.
-void MyFrame::RefreshPages()
+// A document read in another encoding than the pages' shows other texts.
+void MyFrame::RefreshPages(DocumentEncoding pagesEncoding)
 {
     wxNotebook *book = CurrentBook();
     const ElementHandle shownDocument = m_pagesDocument;
-    const bool sameEncoding = m_pagesEncoding == m_documentEncoding;
+    const bool sameEncoding = pagesEncoding == m_documentEncoding;
     m_pagesDocument = m_document;
-    m_pagesEncoding = m_documentEncoding;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         wxWindow *content = PageContent(book->GetPage(i));
@@ -356,7 +345,7 @@ void MyFrame::RefreshPages()
         const ElementHandle pageElement = m_pagesDocument.childAt(index);
         if (sameEncoding && SameRows(shownDocument.childAt(index), pageElement))
         {
-            SavedValuesShower fields(content, m_pagesEncoding);
+            SavedValuesShower fields(content, m_documentEncoding);
             WalkPage(pageElement, fields);
         }
         else if (index == book->GetSelection())
@@ -403,7 +392,7 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    PageBuilder builder(content, m_pagesEncoding);
+    PageBuilder builder(content, m_documentEncoding);
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);

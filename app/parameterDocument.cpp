@@ -22,56 +22,61 @@ bool SameAttribute(const ElementHandle &a, const ElementHandle &b, const char *n
     return BytesOf(a.attributeNamed(name)) == BytesOf(b.attributeNamed(name));
 }
 
-bool SameOptions(const ElementHandle &param, const ElementHandle &otherParam)
+bool SameName(const ElementHandle &a, const ElementHandle &b)
+{
+    return BytesOf(a.elementName()) == BytesOf(b.elementName());
+}
+
+// The next child of `name`, or the next child of any name when `name` is null.
+ElementHandle NextChild(const ElementHandle &parent, const char *name, int *cursor)
+{
+    return name ? parent.childNamed(name, cursor) : parent.childAt((*cursor)++);
+}
+
+// Whether two elements have as many children of `name` (of any name when it
+// is null), and `same` holds for each pair in order.
+template <typename Same>
+bool SameChildren(const ElementHandle &a, const ElementHandle &b, const char *name, Same same)
 {
     int cursor = 0, otherCursor = 0;
     for (;;)
     {
-        const ElementHandle option = param.childNamed("option", &cursor);
-        const ElementHandle otherOption = otherParam.childNamed("option", &otherCursor);
-        if (option.isNull() || otherOption.isNull())
-            return option.isNull() && otherOption.isNull();
-        if (!SameAttribute(option, otherOption, "value"))
+        const ElementHandle child = NextChild(a, name, &cursor);
+        const ElementHandle otherChild = NextChild(b, name, &otherCursor);
+        if (child.isNull() || otherChild.isNull())
+            return child.isNull() && otherChild.isNull();
+        if (!same(child, otherChild))
             return false;
     }
+}
+
+bool SameOption(const ElementHandle &option, const ElementHandle &otherOption)
+{
+    return SameAttribute(option, otherOption, "value");
 }
 
 bool SameRow(const ElementHandle &param, const ElementHandle &otherParam)
 {
     return SameAttribute(param, otherParam, "name") && SameAttribute(param, otherParam, "units") &&
            !param.attributeNamed("value") == !otherParam.attributeNamed("value") &&
-           SameOptions(param, otherParam);
+           SameChildren(param, otherParam, "option", SameOption);
 }
 
 bool SameGroupRows(const ElementHandle &group, const ElementHandle &otherGroup)
 {
-    if (BytesOf(group.elementName()) != BytesOf(otherGroup.elementName()))
-        return false;
-    int cursor = 0, otherCursor = 0;
-    for (;;)
-    {
-        const ElementHandle param = group.childNamed("param", &cursor);
-        const ElementHandle otherParam = otherGroup.childNamed("param", &otherCursor);
-        if (param.isNull() || otherParam.isNull())
-            return param.isNull() && otherParam.isNull();
-        if (!SameRow(param, otherParam))
-            return false;
-    }
+    return SameName(group, otherGroup) && SameChildren(group, otherGroup, "param", SameRow);
 }
 
 } // namespace
 
+bool SamePages(const ElementHandle &document, const ElementHandle &otherDocument)
+{
+    return SameChildren(document, otherDocument, nullptr, SameName);
+}
+
 bool SameRows(const ElementHandle &pageElement, const ElementHandle &otherPageElement)
 {
-    for (int j = 0;; ++j)
-    {
-        const ElementHandle group = pageElement.childAt(j);
-        const ElementHandle otherGroup = otherPageElement.childAt(j);
-        if (group.isNull() || otherGroup.isNull())
-            return group.isNull() && otherGroup.isNull();
-        if (!SameGroupRows(group, otherGroup))
-            return false;
-    }
+    return SameChildren(pageElement, otherPageElement, nullptr, SameGroupRows);
 }
 
 bool IsBlankValue(const char *value)

@@ -36,6 +36,10 @@ inline std::string BytesOf(const char *attribute)
     return attribute ? std::string(attribute) : std::string();
 }
 
+// Whether two documents have the same pages: as many children of System,
+// with the same names in order.
+bool SamePages(const ElementHandle &document, const ElementHandle &otherDocument);
+
 // Whether two page elements give the same windows but for the values of their
 // fields: the same groups, in order, with params of the same names and units,
 // the same options, and a value attribute where the other has one.

@@ -1029,6 +1029,29 @@ TEST_F(SavingTest, ReloadKeepsBuiltWindowsOnlyForTheSameRows)
     }
 }
 
+// A save can change how the document is read: here the one byte that is no
+// UTF-8 is typed away, and the name's two bytes then read as "é", not as "Ã©".
+// The pages show the new reading, as opening the file would.
+TEST_F(SavingTest, SaveThatChangesTheEncodingShowsThePagesInTheNewOne)
+{
+    FramePtr frame = load("<System><P><G><param name='Caf\xC3\xA9' value='ok'/></G></P>"
+                          "<Q><G><param name='Caf\xC3\xA9' value='\xB5s'/></G></Q></System>");
+    wxWindow *content = showPage(*frame, 1);
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(childAt(content, 0)->GetLabel(), text("Caf\xC3\x83\xC2\xA9"));
+    dynamic_cast<wxTextEntry *>(childAt(content, 1))->ChangeValue("x");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    wxNotebook *book = frame->CurrentBook();
+    wxWindow *shown = PageContent(book->GetPage(1));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(childAt(shown, 0)->GetLabel(), text("Caf\xC3\xA9"));
+    EXPECT_EQ(statesOf(shown), statesOpenedFrom(path, 1));
+    // The page read the old way waits for its next showing.
+    EXPECT_EQ(PageContent(book->GetPage(0)), nullptr);
+}
+
 struct ReloadCase
 {
     const char *what;
