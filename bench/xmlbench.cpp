@@ -423,8 +423,8 @@ void printReport(const std::vector<Bench> &benches, const Settings &settings, co
            "its memory. expat builds no tree: its handlers only count elements.\n"
            "Heap: %s, the same for every library and program.\n",
            settings.runs, peakReset ? "" : " (the peak could not be reset)",
-           settings.hugePages ? "malloc asks for transparent huge pages (as our programs set it)"
-                              : "as the C library sets it (no transparent huge pages on request here)");
+           settings.hugePages ? "mimalloc with huge pages, as our programs set it up"
+                              : "mimalloc without huge pages (the caller's MIMALLOC_LARGE_OS_PAGES)");
     for (size_t i = 0; i < notes.size(); i++)
         printf("Note %zu: %s\n", i + 1, notes[i].c_str());
     printTargets(benches);

@@ -1,9 +1,9 @@
-// The programs' heap setting: where the kernel gives huge pages on request,
-// the program restarts itself with malloc asking for them, and nothing of
-// that reaches the programs it starts later (the simulator).
+// The programs' heap: mimalloc's malloc for the whole process; where the
+// kernel gives huge pages on request, the program restarts itself with
+// mimalloc asking for them, unless the caller chose; and nothing of that
+// reaches the programs it starts later (the simulator).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,39 +67,39 @@ bool kernelGivesHugePagesOnRequest()
 struct HeapCase
 {
     const char *name;
-    const char *callerTunables; // null: not set
-    const char *preload;        // LD_PRELOAD; null: not set
-    bool restartsWhereOffered;  // false: the heap is left as the caller has it
+    const char *callerSetting; // MIMALLOC_LARGE_OS_PAGES; null: not set
+    const char *preload;       // LD_PRELOAD; null: not set
+    bool hugePagesWhereOffered;
 };
 
 const HeapCase HEAP_CASES[] = {
-    {"no tunables of the caller", nullptr, nullptr, true},
-    {"other tunables of the caller", "glibc.malloc.check=0", nullptr, true},
-    {"the caller's own huge page setting", "glibc.malloc.hugetlb=0", nullptr, false},
+    {"no setting of the caller", nullptr, nullptr, true},
+    {"the caller turns huge pages off", "0", nullptr, false},
+    {"the caller turns them on", "1", nullptr, true},
     // As under valgrind or with another malloc preloaded.
     {"a preloaded library", nullptr, "libm.so.6", false},
 };
 
-TEST(HeapSetup, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
+TEST(HeapSetup, EveryBlockComesFromMimallocAskingForHugePagesAndTheEnvironmentStaysAsItWas)
 {
     for (const HeapCase &row : HEAP_CASES)
     {
         SCOPED_TRACE(row.name);
-        // In the sanitizer build the probe's runtime would refuse a library
-        // preloaded before it; the other builds ignore the option.
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=verify_asan_link_order=0"};
-        if (row.callerTunables)
-            environment.push_back(std::string("GLIBC_TUNABLES=") + row.callerTunables);
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+        if (row.callerSetting)
+            environment.push_back(std::string("MIMALLOC_LARGE_OS_PAGES=") + row.callerSetting);
         if (row.preload)
             environment.push_back(std::string("LD_PRELOAD=") + row.preload);
         pid_t child = 0;
         const std::string output = runProbe(environment, &child);
 
-        const bool restarted = row.restartsWhereOffered && kernelGivesHugePagesOnRequest();
-        const std::string expected = std::string("hugePages ") + (restarted ? "1" : "0") + "\npid " +
-                                     std::to_string(child) + "\nGLIBC_TUNABLES " +
-                                     (row.callerTunables ? row.callerTunables : "(unset)") +
-                                     "\nQUORVEX_HEAP_RESTARTED (unset)\narg [two words]\narg []\n";
+        const bool hugePages = row.hugePagesWhereOffered &&
+                               (kernelGivesHugePagesOnRequest() || row.callerSetting != nullptr);
+        std::string expected = std::string("hugePages ") + (hugePages ? "1" : "0") +
+                               "\nmalloc 1\nnew 1\nstrdup 1\npid " + std::to_string(child) + "\n";
+        for (const std::string &variable : environment)
+            expected += "env " + variable + "\n";
+        expected += "arg [two words]\narg []\n";
         EXPECT_EQ(expected, output);
     }
 }

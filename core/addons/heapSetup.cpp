@@ -1,5 +1,8 @@
 #include "heapSetup.h"
 
+#ifdef QUORVEX_HEAP_MIMALLOC
+#include <mimalloc.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,16 +11,14 @@
 namespace
 {
 
-const char TUNABLES[] = "GLIBC_TUNABLES";
-const char HUGE_PAGES_TUNABLE[] = "glibc.malloc.hugetlb=1";
-// Set across the restart: "-" when the caller had no GLIBC_TUNABLES, else
-// "=" followed by the caller's value, which is put back once the setting
-// has been read, so that it does not reach the programs we start.
+const char LARGE_PAGES[] = "MIMALLOC_LARGE_OS_PAGES";
+// Set across the restart, so that the restarted program knows to take the
+// setting back out of the environment once mimalloc has read it.
 const char RESTARTED[] = "QUORVEX_HEAP_RESTARTED";
 
 // True when /sys/.../enabled reads "always [madvise] never": huge pages
-// only for memory that asks. Under "[always]" malloc's heap gets them
-// anyway, and under "[never]" asking is useless.
+// only for memory that asks. Under "[always]" the heap gets them anyway,
+// and under "[never]" asking is useless.
 bool hugePagesOnRequestOnly()
 {
     FILE *file = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
@@ -29,60 +30,40 @@ bool hugePagesOnRequestOnly()
     return read && strstr(mode, "[madvise]") != nullptr;
 }
 
-void restoreTunables(const char *saved)
+bool hugePagesAsked()
 {
-    if (saved[0] == '=')
-        setenv(TUNABLES, saved + 1, 1);
-    else
-        unsetenv(TUNABLES);
+    return mi_option_is_enabled(mi_option_large_os_pages);
 }
 
 } // namespace
 
 bool setUpHeap(char **argv)
 {
-    const char *restarted = getenv(RESTARTED);
-    if (restarted)
+    if (getenv(RESTARTED))
     {
-        restoreTunables(restarted);
+        unsetenv(LARGE_PAGES);
         unsetenv(RESTARTED);
-        return true;
+        return hugePagesAsked();
     }
-    const char *tunables = getenv(TUNABLES);
-    // The caller's own malloc setting wins. With anything preloaded, malloc
-    // may well not be the C library's (valgrind, another allocator), and
-    // under valgrind /proc/self/exe is valgrind itself: left alone.
+    // The caller's own setting wins. With anything preloaded, malloc may
+    // well not be mimalloc's (valgrind, another allocator), and under
+    // valgrind /proc/self/exe is valgrind itself: left alone.
     const char *preloaded = getenv("LD_PRELOAD");
-    if ((tunables && strstr(tunables, "glibc.malloc.hugetlb")) || (preloaded && *preloaded) ||
-        !hugePagesOnRequestOnly())
-        return false;
+    if (getenv(LARGE_PAGES) || (preloaded && *preloaded) || !hugePagesOnRequestOnly())
+        return hugePagesAsked();
 
-    char *saved = (char *)malloc((tunables ? strlen(tunables) : 0) + 2);
-    char *combined = (char *)malloc((tunables ? strlen(tunables) + 1 : 0) + sizeof HUGE_PAGES_TUNABLE);
-    if (!saved || !combined)
-    {
-        free(saved);
-        free(combined);
-        return false;
-    }
-    if (tunables)
-    {
-        sprintf(saved, "=%s", tunables);
-        sprintf(combined, "%s:%s", tunables, HUGE_PAGES_TUNABLE);
-    }
-    else
-    {
-        strcpy(saved, "-");
-        strcpy(combined, HUGE_PAGES_TUNABLE);
-    }
-    setenv(RESTARTED, saved, 1);
-    setenv(TUNABLES, combined, 1);
+    setenv(RESTARTED, "1", 1);
+    setenv(LARGE_PAGES, "1", 1);
     execv("/proc/self/exe", argv);
 
     // Not restarted (no /proc, say): go on with the heap as it is.
-    restoreTunables(saved);
+    unsetenv(LARGE_PAGES);
     unsetenv(RESTARTED);
-    free(saved);
-    free(combined);
+    return hugePagesAsked();
+}
+#else
+bool setUpHeap(char **)
+{
     return false;
 }
+#endif
