@@ -1,7 +1,8 @@
 // The programs' heap: mimalloc's malloc for the whole process; where the
 // kernel gives huge pages on request, the program restarts itself with
-// mimalloc asking for them, unless the caller chose; and nothing of that
-// reaches the programs it starts later (the simulator).
+// mimalloc asking for them from its first block on, unless the caller
+// chose; and nothing of that reaches the programs it starts later (the
+// simulator).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -95,8 +96,11 @@ TEST(HeapSetup, EveryBlockComesFromMimallocAskingForHugePagesAndTheEnvironmentSt
 
         const bool hugePages = row.hugePagesWhereOffered &&
                                (kernelGivesHugePagesOnRequest() || row.callerSetting != nullptr);
-        std::string expected = std::string("hugePages ") + (hugePages ? "1" : "0") +
-                               "\nmalloc 1\nnew 1\nstrdup 1\npid " + std::to_string(child) + "\n";
+        // The first blocks, allocated before main, must be in memory that
+        // asks for huge pages too: a setting made in main would miss them.
+        const char *onOff = hugePages ? "1" : "0";
+        std::string expected = std::string("hugePages ") + onOff + "\nmalloc 1\nnew 1\nstrdup 1\nadvised " + onOff +
+                               "\npid " + std::to_string(child) + "\n";
         for (const std::string &variable : environment)
             expected += "env " + variable + "\n";
         expected += "arg [two words]\narg []\n";
