@@ -26,7 +26,7 @@ namespace
 
 // Small, but it takes every path that allocates: a declaration, attributes
 // with and without values and entities, text runs, a verbatim section,
-// nesting, and an element left open at the end (which trims).
+// nesting, and an element left open at the end.
 const char smallDocument[] = "<?xml version=\"1.0\"?>\n"
                              "<System>\n"
                              "\t<page name=\"Engine &amp; gear\" flag>\n"
@@ -36,13 +36,6 @@ const char smallDocument[] = "<?xml version=\"1.0\"?>\n"
                              "\t</page>\n"
                              "\t<page name=\"open\">";
 
-// A request that only shrinks a block (the parser trims the arrays of an
-// element left open) may fail: the larger block serves as well.
-bool onlyShrinks(const AllocationEvent &event)
-{
-    return event.previous && event.size < event.previousUsable;
-}
-
 TEST(OutOfMemory, EveryFailedAllocationStopsTheParseAndReleasesTheTree)
 {
     const char *tags[] = {nullptr, "System"};
@@ -51,15 +44,12 @@ TEST(OutOfMemory, EveryFailedAllocationStopsTheParseAndReleasesTheTree)
         SCOPED_TRACE(tag ? tag : "(no tag)");
         ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
         std::vector<AllocationEvent> requests;
-        std::string whole;
         {
             ElementHandle tree;
             requests = allocationsDuring([&] { tree = parseDocumentText(smallDocument, tag, &report); });
             ASSERT_EQ(PARSE_ERR_NONE, report.error);
-            whole = dumpTree(tree);
         }
         ASSERT_GT(requests.size(), 20u);
-        int shrinks = 0;
         for (size_t failing = 1; failing <= requests.size(); ++failing)
         {
             SCOPED_TRACE(testing::Message() << "request " << failing << " of " << requests.size() << " fails");
@@ -67,20 +57,12 @@ TEST(OutOfMemory, EveryFailedAllocationStopsTheParseAndReleasesTheTree)
             std::string tree;
             allocationsDuring([&] { tree = dumpTree(parseDocumentText(smallDocument, tag, &report)); },
                               static_cast<int>(failing));
-            if (onlyShrinks(requests[failing - 1]))
-            {
-                ++shrinks;
-                EXPECT_EQ(PARSE_ERR_NONE, report.error);
-                EXPECT_EQ(whole, tree);
-                continue;
-            }
             EXPECT_EQ("(null)", tree);
             EXPECT_EQ(PARSE_ERR_OUT_OF_MEMORY, report.error);
             EXPECT_EQ(0, report.line);
             EXPECT_EQ(0, report.column);
             EXPECT_EQ(0, blocksLeftByLastRecording()) << "the partial tree is released";
         }
-        EXPECT_GT(shrinks, 0) << "the open page trims its ancestors";
     }
 }
 
@@ -103,8 +85,6 @@ TEST(OutOfMemory, EveryFailedAllocationOfTheLoaderIsReported)
         ASSERT_EQ(PARSE_ERR_NONE, report.error);
         for (size_t failing = 1; failing <= requests.size(); ++failing)
         {
-            if (onlyShrinks(requests[failing - 1]))
-                continue;
             SCOPED_TRACE(testing::Message() << "request " << failing << " of " << requests.size() << " fails");
             allocationsDuring(
                 [&] {

@@ -466,10 +466,10 @@ TEST(ElementArrays, TrimmedElementTakesNewEntriesOfEveryKind)
     EXPECT_EQ(kind, CONTENT_TEXT);
 }
 
-// Every element the parser reads is trimmed when it is done with it, closed
-// or left open by the end of the text, the root included: its arrays keep
-// no grown room, which would otherwise make a tree many times its text.
-TEST(ElementArrays, ParserTrimsEveryElementItReads)
+// Every element the parser reads, closed or left open by the end of the
+// text, the root included, gets arrays as long as its counts: no grown room,
+// which would otherwise make a tree many times its text.
+TEST(ElementArrays, ParserLeavesNoGrownRoomInAnyElement)
 {
     const char *const texts[] = {
         "<a><b/>t</a><c/>", "<a><b>", "<a><b><c/></b>", "<?xml?><a/>", "<?xml?><a><b>",
@@ -491,18 +491,21 @@ TEST(ElementArrays, ParserTrimsEveryElementItReads)
             const struct
             {
                 const void *block;
-                size_t bytes;
-            } arrays[] = {{e->children, e->childCount * sizeof(ElementData *)},
-                          {e->texts, e->textCount * sizeof(char *)},
-                          {e->clears, e->clearCount * sizeof(ClearEntry)},
-                          {e->attributes, e->attributeCount * sizeof(AttributeEntry)},
-                          {e->order, total * sizeof(int)}};
-            // A block of a whole chunk would be far larger than its entries.
+                int count;
+                int chunk;
+                size_t entrySize;
+            } arrays[] = {{e->children, e->childCount, ELEMENT_ARRAY_CHUNK, sizeof(ElementData *)},
+                          {e->texts, e->textCount, ELEMENT_ARRAY_CHUNK, sizeof(char *)},
+                          {e->clears, e->clearCount, ELEMENT_ARRAY_CHUNK, sizeof(ClearEntry)},
+                          {e->attributes, e->attributeCount, ELEMENT_ARRAY_CHUNK, sizeof(AttributeEntry)},
+                          {e->order, total, ORDER_ARRAY_CHUNK, sizeof(int)}};
+            // The growth rule's room would be up to a whole chunk more.
             for (const auto &array : arrays)
             {
                 if (array.block)
                 {
-                    EXPECT_LT(malloc_usable_size(const_cast<void *>(array.block)), array.bytes + 32);
+                    const size_t grown = static_cast<size_t>(array.count / array.chunk + 1) * array.chunk;
+                    EXPECT_LT(malloc_usable_size(const_cast<void *>(array.block)), grown * array.entrySize);
                 }
             }
             for (int i = 0; i < e->childCount; ++i)

@@ -120,8 +120,8 @@ static inline int contentTotal(const ElementData *e)
     return e->childCount + e->textCount + e->clearCount + e->attributeCount;
 }
 
-// The parser trims the arrays of an element it has finished; one that is
-// appended to afterwards gets its room back first.
+// The parser leaves the arrays of an element it has read exactly as long as
+// their counts; one that is appended to afterwards gets its room back first.
 static bool readyForAppend(ElementData *e)
 {
     if (!e->arraysTrimmed)
@@ -656,11 +656,49 @@ struct ClearTagPair
 {
     const char *open;
     const char *close;
+    size_t openLength; // counted once, by the compiler: names are checked against every opener
+    size_t closeLength;
 };
 
-static constexpr ClearTagPair clearTagTable[] = {{"<![CDATA[", "]]>"}, {"<PRE>", "</PRE>"},
-                                                {"<Script>", "</Script>"}, {"<!--", "-->"},
-                                                {"<!DOCTYPE", ">"},        {nullptr, nullptr}};
+static constexpr size_t constantLength(const char *text)
+{
+    size_t length = 0;
+    while (text[length])
+        length++;
+    return length;
+}
+
+static constexpr ClearTagPair clearTag(const char *open, const char *close)
+{
+    return {open, close, constantLength(open), constantLength(close)};
+}
+
+static constexpr ClearTagPair clearTagTable[] = {
+    clearTag("<![CDATA[", "]]>"), clearTag("<PRE>", "</PRE>"), clearTag("<Script>", "</Script>"),
+    clearTag("<!--", "-->"),      clearTag("<!DOCTYPE", ">"),  {nullptr, nullptr, 0, 0}};
+
+// What the parser has read of the elements still open: one stack for the
+// whole parse, each open element's entries above its ancestors'. When an
+// element is done its entries move into arrays of exactly their size, so that
+// no array grows by a chunk and is then trimmed, and nothing is copied twice.
+struct PendingEntry
+{
+    ContentKind kind;
+    union
+    {
+        ElementData *child;
+        char *text;
+        ClearEntry clear;
+        AttributeEntry attribute;
+    };
+};
+
+struct PendingContent
+{
+    PendingEntry *entries;
+    size_t count;
+    size_t capacity;
+};
 
 struct ParseState
 {
@@ -675,6 +713,10 @@ struct ParseState
     // The innermost element still open when the text ended, or null: it and
     // its ancestors were never closed.
     const ElementData *openAtEnd;
+    PendingContent pending;
+    // The last quoted token holds an "&": only then does it need decoding,
+    // since its scan ended at the quote, before any NUL.
+    bool quotedHasAmpersand;
 };
 
 // Character classes, one table lookup per byte in the hot loops.
@@ -683,7 +725,7 @@ enum
     CLASS_BLANK = 1,             // TAB, LF, CR, SPACE (not VT or FF)
     CLASS_WORD_STOP = 2,         // terminator, blank, "<", "=", ">", "/" (the last only before ">")
     CLASS_DELIMITER = 4,         // name delimiters: blanks, "/", "<", ">", "="
-    CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator
+    CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator; "&" pauses it
     CLASS_APOSTROPHE_STOP = 16,  // the same for an apostrophe
     CLASS_CLEAR_SECOND = 32      // second character of some verbatim-section opener, either case
 };
@@ -704,6 +746,7 @@ static constexpr CharClassTable buildCharClasses()
         table.of[c] = CLASS_WORD_STOP | CLASS_DELIMITER;
     table.of[0] = CLASS_WORD_STOP | CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
     table.of[(unsigned char)'<'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
+    table.of[(unsigned char)'&'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
     table.of[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
     table.of[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
     // Only a "<" followed by one of these can open a verbatim section.
@@ -830,8 +873,17 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     {
         const unsigned char stop = c == '"' ? CLASS_DOUBLE_QUOTE_STOP : CLASS_APOSTROPHE_STOP;
         const char *p = start + 1;
-        while (!(charClass.of[(unsigned char)*p] & stop))
+        bool ampersand = false;
+        for (;;)
+        {
+            while (!(charClass.of[(unsigned char)*p] & stop))
+                p++;
+            if (*p != '&')
+                break;
+            ampersand = true;
             p++;
+        }
+        pXML->quotedHasAmpersand = ampersand;
         if (*p == c)
         {
             *kind = TOKEN_QUOTED;
@@ -895,7 +947,7 @@ static bool isWritableElementName(const char *name, int length, bool declaration
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
         const char *rest = row->open + 1;
-        size_t restLength = strlen(rest);
+        const size_t restLength = row->openLength - 1;
         if (rest[restLength - 1] != '>' && restLength <= (size_t)length && equalsIgnoringCase(name, rest, restLength))
             return false;
     }
@@ -927,36 +979,191 @@ static bool failParse(ParseState *pXML, ParseError error, const char *stop)
     return false;
 }
 
-// Shrinks an array to `count` entries; a block that cannot shrink stays as
-// it is, and an empty count keeps the block (realloc to 0 may free it).
-static void trimArray(void **array, int count, size_t entrySize)
-{
-    if (!*array || count == 0)
-        return;
-    void *trimmed = realloc(*array, (size_t)count * entrySize);
-    if (trimmed)
-        *array = trimmed;
-}
-
-// Trims the five arrays to their counts; an append restores them first.
-static void trimArrays(ElementData *e)
-{
-    trimArray((void **)&e->children, e->childCount, sizeof(ElementData *));
-    trimArray((void **)&e->texts, e->textCount, sizeof(char *));
-    trimArray((void **)&e->clears, e->clearCount, sizeof(ClearEntry));
-    trimArray((void **)&e->attributes, e->attributeCount, sizeof(AttributeEntry));
-    trimArray((void **)&e->order, contentTotal(e), sizeof(int));
-    e->arraysTrimmed = 1;
-}
-
 static bool failOutOfMemory(ParseState *pXML)
 {
     pXML->error = PARSE_ERR_OUT_OF_MEMORY;
     return false;
 }
 
+// Makes room for one more pending entry; false when memory runs out.
+static bool roomForPending(PendingContent *pending)
+{
+    if (pending->count < pending->capacity)
+        return true;
+    const size_t capacity = pending->capacity ? pending->capacity * 2 : 64;
+    PendingEntry *grown = (PendingEntry *)realloc(pending->entries, capacity * sizeof(PendingEntry));
+    if (!grown)
+        return false;
+    pending->entries = grown;
+    pending->capacity = capacity;
+    return true;
+}
+
+// The pushes take the strings given, also when they fail, as the appends do.
+static ElementData *pushChild(ParseState *pXML, ElementData *parent, char *name, int isDeclaration)
+{
+    if (!name)
+        return nullptr;
+    if (!roomForPending(&pXML->pending))
+    {
+        free(name);
+        return nullptr;
+    }
+    ElementData *child = createElement(parent, name, isDeclaration);
+    if (!child)
+        return nullptr;
+    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
+    entry.kind = CONTENT_CHILD;
+    entry.child = child; // the creating reference moves into the entry
+    return child;
+}
+
+static bool pushAttribute(ParseState *pXML, char *name, char *value)
+{
+    if (!name || !roomForPending(&pXML->pending))
+    {
+        free(name);
+        free(value);
+        return false;
+    }
+    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
+    entry.kind = CONTENT_ATTRIBUTE;
+    entry.attribute = {name, value};
+    return true;
+}
+
+static bool pushText(ParseState *pXML, char *value)
+{
+    if (!value)
+        return false;
+    if (!roomForPending(&pXML->pending))
+    {
+        free(value);
+        return false;
+    }
+    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
+    entry.kind = CONTENT_TEXT;
+    entry.text = value;
+    return true;
+}
+
+static bool pushClear(ParseState *pXML, char *value, const ClearTagPair *row)
+{
+    if (!value)
+        return false;
+    if (!roomForPending(&pXML->pending))
+    {
+        free(value);
+        return false;
+    }
+    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
+    entry.kind = CONTENT_CLEAR;
+    entry.clear = {row->open, value, row->close};
+    return true;
+}
+
+static void releasePending(PendingEntry *entries, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+    {
+        PendingEntry &entry = entries[i];
+        switch (entry.kind)
+        {
+        case CONTENT_CHILD:
+            entry.child->parent = nullptr;
+            releaseElement(entry.child);
+            break;
+        case CONTENT_ATTRIBUTE:
+            free(entry.attribute.name);
+            free(entry.attribute.value);
+            break;
+        case CONTENT_TEXT:
+            free(entry.text);
+            break;
+        case CONTENT_CLEAR:
+            free(entry.clear.value);
+            break;
+        }
+    }
+}
+
+// An array for `count` entries, or null for none; `ok` turns false when
+// memory runs out.
+static void *exactArray(int count, size_t entrySize, bool *ok)
+{
+    if (count == 0)
+        return nullptr;
+    void *array = malloc((size_t)count * entrySize);
+    if (!array)
+        *ok = false;
+    return array;
+}
+
+// Moves the entries pending since `base` into the element's arrays, which
+// then hold exactly their counts (arraysTrimmed). When memory runs out the
+// entries are released and the element stays empty.
+static bool settleElement(ElementData *e, ParseState *pXML, size_t base)
+{
+    PendingEntry *entries = pXML->pending.entries + base;
+    const size_t total = pXML->pending.count - base;
+    pXML->pending.count = base;
+    int counts[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < total; i++)
+        counts[entries[i].kind]++;
+
+    bool ok = true;
+    e->children = (ElementData **)exactArray(counts[CONTENT_CHILD], sizeof(ElementData *), &ok);
+    e->texts = (char **)exactArray(counts[CONTENT_TEXT], sizeof(char *), &ok);
+    e->clears = (ClearEntry *)exactArray(counts[CONTENT_CLEAR], sizeof(ClearEntry), &ok);
+    e->attributes = (AttributeEntry *)exactArray(counts[CONTENT_ATTRIBUTE], sizeof(AttributeEntry), &ok);
+    e->order = (int *)exactArray((int)total, sizeof(int), &ok);
+    e->arraysTrimmed = 1;
+    if (!ok)
+    {
+        free(e->children);
+        free(e->texts);
+        free(e->clears);
+        free(e->attributes);
+        free(e->order);
+        e->children = nullptr;
+        e->texts = nullptr;
+        e->clears = nullptr;
+        e->attributes = nullptr;
+        e->order = nullptr;
+        releasePending(entries, total);
+        return false;
+    }
+
+    for (size_t i = 0; i < total; i++)
+    {
+        const PendingEntry &entry = entries[i];
+        int index = 0;
+        switch (entry.kind)
+        {
+        case CONTENT_CHILD:
+            index = e->childCount++;
+            e->children[index] = entry.child;
+            break;
+        case CONTENT_ATTRIBUTE:
+            index = e->attributeCount++;
+            e->attributes[index] = entry.attribute;
+            break;
+        case CONTENT_TEXT:
+            index = e->textCount++;
+            e->texts[index] = entry.text;
+            break;
+        case CONTENT_CLEAR:
+            index = e->clearCount++;
+            e->clears[index] = entry.clear;
+            break;
+        }
+        e->order[i] = (int)entry.kind + 4 * index;
+    }
+    return true;
+}
+
 // Stores the text run from `runStart` up to `runEnd`, if one is pending.
-static bool storeRun(ElementData *element, ParseState *pXML, const char *&runStart, const char *runEnd)
+static bool storeRun(ParseState *pXML, const char *&runStart, const char *runEnd)
 {
     if (!runStart)
         return true;
@@ -967,19 +1174,19 @@ static bool storeRun(ElementData *element, ParseState *pXML, const char *&runSta
     runStart = nullptr;
     if (value == UNESCAPE_UNKNOWN_ENTITY)
         return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, start + length);
-    if (!appendTextRecord(element, value))
+    if (!pushText(pXML, value))
         return failOutOfMemory(pXML);
     return true;
 }
 
-static bool parseClearSection(ElementData *element, ParseState *pXML, const ClearTagPair *row)
+static bool parseClearSection(ParseState *pXML, const ClearTagPair *row)
 {
     const char *start = pXML->text + pXML->index;
     const char *end = strstr(start, row->close);
     if (!end)
         return failParse(pXML, PARSE_ERR_UNMATCHED_END_TAG, nullptr);
-    pXML->index = (end - pXML->text) + (ptrdiff_t)strlen(row->close);
-    if (appendClearRecord(element, copyRange(start, (int)(end - start)), row->open, row->close) == &emptyClearEntry)
+    pXML->index = (end - pXML->text) + (ptrdiff_t)row->closeLength;
+    if (!pushClear(pXML, copyRange(start, (int)(end - start)), row))
         return failOutOfMemory(pXML);
     return true;
 }
@@ -1016,7 +1223,7 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         return CHILD_FAILED;
     }
 
-    ElementData *child = appendChildRecord(element, duplicateString(name, length), declaration);
+    ElementData *child = pushChild(pXML, element, duplicateString(name, length), declaration);
     if (!child)
     {
         failOutOfMemory(pXML);
@@ -1025,9 +1232,6 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     pXML->depth++;
     bool closed = parseElement(child, pXML);
     pXML->depth--;
-    // The parser is done with the child, closed or not: its arrays give back
-    // the room they grew by, which the next elements' records then reuse.
-    trimArrays(child);
     if (!closed)
         return CHILD_FAILED;
     if (!pXML->pendingEndTagLength)
@@ -1042,7 +1246,7 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     return ELEMENT_CLOSED; // a pending end tag is left for the enclosing element
 }
 
-static bool parseElement(ElementData *element, ParseState *pXML)
+static bool readElement(ElementData *element, ParseState *pXML)
 {
     enum TagState
     {
@@ -1101,8 +1305,7 @@ static bool parseElement(ElementData *element, ParseState *pXML)
             case HAVE_NAME:
                 if (kind == TOKEN_WORD)
                 {
-                    if (appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr) ==
-                        &emptyAttributeEntry)
+                    if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
                         return failOutOfMemory(pXML);
                     pendingName = token;
                     pendingNameLength = length;
@@ -1119,8 +1322,7 @@ static bool parseElement(ElementData *element, ParseState *pXML)
                             return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
                     }
                     if (pendingNameLength > 0 &&
-                        appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), nullptr) ==
-                            &emptyAttributeEntry)
+                        !pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
                         return failOutOfMemory(pXML);
                     if (kind == TOKEN_EMPTY_CLOSE)
                         return true;
@@ -1139,13 +1341,13 @@ static bool parseElement(ElementData *element, ParseState *pXML)
                         token++;
                         length -= 2;
                     }
-                    char *value = unescapeEntities(token, length);
+                    const bool plain = kind == TOKEN_QUOTED && !pXML->quotedHasAmpersand;
+                    char *value = plain ? copyRange(token, length) : unescapeEntities(token, length);
                     if (value == UNESCAPE_UNKNOWN_ENTITY)
                         return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, nullptr);
                     if (!value)
                         return failOutOfMemory(pXML);
-                    if (appendAttributeRecord(element, duplicateString(pendingName, pendingNameLength), value) ==
-                        &emptyAttributeEntry)
+                    if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), value))
                         return failOutOfMemory(pXML);
                     tagState = EXPECT_NAME;
                 }
@@ -1167,7 +1369,7 @@ static bool parseElement(ElementData *element, ParseState *pXML)
         case TOKEN_TAG_OPEN:
         case TOKEN_DECLARATION_OPEN:
         {
-            if (!storeRun(element, pXML, runStart, token))
+            if (!storeRun(pXML, runStart, token))
                 return false;
             ChildOutcome outcome = parseChild(element, pXML, kind);
             if (outcome == CHILD_FAILED)
@@ -1182,7 +1384,7 @@ static bool parseElement(ElementData *element, ParseState *pXML)
             // left in the unnamed root there could not be read back.
             if (!element->name)
                 runStart = nullptr;
-            if (!storeRun(element, pXML, runStart, token))
+            if (!storeRun(pXML, runStart, token))
                 return false;
             int nameLength;
             const char *name = nextToken(pXML, &kind, &nameLength, &row);
@@ -1203,15 +1405,26 @@ static bool parseElement(ElementData *element, ParseState *pXML)
         case TOKEN_EMPTY_CLOSE:
             return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
         case TOKEN_CLEAR_OPEN:
-            if (!storeRun(element, pXML, runStart, token))
+            if (!storeRun(pXML, runStart, token))
                 return false;
-            if (!parseClearSection(element, pXML, row))
+            if (!parseClearSection(pXML, row))
                 return false;
             break;
         case TOKEN_END:
             return false;
         }
     }
+}
+
+// Reads the element and gives it what it holds, closed or not: a tree the
+// parse leaves behind is whole, also after an error.
+static bool parseElement(ElementData *element, ParseState *pXML)
+{
+    const size_t base = pXML->pending.count;
+    const bool closed = readElement(element, pXML);
+    if (!settleElement(element, pXML, base))
+        return failOutOfMemory(pXML);
+    return closed;
 }
 
 static void computeLineColumn(const char *lpXML, ptrdiff_t offset, ParseReport *pResults)
@@ -1293,9 +1506,10 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
         setReport(report, PARSE_ERR_OUT_OF_MEMORY);
         return emptyHandle;
     }
-    ParseState state = {text, 0, PARSE_ERR_NONE, nullptr, 0, 1, clearTagTable, 0, nullptr};
+    ParseState state = {text,          0, PARSE_ERR_NONE, nullptr,         0,    1,
+                        clearTagTable, 0, nullptr,        {nullptr, 0, 0}, false};
     parseElement(root.record(), &state);
-    trimArrays(root.record());
+    free(state.pending.entries);
 
     if (state.error == PARSE_ERR_OUT_OF_MEMORY)
     {
@@ -1378,7 +1592,7 @@ static bool spellsVerbatimOpener(const char *name)
 {
     size_t length = strlen(name);
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
-        if (strlen(row->open) == length + 2 && row->open[length + 1] == '>' &&
+        if (row->openLength == length + 2 && row->open[length + 1] == '>' &&
             equalsIgnoringCase(name, row->open + 1, length))
             return true;
     return false;

@@ -51,8 +51,8 @@ struct ElementData
     AttributeEntry *attributes;
     int *order; // content order: kind + 4 * index per entry
     int refCount;
-    // The parser trimmed the arrays to their counts; the next append first
-    // gives them back the room the growth rule expects.
+    // The parser made the arrays exactly as long as their counts; the next
+    // append first gives them back the room the growth rule expects.
     int arraysTrimmed;
 };
 
@@ -60,7 +60,7 @@ struct ElementData
 // greater than the count, up to GEOMETRIC_GROWTH_CHUNKS chunks; from there on
 // it doubles (GEOMETRIC_GROWTH_CHUNKS chunks times the smallest power of two
 // that is greater than the count).
-// The parser trims every element it has read to its counts (arraysTrimmed).
+// The parser gives every element it reads arrays of exactly its counts (arraysTrimmed).
 enum
 {
     ELEMENT_ARRAY_CHUNK = 50,
