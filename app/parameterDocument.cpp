@@ -1,5 +1,7 @@
 #include "parameterDocument.h"
 
+#include <string.h>
+
 namespace
 {
 
@@ -7,12 +9,23 @@ namespace
 // and above never do, so no byte of a longer UTF-8 character is cut.
 const char TRAILING_WHITE_SPACE[] = " \t\n\v\f\r";
 
+// Whether the rule of StoredValue leaves `value` as it is.
+bool IsStoredForm(const char *value)
+{
+    const size_t length = strlen(value);
+    return length > 0 && !strchr(TRAILING_WHITE_SPACE, value[length - 1]);
+}
+
 struct UntouchedValues
 {
     void Row(ElementHandle &param, int)
     {
+        // Most values read from a file are already as they would be stored:
+        // nothing to copy or compare. Null is a missing value or a bare one,
+        // which StoreValue tells apart.
         const char *value = param.attributeNamed("value");
-        StoreValue(param, value ? value : "");
+        if (!value || !IsStoredForm(value))
+            StoreValue(param, value ? value : "");
     }
     void GroupEnd(const ElementHandle &, int) {}
 };

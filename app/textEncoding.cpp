@@ -60,14 +60,18 @@ bool IsValidUtf8(const char *bytes)
     if (!bytes)
         return true;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
-    while (*s)
+    for (;;)
     {
+        // ASCII, most of any value, needs no decoding.
+        while (*s && *s < 0x80)
+            ++s;
+        if (!*s)
+            return true;
         const int length = Utf8SequenceLength(s);
         if (length == 0)
             return false;
         s += length;
     }
-    return true;
 }
 
 wxString DecodeUtf8(const unsigned char *s, const unsigned char *end)
