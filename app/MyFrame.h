@@ -9,6 +9,8 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "atomicFile.h"
 #include "textEncoding.h"
@@ -63,7 +65,9 @@ class MyFrame : public wxFrame
 
     // MyFrame_loading.cpp: reading a document into the tree.
     void LoadFromPath(const wxString &path);
-    void ReloadDocument();
+    // Reads the current file again; the window stays as the user left it.
+    // `savedText`: what a save has just written there (see the definition).
+    void ReloadDocument(const char *savedText = nullptr);
     void LoadDocument(const wxString &path);
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
@@ -74,8 +78,17 @@ class MyFrame : public wxFrame
     // MyFrame_pages.cpp: building the pages. A page gets its windows when it
     // is first shown.
     void BuildPages();
+    // What the book's pages were built from, for a reload to compare the new
+    // tree with: the page elements' names, and the elements of the pages that
+    // were built (the empty handle for a page never shown).
+    struct ShownPages
+    {
+        std::vector<std::string> names;
+        std::vector<ElementHandle> built;
+    };
+    ShownPages CurrentPages();
     // `pagesEncoding`: the encoding the shown pages were built in.
-    void ReloadPages(DocumentEncoding pagesEncoding);
+    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
@@ -102,7 +115,7 @@ class MyFrame : public wxFrame
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
     void ReplacePages(int selection);
-    void RefreshPages(DocumentEncoding pagesEncoding);
+    void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
     void RemoveAllPages();
     void BuildPage(size_t index);
 

@@ -287,15 +287,28 @@ void MyFrame::BuildPages()
     FitToPage(TallestPageBottom(m_document));
 }
 
+MyFrame::ShownPages MyFrame::CurrentPages()
+{
+    ShownPages shown;
+    shown.names = PageNames(m_pagesDocument);
+    wxNotebook *book = CurrentBook();
+    for (size_t i = 0; i < shown.names.size(); ++i)
+    {
+        const bool built = i < book->GetPageCount() && PageContent(book->GetPage(i));
+        shown.built.push_back(built ? m_pagesDocument.childAt(static_cast<int>(i)) : ElementHandle());
+    }
+    return shown;
+}
+
 // The same document again, after a save: the window keeps its size, place,
 // page and focus. The same pages keep their tabs and their built windows.
-void MyFrame::ReloadPages(DocumentEncoding pagesEncoding)
+void MyFrame::ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding)
 {
     SetStatusText(LoadStatusText(), 0);
     if (m_document.isNull())
         return;
-    if (SamePages(m_pagesDocument, m_document))
-        RefreshPages(pagesEncoding);
+    if (PageNames(m_document) == shown.names)
+        RefreshPages(shown, pagesEncoding);
     else
         ReplacePages(CurrentBook()->GetSelection());
 }
@@ -330,10 +343,9 @@ void MyFrame::ReplacePages(int selection)
 // cost more than the save itself. Otherwise the shown page is built again
 // where the user left it, and any other is emptied until it is next shown.
 // A document read in another encoding than the pages' shows other texts.
-void MyFrame::RefreshPages(DocumentEncoding pagesEncoding)
+void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding)
 {
     wxNotebook *book = CurrentBook();
-    const ElementHandle shownDocument = m_pagesDocument;
     const bool sameEncoding = pagesEncoding == m_documentEncoding;
     m_pagesDocument = m_document;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
@@ -343,7 +355,7 @@ void MyFrame::RefreshPages(DocumentEncoding pagesEncoding)
             continue;
         const int index = static_cast<int>(i);
         const ElementHandle pageElement = m_pagesDocument.childAt(index);
-        if (sameEncoding && SameRows(shownDocument.childAt(index), pageElement))
+        if (sameEncoding && SameRows(shown.built[i], pageElement))
         {
             SavedValuesShower fields(content, m_documentEncoding);
             WalkPage(pageElement, fields);

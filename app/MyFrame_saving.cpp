@@ -122,15 +122,16 @@ bool MyFrame::SaveDocumentTo(wxString path)
     const bool written = text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length),
                                                     *m_fileOperations, &oldContentLost);
     const int reason = text ? errno : ENOMEM;
-    free(text);
     if (!written)
     {
+        free(text);
         // The tree keeps the new values and the fields keep what was typed,
         // so a later save to a writable place still has them.
         SetStatusText(NotCreatedMessage(WriteFailureReason(reason, oldContentLost)), 0);
         return false;
     }
-    ReloadDocument();
+    ReloadDocument(text);
+    free(text);
     return true;
 }
 

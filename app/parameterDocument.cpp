@@ -82,9 +82,16 @@ bool SameGroupRows(const ElementHandle &group, const ElementHandle &otherGroup)
 
 } // namespace
 
-bool SamePages(const ElementHandle &document, const ElementHandle &otherDocument)
+std::vector<std::string> PageNames(const ElementHandle &document)
 {
-    return SameChildren(document, otherDocument, nullptr, SameName);
+    std::vector<std::string> names;
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle page = document.childAt(i);
+        if (page.isNull())
+            return names;
+        names.push_back(BytesOf(page.elementName()));
+    }
 }
 
 bool SameRows(const ElementHandle &pageElement, const ElementHandle &otherPageElement)

@@ -7,6 +7,7 @@
 #include "xmlParser.h"
 
 #include <string>
+#include <vector>
 
 // Walks a page element in the order of its rows: for each group element, in
 // document order, visitor.Row(param, index) for each of its param children
@@ -36,9 +37,8 @@ inline std::string BytesOf(const char *attribute)
     return attribute ? std::string(attribute) : std::string();
 }
 
-// Whether two documents have the same pages: as many children of System,
-// with the same names in order.
-bool SamePages(const ElementHandle &document, const ElementHandle &otherDocument);
+// The names of a document's pages, the children of System, in order.
+std::vector<std::string> PageNames(const ElementHandle &document);
 
 // Whether two page elements give the same windows but for the values of their
 // fields: the same groups, in order, with params of the same names and units,

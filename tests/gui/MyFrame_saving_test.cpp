@@ -1091,4 +1091,63 @@ TEST_F(SavingTest, ReloadWithOtherPagesKeepsTheSelectionByItsPlace)
     }
 }
 
+// Another program that cuts the file off right after a save has put it in
+// place: the rename goes through, then the file loses its end. What the save
+// wrote is kept aside, as the file the pages should match.
+struct CutOffAfterRename
+{
+    std::string written;
+
+    static int rename(void *context, const char *from, const char *to)
+    {
+        const int result = ::rename(from, to);
+        if (result == 0)
+        {
+            CutOffAfterRename &self = *static_cast<CutOffAfterRename *>(context);
+            scratch::writeFile(self.written, scratch::readFile(to));
+            scratch::writeFile(to, "<System><Page0>");
+        }
+        return result;
+    }
+
+    FileOperations operations()
+    {
+        FileOperations operations = systemFileOperations;
+        operations.rename = rename;
+        operations.context = this;
+        return operations;
+    }
+};
+
+// A save whose file does not read back leaves every page as it was: the
+// built ones keep their windows, and one never shown is built, when it is
+// shown, from what the save wrote. The status line says why nothing loaded.
+TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
+{
+    FramePtr frame =
+        load("<System><Page0><G><param name='a' value='1'/></G></Page0>"
+             "<Page1><G><param name='b' value='2  '/><param name='c' value=''/></G></Page1></System>");
+    // Only the first page is built, as loaded.
+    wxWindow *built = PageContent(frame->CurrentBook()->GetPage(0));
+    ASSERT_NE(built, nullptr);
+    wxTextCtrl *typedField = dynamic_cast<wxTextCtrl *>(childAt(built, 1));
+    ASSERT_NE(typedField, nullptr);
+    typedField->ChangeValue("typed");
+    CutOffAfterRename cut{folder / "written.xml"};
+    const FileOperations operations = cut.operations();
+    frame->SetFileOperations(operations);
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    ASSERT_EQ(savedValues(cut.written), (std::vector<std::string>{"typed", "2", " "}));
+    EXPECT_TRUE(frame->Document().isNull());
+    EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file loaded! (")) << statusText(*frame);
+    EXPECT_EQ(PageContent(frame->CurrentBook()->GetPage(0)), built);
+    EXPECT_EQ(childAt(built, 1), typedField);
+    EXPECT_EQ(typedField->GetValue(), "typed");
+    wxWindow *neverShown = showPage(*frame, 1);
+    ASSERT_NE(neverShown, nullptr);
+    EXPECT_EQ(statesOf(neverShown), statesOpenedFrom(cut.written, 1));
+}
+
 } // namespace
