@@ -828,6 +828,37 @@ static const char *readWord(ParseState *pXML, const char *start, int *length)
     return start;
 }
 
+// The partner of the quote at `start`, or null when a "<" or the end of the
+// text comes first (the quote then begins a word). Notes whether the quoted
+// text holds an "&".
+static const char *closingQuote(ParseState *pXML, const char *start)
+{
+    const char quote = *start;
+    const unsigned char stop = quote == '"' ? CLASS_DOUBLE_QUOTE_STOP : CLASS_APOSTROPHE_STOP;
+    const char *p = start + 1;
+    bool ampersand = false;
+    for (;;)
+    {
+        while (!(charClass.of[(unsigned char)*p] & stop))
+            p++;
+        if (*p != '&')
+            break;
+        ampersand = true;
+        p++;
+    }
+    pXML->quotedHasAmpersand = ampersand;
+    return *p == quote ? p : nullptr;
+}
+
+// Leaves the index past a quoted token that ends at `closing`, and the blanks after it.
+static void passQuoted(ParseState *pXML, const char *closing)
+{
+    const char *p = closing + 1;
+    while (isBlank(*p))
+        p++;
+    pXML->index = p - pXML->text;
+}
+
 static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, const ClearTagPair **row)
 {
     char c = skipWhitespace(pXML);
@@ -871,27 +902,12 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     case '"':
     case '\'':
     {
-        const unsigned char stop = c == '"' ? CLASS_DOUBLE_QUOTE_STOP : CLASS_APOSTROPHE_STOP;
-        const char *p = start + 1;
-        bool ampersand = false;
-        for (;;)
-        {
-            while (!(charClass.of[(unsigned char)*p] & stop))
-                p++;
-            if (*p != '&')
-                break;
-            ampersand = true;
-            p++;
-        }
-        pXML->quotedHasAmpersand = ampersand;
-        if (*p == c)
+        const char *closing = closingQuote(pXML, start);
+        if (closing)
         {
             *kind = TOKEN_QUOTED;
-            *length = (int)(p - start) + 1;
-            p++;
-            while (isBlank(*p))
-                p++;
-            pXML->index = p - pXML->text;
+            *length = (int)(closing - start) + 1;
+            passQuoted(pXML, closing);
             return start;
         }
         break; // no partner: a word that begins with the quote
@@ -918,6 +934,30 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     }
     *kind = TOKEN_WORD;
     return readWord(pXML, start, length);
+}
+
+// The common shape name="value", read at once after the name: the "=" and a
+// quoted value, as the two tokens would give them. Takes nothing unless both
+// are there, so that any other shape is read token by token. Answers the
+// quoted token, quotes included.
+static const char *quotedValueAfterName(ParseState *pXML, int *length)
+{
+    const char *p = pXML->text + pXML->index;
+    while (isBlank(*p))
+        p++;
+    if (*p != '=')
+        return nullptr;
+    do
+        p++;
+    while (isBlank(*p));
+    if (*p != '"' && *p != '\'')
+        return nullptr;
+    const char *closing = closingQuote(pXML, p);
+    if (!closing)
+        return nullptr;
+    *length = (int)(closing - p) + 1;
+    passQuoted(pXML, closing);
+    return p;
 }
 
 static bool tagNameMatches(const char *name, const char *position)
@@ -1200,6 +1240,30 @@ enum ChildOutcome
     CONTINUE_CONTENT
 };
 
+// Stores an attribute of the tag being read: its name, and its value token,
+// a word or a quoted token with its quotes. In a declaration a "?" that ends
+// the value belongs to the closing "?>".
+static bool storeAttribute(ParseState *pXML, const ElementData *element, const char *name, int nameLength,
+                           const char *token, int length, TokenKind kind)
+{
+    if (element->isDeclaration && token[length - 1] == '?')
+        length--;
+    if (kind == TOKEN_QUOTED)
+    {
+        token++;
+        length -= 2;
+    }
+    const bool plain = kind == TOKEN_QUOTED && !pXML->quotedHasAmpersand;
+    char *value = plain ? copyRange(token, length) : unescapeEntities(token, length);
+    if (value == UNESCAPE_UNKNOWN_ENTITY)
+        return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, nullptr);
+    if (!value)
+        return failOutOfMemory(pXML);
+    if (!pushAttribute(pXML, duplicateString(name, nameLength), value))
+        return failOutOfMemory(pXML);
+    return true;
+}
+
 // Reads the name after "<" or "<?", appends the child and parses it.
 static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind opener)
 {
@@ -1291,6 +1355,14 @@ static bool readElement(ElementData *element, ParseState *pXML)
             case EXPECT_NAME:
                 if (kind == TOKEN_WORD)
                 {
+                    int valueLength;
+                    const char *value = quotedValueAfterName(pXML, &valueLength);
+                    if (value)
+                    {
+                        if (!storeAttribute(pXML, element, token, length, value, valueLength, TOKEN_QUOTED))
+                            return false;
+                        break;
+                    }
                     pendingName = token;
                     pendingNameLength = length;
                     tagState = HAVE_NAME;
@@ -1334,21 +1406,8 @@ static bool readElement(ElementData *element, ParseState *pXML)
             case EXPECT_VALUE:
                 if (kind == TOKEN_WORD || kind == TOKEN_QUOTED)
                 {
-                    if (element->isDeclaration && token[length - 1] == '?')
-                        length--;
-                    if (kind == TOKEN_QUOTED)
-                    {
-                        token++;
-                        length -= 2;
-                    }
-                    const bool plain = kind == TOKEN_QUOTED && !pXML->quotedHasAmpersand;
-                    char *value = plain ? copyRange(token, length) : unescapeEntities(token, length);
-                    if (value == UNESCAPE_UNKNOWN_ENTITY)
-                        return failParse(pXML, PARSE_ERR_UNKNOWN_ENTITY, nullptr);
-                    if (!value)
-                        return failOutOfMemory(pXML);
-                    if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), value))
-                        return failOutOfMemory(pXML);
+                    if (!storeAttribute(pXML, element, pendingName, pendingNameLength, token, length, kind))
+                        return false;
                     tagState = EXPECT_NAME;
                 }
                 else
