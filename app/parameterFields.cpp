@@ -29,10 +29,14 @@ void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding enco
 {
     const wxString text = ShownText(value, encoding);
     if (GetValue() != text)
+    {
         ChangeValue(text);
+        m_builtText = GetValue(); // what the control took, as at the build
+    }
+    else
+        m_builtText = text;
     MarkBlank(IsBlankValue(value));
     m_valueBytes = BytesOf(value);
-    m_builtText = GetValue();
 }
 
 void ParameterTextField::MarkBlank(bool blank)
