@@ -135,10 +135,11 @@ void MyFrame::ReloadDocument(const char *savedText)
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System", &m_loadReport);
+    int textIsUtf8 = 0;
+    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System", &m_loadReport, &textIsUtf8);
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document);
+        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8 != 0);
 }
 
 wxString MyFrame::LoadStatusText() const

@@ -1,5 +1,7 @@
 #include "textEncoding.h"
 
+#include "utf8.h"
+
 #include <string.h>
 
 namespace
@@ -17,61 +19,9 @@ const wchar_t WINDOWS_1252_HIGH[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
 };
 
-// Length of the well-formed UTF-8 sequence at `s`, or 0 when it is not one.
-// Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-int Utf8SequenceLength(const unsigned char *s)
-{
-    const unsigned char lead = s[0];
-    if (lead < 0x80)
-        return 1;
-    int length;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    }
-    else
-        return 0;
-
-    if (s[1] < low || s[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if (s[i] < 0x80 || s[i] > 0xBF)
-            return 0;
-    return length;
-}
-
 bool IsValidUtf8(const char *bytes)
 {
-    if (!bytes)
-        return true;
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
-    for (;;)
-    {
-        // ASCII, most of any value, needs no decoding.
-        while (*s && *s < 0x80)
-            ++s;
-        if (!*s)
-            return true;
-        const int length = Utf8SequenceLength(s);
-        if (length == 0)
-            return false;
-        s += length;
-    }
+    return !bytes || isWellFormedUtf8(bytes, strlen(bytes));
 }
 
 wxString DecodeUtf8(const unsigned char *s, const unsigned char *end)
@@ -80,7 +30,7 @@ wxString DecodeUtf8(const unsigned char *s, const unsigned char *end)
     text.reserve(end - s);
     while (s < end)
     {
-        const int length = Utf8SequenceLength(s);
+        const int length = utf8SequenceLength(s);
         if (length == 0)
         {
             text += REPLACEMENT_CHARACTER;
@@ -168,9 +118,9 @@ bool SubtreeIsUtf8(const ElementData *element)
 }
 } // namespace
 
-DocumentEncoding DetectDocumentEncoding(const ElementHandle &system)
+DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8)
 {
-    if (system.isNull() || SubtreeIsUtf8(system.record()))
+    if (textIsUtf8 || system.isNull() || SubtreeIsUtf8(system.record()))
         return DocumentEncoding::Utf8;
     return DocumentEncoding::Windows1252;
 }

@@ -22,7 +22,9 @@ enum class DocumentEncoding
 // UTF-8 when every string of the element's subtree (names, attributes, text,
 // comments and other verbatim sections) is valid UTF-8, else Windows-1252.
 // Nothing outside the subtree counts, nor does a declared encoding.
-DocumentEncoding DetectDocumentEncoding(const ElementHandle &system);
+// `textIsUtf8`: the whole text the tree was read from is UTF-8 (the loader
+// says so), which decides it without a walk over the tree.
+DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8 = false);
 
 // The encoding's name as users know it: "UTF-8" or "Windows-1252".
 const char *EncodingName(DocumentEncoding encoding);

@@ -1,6 +1,7 @@
-// File loading: the printed report, UTF-16 detection and conversion, and the
-// encoding fixtures in the data directory.
+// File loading: the printed report, UTF-16 detection and conversion, UTF-8
+// well-formedness, and the encoding fixtures in the data directory.
 #include "utf16.h"
+#include "utf8.h"
 #include "xmlParser.h"
 #include "scratchFolder.h"
 #include "xmlTestSupport.h"
@@ -182,9 +183,72 @@ TEST(LoadDocumentFile, EncodingFixtures)
     {
         SCOPED_TRACE(c.file);
         ParseReport parse{PARSE_ERR_NONE, -1, -1, 0};
-        ElementHandle system = loadDocumentFile(dataPath(c.file).c_str(), "System", &parse);
+        int textIsUtf8 = -1;
+        ElementHandle system = loadDocumentFile(dataPath(c.file).c_str(), "System", &parse, &textIsUtf8);
         EXPECT_EQ(PARSE_ERR_NONE, parse.error);
         EXPECT_EQ(c.saved, serialized(system, 1));
+        EXPECT_EQ(textIsUtf8, 1) << "UTF-16 is converted to UTF-8";
+    }
+}
+
+// The loader tells whether the text it read is UTF-8 all through: a byte of
+// another encoding anywhere says no, also outside the required element.
+TEST(LoadDocumentFile, TellsWhetherTheTextIsUtf8)
+{
+    struct Case
+    {
+        const char *what;
+        const char *text;
+        int textIsUtf8;
+    };
+    const Case cases[] = {
+        {"UTF-8 letters", "<System><p v='caf\xC3\xA9 \xE2\x82\xAC'/></System>", 1},
+        {"a legacy byte in a value", "<System><p v='\xB5s'/></System>", 0},
+        {"a legacy byte outside the required element", "<!-- caf\xE9 --><System/>", 0},
+    };
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "text.xml";
+        scratch::writeFile(path, c.text);
+        int textIsUtf8 = -1;
+        EXPECT_FALSE(loadDocumentFile(path.c_str(), "System", nullptr, &textIsUtf8).isNull());
+        EXPECT_EQ(textIsUtf8, c.textIsUtf8);
+    }
+}
+
+TEST(Utf8, WellFormedFromEndToEnd)
+{
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        int wellFormed;
+    };
+    const Case cases[] = {
+        {"empty", "", 1},
+        {"ASCII longer than a word", "<System a='1'>text</System>", 1},
+        {"two, three and four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", 1},
+        {"the last code point", "\xF4\x8F\xBF\xBF", 1},
+        {"a legacy byte inside the first word",
+         "abc\xB5"
+         "defghij",
+         0},
+        {"a legacy byte after a whole word", "abcdefgh\xB5", 0},
+        {"a continuation byte alone", "\x80", 0},
+        {"overlong two bytes", "\xC0\x80", 0},
+        {"overlong three bytes", "\xE0\x80\x80", 0},
+        {"overlong four bytes", "\xF0\x80\x80\x80", 0},
+        {"a surrogate", "\xED\xA0\x80", 0},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0},
+        {"cut off by the end", "abc\xE2\x82", 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isWellFormedUtf8(c.text.c_str(), c.text.size()), c.wellFormed);
     }
 }
 

@@ -1,6 +1,7 @@
 // XML document library: element tree, entities, parser, serializer, file loader.
 #include "xmlParser.h"
 #include "utf16.h"
+#include "utf8.h"
 
 #include <assert.h>
 #include <errno.h>
@@ -1932,7 +1933,8 @@ static char *textInUtf8(char *bytes, size_t *size)
     return converted;
 }
 
-ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report)
+ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
+                               int *textIsUtf8)
 {
     char *bytes = nullptr;
     size_t size = 0;
@@ -1967,6 +1969,8 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
         setReportAt(report, PARSE_ERR_NUL_CHARACTER, text, nul - text);
     else
         result = parseWholeText(text, requiredTag, report, true);
+    if (textIsUtf8 && !result.isNull())
+        *textIsUtf8 = isWellFormedUtf8(text, size);
     free(text);
     if (report)
         report->systemError = 0;
@@ -2007,12 +2011,13 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
     fflush(stream);
 }
 
-ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given)
+ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
+                                    int *textIsUtf8)
 {
     ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
     ParseReport &report = given ? *given : local;
     report = local;
-    ElementHandle result = loadDocumentFile(path, requiredTag, &report);
+    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);
     return result;

@@ -225,10 +225,15 @@ int serializeElement(const ElementData *pEntry, char *output, int indent);
 // open at the end of the text, as in a file cut off (15), a NUL in the text
 // (16) and UTF-32 (17).
 
-ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report);
+// `textIsUtf8`, when given, receives after a load that succeeds whether the
+// whole text read (after a UTF-16 conversion) is well-formed UTF-8 (utf8.h):
+// then so is every string of the tree, which holds pieces of it.
+ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
+                               int *textIsUtf8 = nullptr);
 // Loads like loadDocumentFile and prints the report of a failure to standard
 // output (printParseReport); `report`, when given, receives it too.
-ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr);
+ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr,
+                                    int *textIsUtf8 = nullptr);
 // The report's message: the system's reason for a file that could not be
 // opened or read, else the code's own message.
 const char *parseReportMessage(const ParseReport *report);

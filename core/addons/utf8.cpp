@@ -1,0 +1,62 @@
+// UTF-8 well-formedness, with ASCII, most of any document, taken a word at a time.
+#include "utf8.h"
+
+#include <stdint.h>
+#include <string.h>
+
+int utf8SequenceLength(const unsigned char *s)
+{
+    const unsigned char lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    }
+    else
+        return 0;
+
+    if (s[1] < low || s[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (s[i] < 0x80 || s[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+int isWellFormedUtf8(const char *text, size_t length)
+{
+    const unsigned char *s = (const unsigned char *)text;
+    const unsigned char *end = s + length;
+    while (s < end)
+    {
+        uint64_t word;
+        if (end - s >= 8 && (memcpy(&word, s, 8), (word & 0x8080808080808080ull) == 0))
+        {
+            s += 8;
+            continue;
+        }
+        // The NUL after the text stops a sequence cut off by its end.
+        const int sequence = utf8SequenceLength(s);
+        if (sequence == 0)
+            return 0;
+        s += sequence;
+    }
+    return 1;
+}
