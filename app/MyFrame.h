@@ -91,7 +91,6 @@ class MyFrame : public wxFrame
     void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
 
     // MyFrame_saving.cpp: writing the fields back and saving.
-    void StoreParameterValues(wxWindow *page, const ElementHandle &pageElement);
     bool SaveDocumentTo(wxString path);
 
   private:

@@ -17,47 +17,70 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
 
-// Why the typed text cannot be saved: the first character, in page order,
-// that the document's encoding cannot hold. Empty when everything fits.
-wxString UnwritableTextReason(wxNotebook *book, DocumentEncoding encoding)
-{
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
-    {
-        // A page never shown holds nothing typed.
-        wxWindow *content = PageContent(book->GetPage(i));
-        if (!content)
-            continue;
-        for (wxWindow *field : content->GetChildren())
-        {
-            wxUniChar character;
-            if (!FieldValueWritable(field, encoding, &character))
-                return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
-                                        static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
-        }
-    }
-    return wxString();
-}
-
-// Reads a built page's fields into their params, in the order of WalkPage.
-class PageFieldsWriter
+// Reads a built page's fields once, in the order of WalkPage, so that the
+// i-th value belongs to the page's i-th param. Stops reading at the first
+// character that the document's encoding cannot hold.
+class PageFieldsReader
 {
   public:
-    PageFieldsWriter(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding) {}
-
-    void Row(ElementHandle &param, int)
+    PageFieldsReader(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding)
     {
-        StoreValue(param, FieldValueBytes(m_windows.TakeRow().field, m_encoding));
+    }
+
+    void Row(ElementHandle &, int)
+    {
+        std::string bytes;
+        wxWindow *field = m_windows.TakeRow().field;
+        if (!m_failed && !FieldValueBytes(field, m_encoding, &bytes, &m_unwritable))
+            m_failed = true;
+        m_values.push_back(std::move(bytes));
     }
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
+
+    // The first character that cannot be written, if any.
+    bool Failed(wxUniChar *character) const
+    {
+        *character = m_unwritable;
+        return m_failed;
+    }
+    std::vector<std::string> TakeValues() { return std::move(m_values); }
 
   private:
     PageWindowWalk m_windows;
     DocumentEncoding m_encoding;
+    std::vector<std::string> m_values;
+    bool m_failed = false;
+    wxUniChar m_unwritable;
 };
+
+// Stores values read from a page's fields into its params, in the same order.
+class PageValuesWriter
+{
+  public:
+    explicit PageValuesWriter(const std::vector<std::string> &values) : m_values(values) {}
+
+    void Row(ElementHandle &param, int)
+    {
+        if (m_next < m_values.size())
+            StoreValue(param, m_values[m_next++]);
+    }
+    void GroupEnd(const ElementHandle &, int) {}
+
+  private:
+    const std::vector<std::string> &m_values;
+    size_t m_next = 0;
+};
+
+wxString UnwritableReason(wxUniChar character, DocumentEncoding encoding)
+{
+    return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
+                            static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
+}
 
 // The status text of a save that wrote nothing, and why.
 wxString NotCreatedMessage(const wxString &reason)
@@ -74,21 +97,6 @@ wxString WriteFailureReason(int error, bool oldContentLost)
 
 } // namespace
 
-// A page that was shown is written back from its fields, walked in the
-// order they were built in. A page that never was has no fields, and its
-// values go back as if it had been shown and left untouched.
-void MyFrame::StoreParameterValues(wxWindow *page, const ElementHandle &pageElement)
-{
-    wxWindow *content = PageContent(page);
-    if (!content)
-    {
-        StoreUntouchedValues(pageElement);
-        return;
-    }
-    PageFieldsWriter fields(content, m_documentEncoding);
-    WalkPage(pageElement, fields);
-}
-
 bool MyFrame::SaveDocumentTo(wxString path)
 {
     if (m_document.isNull())
@@ -97,23 +105,43 @@ bool MyFrame::SaveDocumentTo(wxString path)
         return false;
     }
 
-    // Checked before anything reaches the tree: a value that would have to
-    // change to fit the file must not be saved in silence.
-    const wxString unwritable = UnwritableTextReason(CurrentBook(), m_documentEncoding);
-    if (!unwritable.empty())
+    // Every built page's fields are read, once, before anything reaches the
+    // tree: a value that would have to change to fit the file must not be
+    // saved in silence. The i-th page shows the i-th page element.
+    wxNotebook *book = CurrentBook();
+    std::vector<std::vector<std::string>> builtValues(book->GetPageCount());
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
-        SetStatusText(NotCreatedMessage(unwritable), 0);
-        return false;
+        wxWindow *content = PageContent(book->GetPage(i));
+        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
+        if (!content || pageElement.isNull())
+            continue;
+        PageFieldsReader fields(content, m_documentEncoding);
+        WalkPage(pageElement, fields);
+        wxUniChar character;
+        if (fields.Failed(&character))
+        {
+            SetStatusText(NotCreatedMessage(UnwritableReason(character, m_documentEncoding)), 0);
+            return false;
+        }
+        builtValues[i] = fields.TakeValues();
     }
 
-    // The i-th page shows the i-th page element.
-    wxNotebook *book = CurrentBook();
+    // A page that was shown is written back from its fields. A page that
+    // never was has none, and its values go back as if it had been shown and
+    // left untouched.
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
         if (pageElement.isNull())
             break;
-        StoreParameterValues(book->GetPage(i), pageElement);
+        if (PageContent(book->GetPage(i)))
+        {
+            PageValuesWriter values(builtValues[i]);
+            WalkPage(pageElement, values);
+        }
+        else
+            StoreUntouchedValues(pageElement);
     }
 
     int length = 0;

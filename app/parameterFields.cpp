@@ -145,9 +145,7 @@ bool ParameterChoiceField::IsEdited() const
     return CurrentBytes() != m_valueBytes;
 }
 
-namespace
-{
-bool ValueBytesOf(wxWindow *field, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
+bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
 {
     if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
         return text->ValueBytes(encoding, bytes, unwritable);
@@ -155,19 +153,12 @@ bool ValueBytesOf(wxWindow *field, DocumentEncoding encoding, std::string *bytes
         return choice->ValueBytes(encoding, bytes, unwritable);
     return true;
 }
-} // namespace
 
 std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding)
 {
     std::string bytes;
-    ValueBytesOf(field, encoding, &bytes, nullptr);
+    FieldValueBytes(field, encoding, &bytes);
     return bytes;
-}
-
-bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable)
-{
-    std::string bytes;
-    return ValueBytesOf(field, encoding, &bytes, unwritable);
 }
 
 bool FieldIsEdited(wxWindow *field)

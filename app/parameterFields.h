@@ -75,13 +75,14 @@ class ParameterChoiceField : public wxComboBox
 
 // The value of a field as bytes for the document: the bytes it was built with
 // while the user has not changed it, else what it shows, in the document's
-// encoding. A picked entry gives the bytes of its option. Empty for a window
-// that is no field, and for text that the encoding cannot hold.
+// encoding. A picked entry gives the bytes of its option. Nothing for a window
+// that is no field. False when the encoding cannot hold a character of the
+// text: `bytes` is then left as it was, and `unwritable` (optional) receives
+// the first such character.
+bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *bytes,
+                     wxUniChar *unwritable = nullptr);
+// The same as a string, empty for text that the encoding cannot hold.
 std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding);
-
-// Whether the field's value can be written in the document's encoding; when
-// it cannot, `unwritable` receives the first character that stands in the way.
-bool FieldValueWritable(wxWindow *field, DocumentEncoding encoding, wxUniChar *unwritable);
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);
