@@ -1059,50 +1059,6 @@ static ElementData *pushChild(ParseState *pXML, ElementData *parent, char *name,
     return child;
 }
 
-static bool pushAttribute(ParseState *pXML, char *name, char *value)
-{
-    if (!name || !roomForPending(&pXML->pending))
-    {
-        free(name);
-        free(value);
-        return false;
-    }
-    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
-    entry.kind = CONTENT_ATTRIBUTE;
-    entry.attribute = {name, value};
-    return true;
-}
-
-static bool pushText(ParseState *pXML, char *value)
-{
-    if (!value)
-        return false;
-    if (!roomForPending(&pXML->pending))
-    {
-        free(value);
-        return false;
-    }
-    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
-    entry.kind = CONTENT_TEXT;
-    entry.text = value;
-    return true;
-}
-
-static bool pushClear(ParseState *pXML, char *value, const ClearTagPair *row)
-{
-    if (!value)
-        return false;
-    if (!roomForPending(&pXML->pending))
-    {
-        free(value);
-        return false;
-    }
-    PendingEntry &entry = pXML->pending.entries[pXML->pending.count++];
-    entry.kind = CONTENT_CLEAR;
-    entry.clear = {row->open, value, row->close};
-    return true;
-}
-
 static void releasePending(PendingEntry *entries, size_t count)
 {
     for (size_t i = 0; i < count; i++)
@@ -1126,6 +1082,51 @@ static void releasePending(PendingEntry *entries, size_t count)
             break;
         }
     }
+}
+
+// Puts an entry on the stack; when there is no room, releases what it holds.
+static bool pushPending(ParseState *pXML, PendingEntry entry)
+{
+    if (!roomForPending(&pXML->pending))
+    {
+        releasePending(&entry, 1);
+        return false;
+    }
+    pXML->pending.entries[pXML->pending.count++] = entry;
+    return true;
+}
+
+static bool pushAttribute(ParseState *pXML, char *name, char *value)
+{
+    if (!name)
+    {
+        free(value);
+        return false;
+    }
+    PendingEntry entry;
+    entry.kind = CONTENT_ATTRIBUTE;
+    entry.attribute = {name, value};
+    return pushPending(pXML, entry);
+}
+
+static bool pushText(ParseState *pXML, char *value)
+{
+    if (!value)
+        return false;
+    PendingEntry entry;
+    entry.kind = CONTENT_TEXT;
+    entry.text = value;
+    return pushPending(pXML, entry);
+}
+
+static bool pushClear(ParseState *pXML, char *value, const ClearTagPair *row)
+{
+    if (!value)
+        return false;
+    PendingEntry entry;
+    entry.kind = CONTENT_CLEAR;
+    entry.clear = {row->open, value, row->close};
+    return pushPending(pXML, entry);
 }
 
 // An array for `count` entries, or null for none; `ok` turns false when
