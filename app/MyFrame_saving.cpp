@@ -64,11 +64,8 @@ class PageValuesWriter
   public:
     explicit PageValuesWriter(const std::vector<std::string> &values) : m_values(values) {}
 
-    void Row(ElementHandle &param, int)
-    {
-        if (m_next < m_values.size())
-            StoreValue(param, m_values[m_next++]);
-    }
+    // The same walk as the reader's, over the same element: one value a row.
+    void Row(ElementHandle &param, int) { StoreValue(param, m_values[m_next++]); }
     void GroupEnd(const ElementHandle &, int) {}
 
   private:

@@ -1,7 +1,5 @@
 #include "parameterDocument.h"
 
-#include <string.h>
-
 namespace
 {
 
@@ -9,23 +7,12 @@ namespace
 // and above never do, so no byte of a longer UTF-8 character is cut.
 const char TRAILING_WHITE_SPACE[] = " \t\n\v\f\r";
 
-// Whether the rule of StoredValue leaves `value` as it is.
-bool IsStoredForm(const char *value)
-{
-    const size_t length = strlen(value);
-    return length > 0 && !strchr(TRAILING_WHITE_SPACE, value[length - 1]);
-}
-
 struct UntouchedValues
 {
     void Row(ElementHandle &param, int)
     {
-        // Most values read from a file are already as they would be stored:
-        // nothing to copy or compare. Null is a missing value or a bare one,
-        // which StoreValue tells apart.
         const char *value = param.attributeNamed("value");
-        if (!value || !IsStoredForm(value))
-            StoreValue(param, value ? value : "");
+        StoreValue(param, value ? value : "");
     }
     void GroupEnd(const ElementHandle &, int) {}
 };
@@ -104,20 +91,22 @@ bool IsBlankValue(const char *value)
     return !value || value[0] == '\0' || (value[0] == ' ' && value[1] == '\0');
 }
 
-std::string StoredValue(std::string bytes)
+std::string_view StoredValue(std::string_view bytes)
 {
-    bytes.erase(bytes.find_last_not_of(TRAILING_WHITE_SPACE) + 1);
-    return bytes.empty() ? std::string(" ") : bytes;
+    // No white space left over gives npos, and npos + 1 is 0.
+    const size_t kept = bytes.find_last_not_of(TRAILING_WHITE_SPACE) + 1;
+    return kept ? bytes.substr(0, kept) : std::string_view(" ");
 }
 
-void StoreValue(ElementHandle &param, const std::string &bytes)
+void StoreValue(ElementHandle &param, std::string_view bytes)
 {
-    const std::string value = StoredValue(bytes);
+    const std::string_view value = StoredValue(bytes);
     const char *current = param.attributeNamed("value");
-    // Rewriting an equal value would only copy it. A bare value attribute
-    // (no text at all) gets the blank value; a missing one stays missing.
+    // Most values are already stored as they are: an equal value is neither
+    // copied nor written. A bare value attribute (no text at all) gets the
+    // blank value; a missing one stays missing.
     if (!current || value != current)
-        param.replaceAttributeValue("value", value.c_str());
+        param.replaceAttributeValue("value", std::string(value).c_str());
 }
 
 void StoreUntouchedValues(const ElementHandle &pageElement)

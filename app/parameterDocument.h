@@ -7,6 +7,7 @@
 #include "xmlParser.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Walks a page element in the order of its rows: for each group element, in
@@ -50,11 +51,12 @@ bool IsBlankValue(const char *value);
 
 // What a field's bytes become in the document: trailing white space removed,
 // and the blank value " " when nothing is left, never the empty string.
-std::string StoredValue(std::string bytes);
+// A view into `bytes`, or the blank value.
+std::string_view StoredValue(std::string_view bytes);
 
 // Writes a field's bytes into the param's value by that rule. A param without
 // a value stays without.
-void StoreValue(ElementHandle &param, const std::string &bytes);
+void StoreValue(ElementHandle &param, std::string_view bytes);
 
 // Writes back a page that has no fields, because it was never shown: every
 // value as if its field had been left untouched.
