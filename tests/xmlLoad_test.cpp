@@ -219,6 +219,50 @@ TEST(LoadDocumentFile, TellsWhetherTheTextIsUtf8)
     }
 }
 
+// Bytes already in memory load exactly as a file holding them: the same
+// tree, report and UTF-8 flag, for every encoding and every refusal.
+TEST(LoadDocumentText, LoadsAsAFileWithTheSameBytes)
+{
+    std::vector<std::string> texts = {
+        "<System><p v='caf\xC3\xA9'/></System>",
+        "<!-- caf\xE9 --><System><p v='\xB5s'/></System>",
+        "<System>\n\t<page>\n\t\t<param name=\"x\"/>",
+        std::string("<System>\n  <a>x\0y</a>\n</System>", 29),
+        utf16le(std::u16string(u"\ufeff<System>\u00e9\0</System>", 20)),
+        "<System><p v='&bogus;'/></System>",
+        "<Other/>",
+        "",
+    };
+    for (const char *fixture :
+         {"ascii.xml", "empty.xml", "one_byte.xml", "utf16be_bom.xml", "utf16be_nobom.xml",
+          "utf16le_accent.xml", "utf16le_astral.xml", "utf16le_bom.xml", "utf16le_large.xml",
+          "utf16le_nobom.xml", "utf16le_nobom_cyrillic.xml", "utf16le_odd.xml", "utf16le_unpaired.xml",
+          "utf32be_bom.xml", "utf32le_bom.xml", "utf8.xml", "utf8_bom.xml"})
+        texts.push_back(readFile(dataPath(fixture)));
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string path = folder / "text.xml";
+    for (const std::string &text : texts)
+    {
+        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes: " << text.substr(0, 40));
+        scratch::writeFile(path, text);
+        ParseReport fromFile{PARSE_ERR_NONE, -1, -1, -1}, fromText{PARSE_ERR_NONE, -1, -1, -1};
+        int fileIsUtf8 = -1, textIsUtf8 = -1;
+        ElementHandle fileTree = loadDocumentFile(path.c_str(), "System", &fromFile, &fileIsUtf8);
+        const std::string copy = text;
+        ElementHandle textTree =
+            loadDocumentText(copy.c_str(), copy.size(), "System", &fromText, &textIsUtf8);
+        EXPECT_EQ(copy, text) << "the bytes stay as they were";
+        EXPECT_EQ(serialized(textTree, 1), serialized(fileTree, 1));
+        EXPECT_EQ(textTree.isNull(), fileTree.isNull());
+        EXPECT_EQ(fromText.error, fromFile.error);
+        EXPECT_EQ(fromText.line, fromFile.line);
+        EXPECT_EQ(fromText.column, fromFile.column);
+        EXPECT_EQ(fromText.systemError, fromFile.systemError);
+        EXPECT_EQ(textIsUtf8, fileIsUtf8);
+    }
+}
+
 TEST(Utf8, WellFormedFromEndToEnd)
 {
     struct Case

@@ -242,6 +242,11 @@ TEST_F(LoaderMemory, RefusesAFileWhoseTreeWouldNotFit)
         EXPECT_EQ(c.error, report.error);
         EXPECT_EQ(c.error == PARSE_ERR_NONE, !tree.isNull());
         EXPECT_EQ(0, report.systemError);
+        // The same bytes already in memory get the same answer.
+        ParseReport textReport{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_EQ(c.error == PARSE_ERR_NONE,
+                  !loadDocumentText(smallDocument, fits, nullptr, &textReport).isNull());
+        EXPECT_EQ(c.error, textReport.error);
     }
 }
 

@@ -1919,19 +1919,53 @@ static bool startsWithUtf32Mark(const unsigned char *bytes, size_t size)
     return size >= 4 && (memcmp(bytes, littleEndian, 4) == 0 || memcmp(bytes, bigEndian, 4) == 0);
 }
 
-// The text in UTF-8: the bytes as they are, or converted from UTF-16. The
-// buffer given is taken over; null when memory runs out.
-static char *textInUtf8(char *bytes, size_t *size)
+// The text in UTF-8: `*text` stays the bytes as they are, or becomes a copy
+// converted from UTF-16, which `*converted` then owns. False when memory runs
+// out.
+static bool textInUtf8(const char **text, size_t *size, char **converted)
 {
-    Utf16Kind kind = detectUtf16((const unsigned char *)bytes, *size);
+    *converted = nullptr;
+    Utf16Kind kind = detectUtf16((const unsigned char *)*text, *size);
     if (kind == UTF16_NONE)
-        return bytes;
+        return true;
     size_t units = *size / 2;
-    char *converted = (char *)malloc(utf16ToUtf8Capacity(units));
-    if (converted)
-        *size = convertUtf16ToUtf8((const unsigned char *)bytes, units, kind, converted);
-    free(bytes);
-    return converted;
+    *converted = (char *)malloc(utf16ToUtf8Capacity(units));
+    if (!*converted)
+        return false;
+    *size = convertUtf16ToUtf8((const unsigned char *)*text, units, kind, *converted);
+    *text = *converted;
+    return true;
+}
+
+// What the loader does with the bytes it has read, whose tree fits.
+static ElementHandle loadReadBytes(const char *bytes, size_t size, const char *requiredTag,
+                                   ParseReport *report, int *textIsUtf8)
+{
+    if (startsWithUtf32Mark((const unsigned char *)bytes, size))
+    {
+        setFileReport(report, PARSE_ERR_UTF32, 0);
+        return emptyHandle;
+    }
+    const char *text = bytes;
+    char *converted;
+    if (!textInUtf8(&text, &size, &converted))
+    {
+        setFileReport(report, PARSE_ERR_OUT_OF_MEMORY, 0);
+        return emptyHandle;
+    }
+    // The parser would end the text at a NUL and lose the rest.
+    const char *nul = (const char *)memchr(text, 0, size);
+    ElementHandle result;
+    if (nul)
+        setReportAt(report, PARSE_ERR_NUL_CHARACTER, text, nul - text);
+    else
+        result = parseWholeText(text, requiredTag, report, true);
+    if (textIsUtf8 && !result.isNull())
+        *textIsUtf8 = isWellFormedUtf8(text, size);
+    free(converted);
+    if (report)
+        report->systemError = 0;
+    return result;
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
@@ -1951,31 +1985,20 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
         setFileReport(report, PARSE_ERR_OUT_OF_MEMORY, 0);
         return emptyHandle;
     }
-    if (startsWithUtf32Mark((const unsigned char *)bytes, size))
-    {
-        free(bytes);
-        setFileReport(report, PARSE_ERR_UTF32, 0);
-        return emptyHandle;
-    }
-    char *text = textInUtf8(bytes, &size);
-    if (!text)
+    ElementHandle result = loadReadBytes(bytes, size, requiredTag, report, textIsUtf8);
+    free(bytes);
+    return result;
+}
+
+ElementHandle loadDocumentText(const char *bytes, size_t size, const char *requiredTag, ParseReport *report,
+                               int *textIsUtf8)
+{
+    if (!treeWouldFit(size))
     {
         setFileReport(report, PARSE_ERR_OUT_OF_MEMORY, 0);
         return emptyHandle;
     }
-    // The parser would end the text at a NUL and lose the rest.
-    const char *nul = (const char *)memchr(text, 0, size);
-    ElementHandle result;
-    if (nul)
-        setReportAt(report, PARSE_ERR_NUL_CHARACTER, text, nul - text);
-    else
-        result = parseWholeText(text, requiredTag, report, true);
-    if (textIsUtf8 && !result.isNull())
-        *textIsUtf8 = isWellFormedUtf8(text, size);
-    free(text);
-    if (report)
-        report->systemError = 0;
-    return result;
+    return loadReadBytes(bytes, size, requiredTag, report, textIsUtf8);
 }
 
 const char *parseReportMessage(const ParseReport *report)

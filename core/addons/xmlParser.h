@@ -230,6 +230,11 @@ int serializeElement(const ElementData *pEntry, char *output, int indent);
 // then so is every string of the tree, which holds pieces of it.
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
                                int *textIsUtf8 = nullptr);
+// Loads `size` bytes held in memory exactly as loadDocumentFile loads a file
+// with that content, and gives the same tree and report. `bytes[size]` must
+// be 0; the bytes stay the caller's.
+ElementHandle loadDocumentText(const char *bytes, size_t size, const char *requiredTag, ParseReport *report,
+                               int *textIsUtf8 = nullptr);
 // Loads like loadDocumentFile and prints the report of a failure to standard
 // output (printParseReport); `report`, when given, receives it too.
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr,
