@@ -319,6 +319,37 @@ bool writeInPlace(const std::string &target, const char *data, size_t size, cons
 
 } // namespace
 
+bool fileHoldsExactly(const std::string &path, const char *data, size_t size)
+{
+    // Not blocking: opening a pipe for reading would wait for a writer.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool same =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) == size;
+    // Compared a piece at a time: a buffer of the file's size would be fresh
+    // memory, which the system is slow to provide.
+    char piece[64 * 1024];
+    size_t compared = 0;
+    while (same)
+    {
+        ssize_t got = read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            same = got == 0 && compared == size;
+            break;
+        }
+        const size_t length = static_cast<size_t>(got);
+        same = length <= size - compared && memcmp(piece, data + compared, length) == 0;
+        compared += length;
+    }
+    close(fd);
+    return same;
+}
+
 std::string resolveSaveTarget(const std::string &path)
 {
     std::string current = path;

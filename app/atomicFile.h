@@ -47,6 +47,10 @@ bool replaceFileContent(const std::string &path, const char *data, size_t size,
                         const FileOperations &operations = systemFileOperations,
                         bool *oldContentLost = nullptr);
 
+// Whether the regular file at `path` holds exactly `size` bytes, those of
+// `data`. Anything else that is there (a pipe, a folder) holds nothing.
+bool fileHoldsExactly(const std::string &path, const char *data, size_t size);
+
 // The path that a save of `path` finally writes: `path` with every symbolic
 // link of its last component followed, relative link targets taken from the
 // link's own folder. A dangling link gives the path it points to. Returns an

@@ -1,8 +1,10 @@
 // Atomic replacement of a file: permissions, owner and attributes of new and
 // existing files, saving through symbolic links, the order write, fsync,
-// rename, writing in place where a rename would lose something, and every
-// failure leaving the old file intact with no temporary file behind.
+// rename, writing in place where a rename would lose something, every
+// failure leaving the old file intact with no temporary file behind, and the
+// same writes made on a thread of their own.
 #include "atomicFile.h"
+#include "fileWriterThread.h"
 #include "fileFaults.h"
 #include "scratchFolder.h"
 #include "unprivileged.h"
@@ -12,12 +14,15 @@
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -454,6 +459,121 @@ TEST_F(AtomicFileTest, FailedStepLeavesOriginalIntactAndNoTemporaryFile)
             EXPECT_EQ(inodeOf(path) == inode, c.writtenInPlace);
         }
         EXPECT_EQ(scratch::namesIn(caseFolder.path()), names);
+    }
+}
+
+// A write on the writer's thread answers as the same write made by the
+// caller, the system's reason included; one writer makes write after write.
+TEST_F(AtomicFileTest, WriterThreadAnswersAsTheWriteItself)
+{
+    FileWriterThread writer;
+    for (const FaultCase &c : FAULT_CASES)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "doc.xml";
+        const std::string other = folder / "other.xml";
+        writeFile(path, OLD_CONTENT);
+        unlink(other.c_str());
+        if (c.hardLinked)
+        {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
+        fileFaults::FaultyFileSystem disk(c.fault, true);
+        int error = -1;
+        bool oldContentLost = false;
+
+        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), disk.operations());
+        const bool replaced = writer.Finish(&error, &oldContentLost);
+
+        EXPECT_EQ(replaced, c.expectedErrno == 0);
+        EXPECT_EQ(error, c.expectedErrno);
+        EXPECT_EQ(oldContentLost, c.oldContentLost);
+        if (!c.oldContentLost)
+        {
+            EXPECT_EQ(readFile(path), replaced ? NEW_CONTENT : OLD_CONTENT);
+        }
+    }
+}
+
+// With no memory for a thread's stack, the writer writes at once in Start.
+TEST_F(AtomicFileTest, WriterThatCannotStartAThreadWritesAtOnce)
+{
+    const std::string path = folder / "doc.xml";
+    writeFile(path, OLD_CONTENT);
+    enum ChildExit
+    {
+        WRITTEN_WITHOUT_THREAD = 0,
+        THREAD_STARTED = 1,
+        NOT_WRITTEN = 2
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        // Room for the write's own allocations, none for a thread's stack.
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(getpagesize()) + (2 << 20);
+        const struct rlimit addressSpace = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
+            _exit(THREAD_STARTED);
+        FileWriterThread writer;
+        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), systemFileOperations);
+        // Written already: the file is read before Finish is called.
+        const bool writtenInStart = readFile(path) == NEW_CONTENT;
+        int error = 0;
+        bool oldContentLost = false;
+        if (!writer.Finish(&error, &oldContentLost) || !writtenInStart)
+            _exit(NOT_WRITTEN);
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line == "Threads:\t1")
+                _exit(WRITTEN_WITHOUT_THREAD);
+        _exit(THREAD_STARTED);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), WRITTEN_WITHOUT_THREAD);
+    EXPECT_EQ(readFile(path), NEW_CONTENT);
+}
+
+TEST_F(AtomicFileTest, FileHoldsExactlyOnlyTheSameBytes)
+{
+    // Longer than the pieces the comparison reads.
+    std::string large(200 * 1024, 'x');
+    std::string largeChangedAtTheEnd = large;
+    largeChangedAtTheEnd.back() = 'y';
+    const std::string file = folder / "doc.xml";
+    const std::string pipe = folder / "pipe.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case
+    {
+        const char *what;
+        std::string path;
+        std::string content; // written to `path` when it is the file
+        std::string asked;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the same bytes", file, NEW_CONTENT, NEW_CONTENT, true},
+        {"the same large text", file, large, large, true},
+        {"the last byte differs", file, largeChangedAtTheEnd, large, false},
+        {"the file is shorter", file, NEW_CONTENT.substr(1), NEW_CONTENT, false},
+        {"the file is longer", file, NEW_CONTENT + "\n", NEW_CONTENT, false},
+        {"an empty file", file, "", "", true},
+        {"no file", folder / "missing.xml", "", "", false},
+        {"a pipe, which must not block", pipe, "", "", false},
+        {"a folder", folder.path(), "", "", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.path == file)
+        {
+            writeFile(file, c.content);
+        }
+        EXPECT_EQ(fileHoldsExactly(c.path, c.asked.data(), c.asked.size()), c.holds);
     }
 }
 

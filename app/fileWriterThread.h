@@ -1,0 +1,60 @@
+// Puts a file's new content in place (replaceFileContent) on a thread of its
+// own. Most of a save's time goes to the system flushing the file to disk, and
+// the caller can work meanwhile.
+#ifndef QUORVEX_FILEWRITERTHREAD_H
+#define QUORVEX_FILEWRITERTHREAD_H
+
+#include <stddef.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "atomicFile.h"
+
+class FileWriterThread
+{
+  public:
+    // Starts the thread. Where the system cannot start one (memory or
+    // process limits), each write is made at once, in Start.
+    FileWriterThread();
+    ~FileWriterThread();
+    FileWriterThread(const FileWriterThread &) = delete;
+    FileWriterThread &operator=(const FileWriterThread &) = delete;
+
+    // Begins writing `size` bytes of `data` as the new content of `path`.
+    // The data and the operations must stay as they are until Finish.
+    void Start(const std::string &path, const char *data, size_t size, const FileOperations &operations);
+    // Waits until the write has ended, and answers as replaceFileContent
+    // does: true when the new content is in place; otherwise `*error` is
+    // the errno of the failure and `*oldContentLost` tells whether the file
+    // was left damaged.
+    bool Finish(int *error, bool *oldContentLost);
+
+  private:
+    struct Write
+    {
+        std::string path;
+        const char *data = nullptr;
+        size_t size = 0;
+        const FileOperations *operations = nullptr;
+        bool written = false;
+        int error = 0;
+        bool oldContentLost = false;
+    };
+
+    static void Perform(Write &write);
+    void WaitForWrites();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Write m_write;
+    bool m_writeWaiting = false;
+    bool m_writeDone = false;
+    bool m_stopping = false;
+    // Not joinable when the thread could not be started.
+    std::thread m_thread;
+};
+
+#endif
