@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "atomicFile.h"
+#include "fileWriterThread.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -66,8 +67,7 @@ class MyFrame : public wxFrame
     // MyFrame_loading.cpp: reading a document into the tree.
     void LoadFromPath(const wxString &path);
     // Reads the current file again; the window stays as the user left it.
-    // `savedText`: what a save has just written there (see the definition).
-    void ReloadDocument(const char *savedText = nullptr);
+    void ReloadDocument();
     void LoadDocument(const wxString &path);
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
@@ -121,6 +121,7 @@ class MyFrame : public wxFrame
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
+    bool WriteAndReload(const wxString &path, const char *text, size_t size);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
     void onClose(wxCloseEvent &event);
@@ -161,6 +162,7 @@ class MyFrame : public wxFrame
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
+    FileWriterThread m_fileWriter;
 
     // What onIdle saw last: the book, its page count and its selection.
     wxNotebook *m_idleBook = nullptr;

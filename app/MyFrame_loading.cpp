@@ -109,27 +109,13 @@ void MyFrame::LoadFromPath(const wxString &path)
     BuildPages();
 }
 
-// After a save, `savedText` is what the file was given, the text of the tree
-// the pages show. That tree is released before the file is read back, so
-// that the new tree takes its memory instead of memory the process has never
-// touched, which the system must first provide (a large document's save took
-// half as long again for it). Only the built pages' elements stay, for the
-// comparison of their rows. Should the file not read back, the pages get a
-// tree read from `savedText` to build from, and stay as they were.
-void MyFrame::ReloadDocument(const char *savedText)
+void MyFrame::ReloadDocument()
 {
     // Only a load that succeeds sets the encoding, and it builds pages from
     // it: until this load, it is the one the pages were built in.
     const DocumentEncoding pagesEncoding = m_documentEncoding;
     const ShownPages shown = CurrentPages();
-    if (savedText)
-    {
-        m_document = ElementHandle();
-        m_pagesDocument = ElementHandle();
-    }
     LoadDocument(m_parametersPath);
-    if (savedText && m_document.isNull())
-        m_pagesDocument = parseDocumentText(savedText, "System", nullptr);
     ReloadPages(shown, pagesEncoding);
 }
 

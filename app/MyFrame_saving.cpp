@@ -143,20 +143,63 @@ bool MyFrame::SaveDocumentTo(wxString path)
 
     int length = 0;
     char *text = m_document.serializeTree(1, &length);
-    bool oldContentLost = false;
-    const bool written = text && replaceFileContent(FileNameBytes(path), text, static_cast<size_t>(length),
-                                                    *m_fileOperations, &oldContentLost);
-    const int reason = text ? errno : ENOMEM;
-    if (!written)
+    if (!text)
     {
-        free(text);
-        // The tree keeps the new values and the fields keep what was typed,
-        // so a later save to a writable place still has them.
-        SetStatusText(NotCreatedMessage(WriteFailureReason(reason, oldContentLost)), 0);
+        SetStatusText(NotCreatedMessage(WriteFailureReason(ENOMEM, false)), 0);
         return false;
     }
-    ReloadDocument(text);
+    const bool saved = WriteAndReload(path, text, static_cast<size_t>(length));
     free(text);
+    return saved;
+}
+
+// Most of a save's time goes to the system putting the file on disk. Meanwhile
+// the tree that the reload would read is made from the same bytes, as the
+// loader makes it from a file, and it is taken once the file is found to hold
+// exactly them. The tree that was written is released first, so that the new
+// one takes its memory instead of memory the process has never touched, which
+// the system must first provide (a large document's save took half as long
+// again for it); only the built pages' elements stay, for the comparison of
+// their rows. Should the file not read back, the pages get the tree of the
+// text to build from, and stay as they were.
+bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
+{
+    m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
+    // Only a load that succeeds sets the encoding: until the reload, it is
+    // the one the pages were built in.
+    const DocumentEncoding pagesEncoding = m_documentEncoding;
+    const ShownPages shown = CurrentPages();
+    m_document = ElementHandle();
+    m_pagesDocument = ElementHandle();
+    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    int textIsUtf8 = 0;
+    ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
+    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", nullptr) : reloaded;
+
+    int error = 0;
+    bool oldContentLost = false;
+    if (!m_fileWriter.Finish(&error, &oldContentLost))
+    {
+        // The tree of the text holds what the released one held, typed
+        // values included, so a later save to a writable place still has
+        // them; the fields keep what was typed.
+        m_document = written;
+        m_pagesDocument = written;
+        SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+        return false;
+    }
+    if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    {
+        m_document = reloaded;
+        m_loadReport = report;
+        if (!m_document.isNull())
+            m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8 != 0);
+    }
+    else
+        LoadDocument(m_parametersPath); // changed since it was written: read as it is now
+    if (m_document.isNull())
+        m_pagesDocument = written;
+    ReloadPages(shown, pagesEncoding);
     return true;
 }
 
