@@ -173,7 +173,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     m_pagesDocument = ElementHandle();
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     int textIsUtf8 = 0;
-    ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
+    const ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
     const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", nullptr) : reloaded;
 
     int error = 0;

@@ -33,19 +33,19 @@ void FileWriterThread::Start(const std::string &path, const char *data, size_t s
                              const FileOperations &operations)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_write = Write();
-    m_write.path = path;
-    m_write.data = data;
-    m_write.size = size;
-    m_write.operations = &operations;
-    m_writeDone = false;
+    m_job = Job();
+    m_job.path = path;
+    m_job.data = data;
+    m_job.size = size;
+    m_job.operations = &operations;
+    m_jobDone = false;
     if (!m_thread.joinable())
     {
-        Perform(m_write);
-        m_writeDone = true;
+        Perform(m_job);
+        m_jobDone = true;
         return;
     }
-    m_writeWaiting = true;
+    m_jobWaiting = true;
     lock.unlock();
     m_changed.notify_all();
 }
@@ -53,17 +53,16 @@ void FileWriterThread::Start(const std::string &path, const char *data, size_t s
 bool FileWriterThread::Finish(int *error, bool *oldContentLost)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_writeDone; });
-    *error = m_write.error;
-    *oldContentLost = m_write.oldContentLost;
-    return m_write.written;
+    m_changed.wait(lock, [this] { return m_jobDone; });
+    *error = m_job.error;
+    *oldContentLost = m_job.oldContentLost;
+    return m_job.written;
 }
 
-void FileWriterThread::Perform(Write &write)
+void FileWriterThread::Perform(Job &job)
 {
-    write.written =
-        replaceFileContent(write.path, write.data, write.size, *write.operations, &write.oldContentLost);
-    write.error = write.written ? 0 : errno;
+    job.written = replaceFileContent(job.path, job.data, job.size, *job.operations, &job.oldContentLost);
+    job.error = job.written ? 0 : errno;
 }
 
 void FileWriterThread::WaitForWrites()
@@ -74,15 +73,15 @@ void FileWriterThread::WaitForWrites()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
     {
-        m_changed.wait(lock, [this] { return m_writeWaiting || m_stopping; });
+        m_changed.wait(lock, [this] { return m_jobWaiting || m_stopping; });
         if (m_stopping)
             return;
-        m_writeWaiting = false;
-        // The caller touches the write only after it is done.
+        m_jobWaiting = false;
+        // The caller touches the job only after it is done.
         lock.unlock();
-        Perform(m_write);
+        Perform(m_job);
         lock.lock();
-        m_writeDone = true;
+        m_jobDone = true;
         m_changed.notify_all();
     }
 }

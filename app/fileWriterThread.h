@@ -33,7 +33,7 @@ class FileWriterThread
     bool Finish(int *error, bool *oldContentLost);
 
   private:
-    struct Write
+    struct Job
     {
         std::string path;
         const char *data = nullptr;
@@ -44,14 +44,14 @@ class FileWriterThread
         bool oldContentLost = false;
     };
 
-    static void Perform(Write &write);
+    static void Perform(Job &job);
     void WaitForWrites();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    Write m_write;
-    bool m_writeWaiting = false;
-    bool m_writeDone = false;
+    Job m_job;
+    bool m_jobWaiting = false;
+    bool m_jobDone = false;
     bool m_stopping = false;
     // Not joinable when the thread could not be started.
     std::thread m_thread;
