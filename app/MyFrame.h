@@ -108,6 +108,9 @@ class MyFrame : public wxFrame
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
+    // The outcome of a load: the document (empty after a failure), its report
+    // and whether its whole text was UTF-8.
+    void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
     wxString ChooseDocumentFile(long style);
     void AcceptDroppedDocuments();
 

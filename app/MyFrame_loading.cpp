@@ -121,11 +121,20 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
+    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     int textIsUtf8 = 0;
-    m_document = openDocumentReporting(FileNameBytes(path).c_str(), "System", &m_loadReport, &textIsUtf8);
+    const ElementHandle document =
+        openDocumentReporting(FileNameBytes(path).c_str(), "System", &report, &textIsUtf8);
+    TakeLoadedDocument(document, report, textIsUtf8 != 0);
+}
+
+void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8)
+{
+    m_document = document;
+    m_loadReport = report;
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8 != 0);
+        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8);
 }
 
 wxString MyFrame::LoadStatusText() const

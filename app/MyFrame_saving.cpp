@@ -189,12 +189,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
         return false;
     }
     if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
-    {
-        m_document = reloaded;
-        m_loadReport = report;
-        if (!m_document.isNull())
-            m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8 != 0);
-    }
+        TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
     else
         LoadDocument(m_parametersPath); // changed since it was written: read as it is now
     if (m_document.isNull())
