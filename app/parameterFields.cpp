@@ -154,13 +154,6 @@ bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *by
     return true;
 }
 
-std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding)
-{
-    std::string bytes;
-    FieldValueBytes(field, encoding, &bytes);
-    return bytes;
-}
-
 bool FieldIsEdited(wxWindow *field)
 {
     if (const auto *text = dynamic_cast<const ParameterTextField *>(field))

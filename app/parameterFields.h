@@ -81,8 +81,6 @@ class ParameterChoiceField : public wxComboBox
 // the first such character.
 bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *bytes,
                      wxUniChar *unwritable = nullptr);
-// The same as a string, empty for text that the encoding cannot hold.
-std::string FieldValueBytes(wxWindow *field, DocumentEncoding encoding);
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);

@@ -103,7 +103,7 @@ TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
     EXPECT_EQ(choicesOf(mode), (std::vector<wxString>{"slow", "fast", "fast"}));
     EXPECT_EQ(dynamic_cast<wxComboBox *>(mode)->GetSelection(), 1);
     EXPECT_TRUE(mode->HasFlag(wxCB_READONLY));
-    EXPECT_EQ(FieldValueBytes(mode, DocumentEncoding::Utf8), "fast");
+    EXPECT_EQ(valueBytes(mode, DocumentEncoding::Utf8), "fast");
 
     // "xml" is none of the entries: nothing is selected, and the field's
     // value stays "xml" until the user picks an entry.
@@ -111,11 +111,11 @@ TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(choicesOf(format), (std::vector<wxString>{"csv", "bin"}));
     EXPECT_EQ(format->GetSelection(), wxNOT_FOUND);
-    EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "xml");
+    EXPECT_EQ(valueBytes(format, DocumentEncoding::Utf8), "xml");
     pick(format, 1);
-    EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "bin");
+    EXPECT_EQ(valueBytes(format, DocumentEncoding::Utf8), "bin");
     pick(format, 0);
-    EXPECT_EQ(FieldValueBytes(format, DocumentEncoding::Utf8), "csv");
+    EXPECT_EQ(valueBytes(format, DocumentEncoding::Utf8), "csv");
 }
 
 TEST(PageBuilder, BlankFreeValuesGiveAnEmptyRedField)
@@ -276,8 +276,8 @@ TEST(PageBuilder, ShowsUtf8AndLegacyBytesAsTheirCharacters)
         EXPECT_EQ(choicesOf(childAt(panel, 4)), std::vector<wxString>{shown});
         EXPECT_EQ(describe(childAt(panel, 6)).content, "G" + shown);
         // Left alone, the fields give back the very bytes of the file.
-        EXPECT_EQ(FieldValueBytes(childAt(panel, 1), DocumentEncoding::Utf8), c.bytes);
-        EXPECT_EQ(FieldValueBytes(childAt(panel, 4), DocumentEncoding::Utf8), c.bytes);
+        EXPECT_EQ(valueBytes(childAt(panel, 1), DocumentEncoding::Utf8), c.bytes);
+        EXPECT_EQ(valueBytes(childAt(panel, 4), DocumentEncoding::Utf8), c.bytes);
     }
 }
 
@@ -288,13 +288,13 @@ TEST(PageBuilder, AnEditedFieldGivesItsTextInTheDocumentsEncoding)
     auto *value = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 0), 1));
     ASSERT_NE(value, nullptr);
     const DocumentEncoding cp1252 = DocumentEncoding::Windows1252;
-    EXPECT_EQ(FieldValueBytes(value, cp1252), "caf\xE9");
+    EXPECT_EQ(valueBytes(value, cp1252), "caf\xE9");
     value->SetValue(wxString::FromUTF8("café noir"));
-    EXPECT_EQ(FieldValueBytes(value, cp1252), "caf\xE9 noir");
-    EXPECT_EQ(FieldValueBytes(value, DocumentEncoding::Utf8), "caf\xC3\xA9 noir");
+    EXPECT_EQ(valueBytes(value, cp1252), "caf\xE9 noir");
+    EXPECT_EQ(valueBytes(value, DocumentEncoding::Utf8), "caf\xC3\xA9 noir");
     value->SetValue(wxString::FromUTF8("café"));
-    EXPECT_EQ(FieldValueBytes(value, DocumentEncoding::Utf8), "caf\xE9");
-    EXPECT_EQ(FieldValueBytes(childAt(page(*frame, 0), 0), cp1252), "");
+    EXPECT_EQ(valueBytes(value, DocumentEncoding::Utf8), "caf\xE9");
+    EXPECT_EQ(valueBytes(childAt(page(*frame, 0), 0), cp1252), "");
 }
 
 // A page taller than the screen scrolls, and the frame asks for no more

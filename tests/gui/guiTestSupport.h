@@ -6,6 +6,7 @@
 
 #include "MyFrame.h"
 #include "pageRows.h"
+#include "parameterFields.h"
 #include "scratchFolder.h"
 #include "windowDescriber.h"
 
@@ -149,6 +150,15 @@ inline void pick(wxComboBox *field, int entry)
     event.SetInt(entry);
     event.SetString(field->GetString(entry));
     field->ProcessWindowEvent(event);
+}
+
+// What a save takes from the field, empty for a window that is no field and
+// for text that the encoding cannot hold.
+inline std::string valueBytes(wxWindow *field, DocumentEncoding encoding)
+{
+    std::string bytes;
+    FieldValueBytes(field, encoding, &bytes);
+    return bytes;
 }
 
 inline wxString text(const char *utf8)

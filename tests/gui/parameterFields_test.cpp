@@ -68,7 +68,7 @@ TEST(ChoiceField, ShowsAnEntryOnlyWhenItIsTheValueExactly)
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->GetValue(), c.shown);
         EXPECT_EQ(field->GetSelection(), c.selection);
-        EXPECT_EQ(FieldValueBytes(field, DocumentEncoding::Utf8), c.value ? c.value : "");
+        EXPECT_EQ(valueBytes(field, DocumentEncoding::Utf8), c.value ? c.value : "");
         EXPECT_FALSE(FieldIsEdited(field));
     }
 }
