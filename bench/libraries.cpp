@@ -60,10 +60,10 @@ void oursRelease(void *tree)
 
 size_t oursWrite(const void *tree)
 {
-    int length = 0;
+    size_t length = 0;
     char *text = static_cast<const ElementHandle *>(tree)->serializeTree(1, &length);
     free(text);
-    return (size_t)length;
+    return length;
 }
 
 // ------------------------------------------------------------ pugixml

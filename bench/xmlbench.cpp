@@ -100,15 +100,15 @@ bool checkOurRoundTrip(const GeneratedDocument &doc, size_t *formattedBytes)
     ElementHandle root = parseDocumentText(doc.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_NONE)
         return fail("ours refused " + doc.label + ": " + parseErrorMessage(report.error));
-    int length = 0;
+    size_t length = 0;
     char *text = root.serializeTree(doc.formatted ? 1 : 0, &length);
-    bool same = text && doc.text == std::string(text, (size_t)length);
+    bool same = text && doc.text == std::string(text, length);
     free(text);
     if (!same)
         return fail(doc.label + " does not read back byte for byte through ours");
     text = root.serializeTree(1, &length);
     free(text);
-    *formattedBytes = (size_t)length;
+    *formattedBytes = length;
     return true;
 }
 

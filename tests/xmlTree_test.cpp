@@ -770,12 +770,13 @@ TEST(EmptyHandle, AnswersEmptyEverywhere)
         EXPECT_EQ(empty.attributeNamed("x", &cursor), nullptr);
         EXPECT_EQ(empty.replaceAttributeValue("x", "v", &cursor), nullptr);
         EXPECT_EQ(cursor, 0);
-        int length = -1;
+        size_t length = 1;
         EXPECT_EQ(empty.serializeTree(1, &length), nullptr);
-        EXPECT_EQ(length, 0);
-        length = -1;
+        EXPECT_EQ(length, 0u);
+        length = 1;
         EXPECT_EQ(empty.serializeTree(0, &length), nullptr);
-        EXPECT_EQ(length, 0);
+        EXPECT_EQ(length, 0u);
+        EXPECT_FALSE(empty.hasAttribute("x"));
         EXPECT_EQ(empty.serializeTree(1), nullptr);
     }
     EXPECT_TRUE(emptyHandle.isNull()) << "nothing above changed the shared empty handle";
