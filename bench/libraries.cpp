@@ -367,7 +367,7 @@ bool strlenFloor(const char *text, size_t size)
 } // namespace
 
 const Library libraries[] = {
-    {"ours", oursParseAndFree, oursParse, oursCount, oursRelease, oursWrite},
+    {OUR_LIBRARY, oursParseAndFree, oursParse, oursCount, oursRelease, oursWrite},
     {"pugixml", pugiParseAndFree, pugiParse, pugiCount, pugiRelease, pugiWrite},
     {"rapidxml", rapidParseAndFree, rapidParse, rapidCount, rapidRelease, nullptr},
     {"tinyxml2", tinyParseAndFree, tinyParse, tinyCount, tinyRelease, tinyWrite},
