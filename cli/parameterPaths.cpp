@@ -178,13 +178,15 @@ size_t EditDistance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
-// Up to three paths close to the address: a name alone is compared with the
-// names, a path with the paths.
+// Up to three paths close to the address, the closest first: a name alone is
+// compared with the names, a path with the paths. A third of the name's
+// characters may differ, at least one.
 std::vector<const ParameterEntry *> CloseEntries(const std::vector<ParameterEntry> &entries,
                                                  std::string_view address, bool nameOnly,
                                                  DocumentEncoding encoding)
 {
-    const size_t limit = std::max<size_t>(2, address.size() / 3);
+    const size_t nameLength = address.size() - (address.rfind('/') + 1);
+    const size_t limit = std::max<size_t>(1, nameLength / 3);
     std::vector<std::pair<size_t, const ParameterEntry *>> close;
     std::string printed;
     for (const ParameterEntry &entry : entries)
