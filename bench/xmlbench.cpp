@@ -15,6 +15,7 @@
 // ours byte for byte, that every peer that accepts a document finds the
 // same elements in it, and that the deep document sits exactly at our
 // nesting limit; a failed check ends it with status 1.
+#include "commandLine.h"
 #include "generate.h"
 #include "libraries.h"
 #include "measure.h"
@@ -554,6 +555,13 @@ int runBenchmark(const Settings &settings)
         fflush(stdout);
         ok = measureWholeProcesses(benches[1], settings, whole);
     }
+    CommandLineFigures commandLine;
+    if (ok)
+    {
+        printf("Measuring quorvex-params ...\n");
+        fflush(stdout);
+        ok = measureCommandLine(settings.runs, settings.quick, &commandLine);
+    }
     bool peakReset = resetPeakResident();
     for (const Bench &bench : benches)
         if (!bench.path.empty())
@@ -562,6 +570,7 @@ int runBenchmark(const Settings &settings)
     if (!ok)
         return 1;
     printReport(benches, settings, loadBefore, peakReset, whole);
+    printCommandLine(commandLine);
     return 0;
 }
 
@@ -584,6 +593,7 @@ int main(int argc, char **argv)
     Settings settings;
     settings.hugePages = hugePages;
     int runs = 0;
+    bool commandLineOnly = false; // only quorvex-params beside the checker
     for (int i = 1; i < argc; i++)
     {
         if (strcmp(argv[i], "--quick") == 0)
@@ -594,14 +604,26 @@ int main(int argc, char **argv)
         }
         else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
             runs = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--params") == 0)
+            commandLineOnly = true;
         else
         {
-            fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
+            fprintf(stderr,
+                    "usage: %s [--quick] [--runs N] [--params] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
                     argv[0]);
             return 2;
         }
     }
     if (runs > 0)
         settings.runs = runs;
+    if (commandLineOnly)
+    {
+        CommandLineFigures figures;
+        printf("Machine: %s\nLoad average (1, 5, 15 min): %s\n", machineLine().c_str(), loadAverage().c_str());
+        if (!measureCommandLine(settings.runs, settings.quick, &figures))
+            return 1;
+        printCommandLine(figures);
+        return 0;
+    }
     return runBenchmark(settings);
 }

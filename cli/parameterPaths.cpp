@@ -2,10 +2,11 @@
 
 #include "parameterDocument.h"
 
+#include <stdint.h>
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace
 {
@@ -34,16 +35,47 @@ struct PageCollector
     }
 };
 
-// Numbers the params that share a path, in document order.
+uint64_t HashBytes(uint64_t hash, const char *bytes)
+{
+    for (; *bytes; ++bytes)
+        hash = (hash ^ static_cast<unsigned char>(*bytes)) * 0x100000001B3ULL;
+    return (hash ^ 0xFF) * 0x100000001B3ULL; // the end of a part, so "ab"+"c" differs from "a"+"bc"
+}
+
+uint64_t PathHash(const ParameterEntry &entry)
+{
+    return HashBytes(HashBytes(HashBytes(0xCBF29CE484222325ULL, entry.page), entry.group), entry.name);
+}
+
+bool SamePath(const ParameterEntry &a, const ParameterEntry &b)
+{
+    return strcmp(a.name, b.name) == 0 && strcmp(a.group, b.group) == 0 && strcmp(a.page, b.page) == 0;
+}
+
+// Numbers the params that share a path, in document order. An open-addressing
+// table of the paths seen, each slot holding the last param of its path: a
+// large document has hundreds of thousands of params, and a map of path
+// strings took a fifth of a whole list.
 void CountOccurrences(std::vector<ParameterEntry> &entries)
 {
-    std::unordered_map<std::string, int> seen;
-    seen.reserve(entries.size());
-    std::string key;
-    for (ParameterEntry &entry : entries)
+    struct Slot
     {
-        key.assign(entry.page).append(1, '\0').append(entry.group).append(1, '\0').append(entry.name);
-        entry.occurrence = ++seen[key];
+        uint64_t hash;
+        size_t last; // the index of the path's last param so far, plus one; 0 when empty
+    };
+    size_t capacity = 16;
+    while (capacity < 2 * entries.size())
+        capacity *= 2;
+    std::vector<Slot> slots(capacity, Slot{0, 0});
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const uint64_t hash = PathHash(entries[i]);
+        size_t at = hash & (capacity - 1);
+        while (slots[at].last && !(slots[at].hash == hash && SamePath(entries[slots[at].last - 1], entries[i])))
+            at = (at + 1) & (capacity - 1);
+        if (slots[at].last)
+            entries[i].occurrence = entries[slots[at].last - 1].occurrence + 1;
+        slots[at] = Slot{hash, i + 1};
     }
 }
 
@@ -208,11 +240,24 @@ std::vector<const ParameterEntry *> CloseEntries(const std::vector<ParameterEntr
     return nearest;
 }
 
+// Counts a document's params, so that the entries are made in place once: a
+// handle copied by a growing vector costs two reference counts a param.
+struct RowCounter
+{
+    size_t rows = 0;
+    void Row(ElementHandle &, int) { ++rows; }
+    void GroupEnd(const ElementHandle &, int) {}
+};
+
 } // namespace
 
 std::vector<ParameterEntry> ListParameters(const ElementHandle &document)
 {
+    RowCounter counter;
+    for (int i = 0; !document.childAt(i).isNull(); ++i)
+        WalkPage(document.childAt(i), counter);
     std::vector<ParameterEntry> entries;
+    entries.reserve(counter.rows);
     for (int i = 0;; ++i)
     {
         const ElementHandle page = document.childAt(i);
