@@ -379,6 +379,12 @@ TEST_F(QuorvexParams, UsageAndLoadErrorsGoToStandardErrorWithStatusTwo)
     }
     EXPECT_EQ(scratch::readFile(broken), "<System>\n<P a='&nbsp;'/></System>");
 
+    programRun::Options full;
+    full.outputTarget = "/dev/full";
+    const programRun::Result unwritten = programRun::run(QUORVEX_PARAMS_PATH, {"list", good}, full);
+    EXPECT_EQ(unwritten.status, 2);
+    EXPECT_EQ(unwritten.err, "quorvex-params: cannot write to standard output: No space left on device\n");
+
     const programRun::Result help = params({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: quorvex-params list FILE [--json]\n", 0), 0u);
