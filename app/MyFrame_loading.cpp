@@ -2,6 +2,7 @@
 // building its pages.
 #include "MyFrame.h"
 
+#include "documentLoad.h"
 #include "fileNames.h"
 
 #include <wx/dnd.h>
@@ -30,17 +31,6 @@ std::string AbsolutePath(const std::string &path)
     if (absolute.back() != '/')
         absolute += '/';
     return absolute + path.substr(start);
-}
-
-// The loader's reason, with the place in the file where it has one.
-wxString LoadFailureReason(const ParseReport &report)
-{
-    wxString reason = wxString::FromUTF8(parseReportMessage(&report));
-    if (parseReportHasPosition(&report))
-        reason += wxString::Format(" at line %d, column %d", report.line, report.column);
-    if (report.error == PARSE_ERR_UNEXPECTED_END)
-        reason += ": the file may be cut off";
-    return reason;
 }
 
 // Parameters documents first, then anything, for a document named otherwise.
@@ -144,5 +134,5 @@ wxString MyFrame::LoadStatusText() const
     // Without a path there is no reason to give: nothing was asked for.
     if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";
-    return "ERROR: No XML file loaded! (" + LoadFailureReason(m_loadReport) + ")";
+    return "ERROR: No XML file loaded! (" + wxString::FromUTF8(LoadFailureReason(m_loadReport)) + ")";
 }

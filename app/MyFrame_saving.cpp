@@ -73,12 +73,6 @@ class PageValuesWriter
     size_t m_next = 0;
 };
 
-wxString UnwritableReason(wxUniChar character, DocumentEncoding encoding)
-{
-    return wxString::Format("cannot write \"%s\" (U+%04X) in %s", wxString(character),
-                            static_cast<unsigned>(character.GetValue()), EncodingName(encoding));
-}
-
 // The status text of a save that wrote nothing, and why.
 wxString NotCreatedMessage(const wxString &reason)
 {
@@ -118,7 +112,8 @@ bool MyFrame::SaveDocumentTo(wxString path)
         wxUniChar character;
         if (fields.Failed(&character))
         {
-            SetStatusText(NotCreatedMessage(UnwritableReason(character, m_documentEncoding)), 0);
+            const std::string reason = UnwritableReason(character.GetValue(), m_documentEncoding);
+            SetStatusText(NotCreatedMessage(wxString::FromUTF8(reason)), 0);
             return false;
         }
         builtValues[i] = fields.TakeValues();

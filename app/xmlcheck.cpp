@@ -9,13 +9,13 @@
 // to standard error. Exit status: 0 when the document loads (its text is on
 // standard output), 1 when it does not or the output cannot be made or
 // written, 2 on a usage error.
+#include "documentLoad.h"
 #include "heapSetup.h"
 #include "xmlParser.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 namespace
 {
@@ -114,24 +114,13 @@ void printRepair(void *path, const ParseRepairPlace *repair)
             parseRepairMessage(repair->kind), repair->line, repair->column);
 }
 
-// Loads the document. What the library prints on standard output while it
-// reads (an unknown entity) goes to standard error with the report.
+// Loads the document; its report and its repairs go to standard error.
 ElementHandle loadReporting(const Options &options)
 {
-    fflush(stdout);
-    int savedOutput = dup(STDOUT_FILENO);
-    if (savedOutput >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
     const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     report.repairListener = &repairs;
-    ElementHandle document = loadDocumentFile(options.path, options.tag, &report);
-    fflush(stdout);
-    if (savedOutput >= 0)
-    {
-        dup2(savedOutput, STDOUT_FILENO);
-        close(savedOutput);
-    }
+    ElementHandle document = LoadDocumentQuietly(options.path, options.tag, &report);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stderr, options.path, options.tag, &report, 0);
     return document;

@@ -15,6 +15,7 @@
 // ours byte for byte, that every peer that accepts a document finds the
 // same elements in it, and that the deep document sits exactly at our
 // nesting limit; a failed check ends it with status 1.
+#include "commandLine.h"
 #include "generate.h"
 #include "libraries.h"
 #include "measure.h"
@@ -564,6 +565,13 @@ int runBenchmark(const Settings &settings)
         fflush(stdout);
         ok = measureWholeProcesses(large, settings, whole);
     }
+    CommandLineFigures commandLine;
+    if (ok)
+    {
+        printf("Measuring quorvex-params ...\n");
+        fflush(stdout);
+        ok = measureCommandLine(settings.runs, settings.quick, &commandLine);
+    }
     bool peakReset = resetPeakResident();
     for (const Bench &bench : benches)
         if (!bench.path.empty())
@@ -572,6 +580,7 @@ int runBenchmark(const Settings &settings)
     if (!ok)
         return 1;
     printReport(benches, settings, loadBefore, peakReset, whole);
+    printCommandLine(commandLine);
     return 0;
 }
 
@@ -591,10 +600,23 @@ int main(int argc, char **argv)
     if (argc >= 3 && strcmp(argv[1], "--generate") == 0)
         return generateToStdout(argv[2], argc >= 4 ? argv[3] : nullptr);
 
+    // --params: only quorvex-params beside the checker. The other options are
+    // the ones every benchmark takes.
+    bool commandLineOnly = false;
+    std::vector<char *> shared(argv, argv + argc);
+    for (auto it = shared.begin() + 1; it != shared.end();)
+        if (strcmp(*it, "--params") == 0)
+        {
+            commandLineOnly = true;
+            it = shared.erase(it);
+        }
+        else
+            ++it;
     RunOptions options;
-    if (!parseRunOptions(argc, argv, &options))
+    if (!parseRunOptions(static_cast<int>(shared.size()), shared.data(), &options))
     {
-        fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
+        fprintf(stderr,
+                "usage: %s [--quick] [--runs N] [--params] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
                 argv[0]);
         return 2;
     }
@@ -608,5 +630,14 @@ int main(int argc, char **argv)
     }
     if (options.runs > 0)
         settings.runs = options.runs;
+    if (commandLineOnly)
+    {
+        CommandLineFigures figures;
+        printf("Machine: %s\nLoad average (1, 5, 15 min): %s\n", machineLine().c_str(), loadAverage().c_str());
+        if (!measureCommandLine(settings.runs, settings.quick, &figures))
+            return 1;
+        printCommandLine(figures);
+        return 0;
+    }
     return runBenchmark(settings);
 }

@@ -2,6 +2,7 @@
 
 #include "utf8.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace
@@ -150,4 +151,53 @@ bool AppendCharacterBytes(char32_t character, DocumentEncoding encoding, std::st
 {
     return encoding == DocumentEncoding::Windows1252 ? EncodeWindows1252(character, bytes)
                                                      : EncodeUtf8(character, bytes);
+}
+
+void AppendUtf8FromBytes(const char *bytes, size_t length, DocumentEncoding encoding, std::string &utf8)
+{
+    if (encoding == DocumentEncoding::Utf8)
+    {
+        utf8.append(bytes, length);
+        return;
+    }
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
+    for (const unsigned char *end = s + length; s < end; ++s)
+        if (*s < 0x80)
+            utf8 += static_cast<char>(*s);
+        else
+            EncodeUtf8(*s <= 0x9F ? WINDOWS_1252_HIGH[*s - 0x80] : char32_t(*s), utf8);
+}
+
+bool BytesFromUtf8(std::string_view utf8, DocumentEncoding encoding, std::string *bytes, char32_t *unwritable)
+{
+    if (encoding == DocumentEncoding::Utf8)
+    {
+        *bytes = std::string(utf8);
+        return true;
+    }
+    if (!isWellFormedUtf8(utf8.data(), utf8.size()))
+    {
+        *unwritable = REPLACEMENT_CHARACTER;
+        return false;
+    }
+    std::string encoded;
+    encoded.reserve(utf8.size());
+    for (char32_t c : CharactersFromBytes(utf8.data(), utf8.size(), DocumentEncoding::Utf8))
+        if (!AppendCharacterBytes(c, encoding, encoded))
+        {
+            *unwritable = c;
+            return false;
+        }
+    *bytes = std::move(encoded);
+    return true;
+}
+
+std::string UnwritableReason(char32_t character, DocumentEncoding encoding)
+{
+    std::string shown;
+    if (!EncodeUtf8(character, shown))
+        EncodeUtf8(REPLACEMENT_CHARACTER, shown);
+    char code[16];
+    snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+    return "cannot write \"" + shown + "\" (U+" + code + ") in " + EncodingName(encoding);
 }

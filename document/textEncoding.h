@@ -8,6 +8,7 @@
 #define QUORVEX_TEXTENCODING_H
 
 #include <string>
+#include <string_view>
 
 #include "xmlParser.h"
 
@@ -35,5 +36,19 @@ std::u32string CharactersFromBytes(const char *bytes, size_t length, DocumentEnc
 // Appends the character to `bytes` in the document's encoding. Returns false,
 // and appends nothing, when the encoding cannot hold it.
 bool AppendCharacterBytes(char32_t character, DocumentEncoding encoding, std::string &bytes);
+
+// Appends `length` bytes of the document as UTF-8: Windows-1252 is
+// converted, UTF-8 is copied as it is, bytes that are no valid UTF-8 included.
+void AppendUtf8FromBytes(const char *bytes, size_t length, DocumentEncoding encoding, std::string &utf8);
+
+// UTF-8 text in the document's encoding. A UTF-8 document takes the bytes as
+// they are. Returns false when the encoding cannot hold a character, or the
+// text is no valid UTF-8 (the character is then U+FFFD): `unwritable`
+// receives the first such character and `bytes` is left as it was.
+bool BytesFromUtf8(std::string_view utf8, DocumentEncoding encoding, std::string *bytes, char32_t *unwritable);
+
+// Why a character cannot be saved, in UTF-8:
+// `cannot write "Ω" (U+03A9) in Windows-1252`.
+std::string UnwritableReason(char32_t character, DocumentEncoding encoding);
 
 #endif

@@ -1,13 +1,11 @@
 // The command-line checker, run as a separate process: exit status, standard
 // output and standard error for documents, failures and usage errors.
 #include "xmlParser.h"
+#include "programRun.h"
 #include "scratchFolder.h"
 #include "xmlTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -17,50 +15,16 @@ using xmltest::dataPath;
 namespace
 {
 
-struct RunResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using RunResult = programRun::Result;
 
-std::string shellQuoted(const std::string &arg)
+struct RunOptions : programRun::Options
 {
-    std::string quoted = "'";
-    for (char ch : arg)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
-
-struct RunOptions
-{
-    const char *outputTarget = nullptr; // standard output elsewhere (such as /dev/full); `out` stays empty
-    std::string pipedFrom;              // a file whose bytes reach standard input through a pipe
     const char *program = XMLCHECK_PATH;
-    std::string environment;            // assignments put in front of the command
 };
 
-// Runs the checker with its output in files.
 RunResult runChecker(const std::vector<std::string> &args, const RunOptions &options = RunOptions())
 {
-    const char *outputTarget = options.outputTarget;
-    scratch::Folder folder("quorvex-xmlcheck");
-    std::string outPath = outputTarget ? std::string(outputTarget) : folder / "out";
-    std::string errPath = folder / "err";
-    std::string command = options.environment + " " + shellQuoted(options.program);
-    if (!options.pipedFrom.empty())
-        command = "cat " + shellQuoted(options.pipedFrom) + " | " + command;
-    for (const std::string &arg : args)
-        command += " " + shellQuoted(arg);
-    command += " >" + shellQuoted(outPath) + " 2>" + shellQuoted(errPath);
-
-    RunResult result;
-    int raw = system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (!outputTarget)
-        result.out = scratch::readFile(outPath);
-    result.err = scratch::readFile(errPath);
-    return result;
+    return programRun::run(options.program, args, options);
 }
 
 const char savedDocument[] = "<System>\n"

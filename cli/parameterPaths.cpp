@@ -1,0 +1,357 @@
+#include "parameterPaths.h"
+
+#include "parameterDocument.h"
+
+#include <stdint.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+
+namespace
+{
+
+const char *NameOf(const char *name)
+{
+    return name ? name : "";
+}
+
+// Collects a page's params with WalkPage, the order of the editor's rows; a
+// group is known only at its end, so its rows get it then.
+struct PageCollector
+{
+    std::vector<ParameterEntry> &entries;
+    const char *page;
+
+    void Row(ElementHandle &param, int)
+    {
+        entries.push_back({param, page, nullptr, NameOf(param.attributeNamed("name")), 1});
+    }
+    void GroupEnd(const ElementHandle &group, int rows)
+    {
+        const char *name = NameOf(group.elementName());
+        for (size_t i = entries.size() - rows; i < entries.size(); ++i)
+            entries[i].group = name;
+    }
+};
+
+uint64_t HashBytes(uint64_t hash, const char *bytes)
+{
+    for (; *bytes; ++bytes)
+        hash = (hash ^ static_cast<unsigned char>(*bytes)) * 0x100000001B3ULL;
+    return (hash ^ 0xFF) * 0x100000001B3ULL; // the end of a part, so "ab"+"c" differs from "a"+"bc"
+}
+
+uint64_t PathHash(const ParameterEntry &entry)
+{
+    return HashBytes(HashBytes(HashBytes(0xCBF29CE484222325ULL, entry.page), entry.group), entry.name);
+}
+
+bool SamePath(const ParameterEntry &a, const ParameterEntry &b)
+{
+    return strcmp(a.name, b.name) == 0 && strcmp(a.group, b.group) == 0 && strcmp(a.page, b.page) == 0;
+}
+
+// Numbers the params that share a path, in document order. An open-addressing
+// table of the paths seen, each slot holding the last param of its path: a
+// large document has hundreds of thousands of params, and a map of path
+// strings took a fifth of a whole list.
+void CountOccurrences(std::vector<ParameterEntry> &entries)
+{
+    struct Slot
+    {
+        uint64_t hash;
+        size_t last; // the index of the path's last param so far, plus one; 0 when empty
+    };
+    size_t capacity = 16;
+    while (capacity < 2 * entries.size())
+        capacity *= 2;
+    std::vector<Slot> slots(capacity, Slot{0, 0});
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const uint64_t hash = PathHash(entries[i]);
+        size_t at = hash & (capacity - 1);
+        while (slots[at].last && !(slots[at].hash == hash && SamePath(entries[slots[at].last - 1], entries[i])))
+            at = (at + 1) & (capacity - 1);
+        if (slots[at].last)
+            entries[i].occurrence = entries[slots[at].last - 1].occurrence + 1;
+        slots[at] = Slot{hash, i + 1};
+    }
+}
+
+void AppendEscaped(std::string &out, const char *bytes, DocumentEncoding encoding, bool pathPart)
+{
+    for (const char *s = bytes; *s; ++s)
+    {
+        const char c = *s;
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\' || (pathPart && (c == '/' || c == '[' || c == '=')))
+            out.append(1, '\\').append(1, c);
+        else if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            AppendUtf8FromBytes(s, 1, encoding, out);
+    }
+}
+
+// A path's part as given, with its escapes read. Stops at the first "/" or,
+// when `index` is given, at a final "[n]", whose number goes there.
+std::string UnescapedPart(std::string_view text, size_t *position, int *index)
+{
+    std::string part;
+    size_t &i = *position;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size())
+        {
+            const char next = text[++i];
+            if (next == 't')
+                part += '\t';
+            else if (next == 'n')
+                part += '\n';
+            else if (next == '/' || next == '[' || next == '=' || next == '\\')
+                part += next;
+            else
+                part.append(1, '\\').append(1, next);
+        }
+        else if (c == '/')
+            return part;
+        else if (c == '[' && text.back() == ']' && i + 2 < text.size() &&
+                 text.find_first_not_of("0123456789", i + 1) == text.size() - 1)
+        {
+            *index = atoi(std::string(text.substr(i + 1)).c_str());
+            i = text.size();
+            return part;
+        }
+        else
+            part += c;
+    }
+    return part;
+}
+
+struct ParsedAddress
+{
+    std::vector<std::string> parts; // as document bytes
+    int index = 0;                  // the n of a final [n]; 0 when there is none
+};
+
+bool ParseAddress(std::string_view text, DocumentEncoding encoding, ParsedAddress *address, std::string *reason)
+{
+    size_t position = 0;
+    do
+    {
+        std::string part = UnescapedPart(text, &position, &address->index);
+        std::string bytes;
+        char32_t unwritable = 0;
+        if (!BytesFromUtf8(part, encoding, &bytes, &unwritable))
+        {
+            *reason = UnwritableReason(unwritable, encoding);
+            return false;
+        }
+        address->parts.push_back(std::move(bytes));
+    } while (position++ < text.size());
+    return true;
+}
+
+bool SameBytes(const std::string &part, const char *bytes, bool anyCase)
+{
+    return anyCase ? strcasecmp(part.c_str(), bytes) == 0 : part == bytes;
+}
+
+bool Matches(const ParsedAddress &address, const ParameterEntry &entry, bool anyCase)
+{
+    const std::vector<std::string> &parts = address.parts;
+    // A full path without [n] names the first param of its path; a name alone
+    // names every param of that name unless [n] picks one.
+    if (address.index ? entry.occurrence != address.index : parts.size() == 3 && entry.occurrence != 1)
+        return false;
+    if (parts.size() == 1)
+        return SameBytes(parts[0], entry.name, anyCase);
+    return parts.size() == 3 && SameBytes(parts[0], entry.page, anyCase) &&
+           SameBytes(parts[1], entry.group, anyCase) && SameBytes(parts[2], entry.name, anyCase);
+}
+
+std::vector<const ParameterEntry *> Matching(const std::vector<ParameterEntry> &entries,
+                                             const ParsedAddress &address, bool anyCase)
+{
+    std::vector<const ParameterEntry *> found;
+    for (const ParameterEntry &entry : entries)
+        if (Matches(address, entry, anyCase))
+            found.push_back(&entry);
+    return found;
+}
+
+unsigned char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+
+// Edits (insert, delete, replace) between two strings, letter case aside.
+size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+    {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+        {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) != Lower(b[j - 1]))});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Up to three paths close to the address, the closest first: a name alone is
+// compared with the names, a path with the paths. A third of the name's
+// characters may differ, at least one.
+std::vector<const ParameterEntry *> CloseEntries(const std::vector<ParameterEntry> &entries,
+                                                 std::string_view address, bool nameOnly,
+                                                 DocumentEncoding encoding)
+{
+    const size_t nameLength = address.size() - (address.rfind('/') + 1);
+    const size_t limit = std::max<size_t>(1, nameLength / 3);
+    std::vector<std::pair<size_t, const ParameterEntry *>> close;
+    std::string printed;
+    for (const ParameterEntry &entry : entries)
+    {
+        printed.clear();
+        if (nameOnly)
+            AppendEscaped(printed, entry.name, encoding, true);
+        else
+            AppendPrintedPath(printed, entry, encoding);
+        const size_t distance = EditDistance(address, printed);
+        if (distance <= limit)
+            close.emplace_back(distance, &entry);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<const ParameterEntry *> nearest;
+    for (size_t i = 0; i < close.size() && i < 3; ++i)
+        nearest.push_back(close[i].second);
+    return nearest;
+}
+
+// Counts a document's params, so that the entries are made in place once: a
+// handle copied by a growing vector costs two reference counts a param.
+struct RowCounter
+{
+    size_t rows = 0;
+    void Row(ElementHandle &, int) { ++rows; }
+    void GroupEnd(const ElementHandle &, int) {}
+};
+
+} // namespace
+
+std::vector<ParameterEntry> ListParameters(const ElementHandle &document)
+{
+    RowCounter counter;
+    for (int i = 0; !document.childAt(i).isNull(); ++i)
+        WalkPage(document.childAt(i), counter);
+    std::vector<ParameterEntry> entries;
+    entries.reserve(counter.rows);
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle page = document.childAt(i);
+        if (page.isNull())
+            break;
+        PageCollector collector{entries, NameOf(page.elementName())};
+        WalkPage(page, collector);
+    }
+    CountOccurrences(entries);
+    return entries;
+}
+
+void AppendPrintedValue(std::string &out, const char *bytes, DocumentEncoding encoding)
+{
+    if (!IsBlankValue(bytes))
+        AppendEscaped(out, bytes, encoding, false);
+}
+
+void AppendPrintedPath(std::string &out, const ParameterEntry &entry, DocumentEncoding encoding)
+{
+    AppendEscaped(out, entry.page, encoding, true);
+    out += '/';
+    AppendEscaped(out, entry.group, encoding, true);
+    out += '/';
+    AppendEscaped(out, entry.name, encoding, true);
+    if (entry.occurrence > 1)
+        out.append(1, '[').append(std::to_string(entry.occurrence)).append(1, ']');
+}
+
+std::string PrintedPath(const ParameterEntry &entry, DocumentEncoding encoding)
+{
+    std::string path;
+    AppendPrintedPath(path, entry, encoding);
+    return path;
+}
+
+bool SplitAssignment(std::string_view argument, std::string_view *address, std::string_view *value)
+{
+    for (size_t i = 0; i < argument.size(); ++i)
+    {
+        if (argument[i] == '\\')
+            ++i;
+        else if (argument[i] == '=')
+        {
+            *address = argument.substr(0, i);
+            *value = argument.substr(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string UnescapedValue(std::string_view text)
+{
+    std::string value;
+    value.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '\\' && (next == 't' || next == 'n' || next == '\\'))
+        {
+            value += next == 't' ? '\t' : next == 'n' ? '\n' : '\\';
+            ++i;
+        }
+        else
+            value += text[i];
+    }
+    return value;
+}
+
+ResolvedAddress ResolveAddress(const std::vector<ParameterEntry> &entries, std::string_view address,
+                               DocumentEncoding encoding)
+{
+    ResolvedAddress resolved;
+    ParsedAddress parsed;
+    if (!ParseAddress(address, encoding, &parsed, &resolved.reason))
+    {
+        resolved.outcome = Resolution::Unwritable;
+        return resolved;
+    }
+    std::vector<const ParameterEntry *> found = Matching(entries, parsed, false);
+    if (found.empty())
+        found = Matching(entries, parsed, true);
+    if (found.size() == 1)
+    {
+        resolved.outcome = Resolution::Found;
+        resolved.entry = found[0];
+    }
+    else if (found.empty())
+        resolved.candidates = CloseEntries(entries, address, parsed.parts.size() == 1, encoding);
+    else
+    {
+        resolved.outcome = Resolution::Ambiguous;
+        resolved.candidates = std::move(found);
+    }
+    return resolved;
+}

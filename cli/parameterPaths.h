@@ -1,0 +1,74 @@
+// Parameters as the command line names them. A parameter's path is
+// Page/Group/Name; the second param of the same path is Page/Group/Name[2],
+// and so on, in document order. A name alone names the one param that has it.
+//
+// One escape rule for every part of a path: a backslash before "/", "[", "="
+// or "\" takes that character literally, and \t and \n stand for a tab and a
+// line feed, as they print. Values print with \t, \n and \\ only.
+#ifndef QUORVEX_PARAMETERPATHS_H
+#define QUORVEX_PARAMETERPATHS_H
+
+#include "textEncoding.h"
+#include "xmlParser.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One param of the document. The names point into the tree, which must
+// outlive the entry; a missing name attribute reads as "".
+struct ParameterEntry
+{
+    ElementHandle param;
+    const char *page;
+    const char *group;
+    const char *name;
+    int occurrence; // 1 for the first param of its path, 2 for the second, ...
+};
+
+// Every param of the document, in the order of the editor's pages and rows.
+std::vector<ParameterEntry> ListParameters(const ElementHandle &document);
+
+// Appends the document's bytes as the command line prints them: UTF-8, with
+// tabs, line feeds and backslashes escaped; a path's part also escapes "/",
+// "[" and "=".
+void AppendPrintedValue(std::string &out, const char *bytes, DocumentEncoding encoding);
+void AppendPrintedPath(std::string &out, const ParameterEntry &entry, DocumentEncoding encoding);
+std::string PrintedPath(const ParameterEntry &entry, DocumentEncoding encoding);
+
+// Splits "PARAM=VALUE" at the first "=" that no backslash escapes; false
+// when there is none.
+bool SplitAssignment(std::string_view argument, std::string_view *address, std::string_view *value);
+
+// A value as given on the command line: \t, \n and \\ read as what they
+// print; any other backslash stays.
+std::string UnescapedValue(std::string_view text);
+
+enum class Resolution
+{
+    // `entry` is the one parameter named.
+    Found,
+    // No parameter has the path; `candidates` holds up to three close ones.
+    Unknown,
+    // A name alone, or a name in other letter cases, names several; they are
+    // in `candidates`.
+    Ambiguous,
+    // The encoding of the document cannot hold a character of the path;
+    // `reason` says which.
+    Unwritable
+};
+
+struct ResolvedAddress
+{
+    Resolution outcome = Resolution::Unknown;
+    const ParameterEntry *entry = nullptr;
+    std::vector<const ParameterEntry *> candidates;
+    std::string reason;
+};
+
+// Finds the parameter that `address` (UTF-8, escaped) names. Each part
+// matches exactly; when nothing does, without regard to ASCII case.
+ResolvedAddress ResolveAddress(const std::vector<ParameterEntry> &entries, std::string_view address,
+                               DocumentEncoding encoding);
+
+#endif

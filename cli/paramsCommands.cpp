@@ -1,0 +1,459 @@
+#include "paramsCommands.h"
+
+#include "atomicFile.h"
+#include "documentLoad.h"
+#include "parameterDocument.h"
+#include "parameterPaths.h"
+#include "textEncoding.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace
+{
+
+// A loaded document with its encoding and its params.
+struct Document
+{
+    ElementHandle system;
+    DocumentEncoding encoding = DocumentEncoding::Utf8;
+    std::vector<ParameterEntry> entries;
+};
+
+void Complain(const std::string &message)
+{
+    fprintf(stderr, "quorvex-params: %s\n", message.c_str());
+}
+
+bool Load(const char *path, Document *document)
+{
+    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    int textIsUtf8 = 0;
+    document->system = LoadDocumentQuietly(path, "System", &report, &textIsUtf8);
+    if (document->system.isNull())
+    {
+        Complain(std::string(path) + ": " + LoadFailureReason(report));
+        return false;
+    }
+    document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0);
+    document->entries = ListParameters(document->system);
+    return true;
+}
+
+// Standard output through a buffer of our own, written in large pieces.
+class Output
+{
+  public:
+    std::string &text() { return m_text; }
+    void FlushIfLarge()
+    {
+        if (m_text.size() >= (1 << 20))
+            Flush();
+    }
+    bool Flush()
+    {
+        m_failed |= fwrite(m_text.data(), 1, m_text.size(), stdout) != m_text.size();
+        m_text.clear();
+        return !m_failed;
+    }
+    // The exit status of a command that wrote everything it had.
+    int Finish(int status)
+    {
+        if (!Flush() || fflush(stdout) != 0)
+        {
+            Complain(std::string("cannot write to standard output: ") + strerror(errno));
+            return EXIT_FAILED;
+        }
+        return status;
+    }
+
+  private:
+    std::string m_text;
+    bool m_failed = false;
+};
+
+// ---------------------------------------------------------------- JSON
+
+void AppendJsonString(std::string &out, const char *bytes, DocumentEncoding encoding)
+{
+    out += '"';
+    const char *text = bytes ? bytes : "";
+    // Bytes that are no UTF-8 become U+FFFD: JSON holds characters only.
+    for (char32_t c : CharactersFromBytes(text, strlen(text), encoding))
+    {
+        if (c == '"' || c == '\\')
+            out.append(1, '\\').append(1, static_cast<char>(c));
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20)
+        {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        }
+        else
+            AppendCharacterBytes(c, DocumentEncoding::Utf8, out);
+    }
+    out += '"';
+}
+
+void AppendJsonUtf8(std::string &out, const std::string &utf8)
+{
+    AppendJsonString(out, utf8.c_str(), DocumentEncoding::Utf8);
+}
+
+void AppendJsonOptions(std::string &out, const ElementHandle &param, DocumentEncoding encoding)
+{
+    int cursor = 0;
+    ElementHandle option = param.childNamed("option", &cursor);
+    if (option.isNull())
+        return;
+    out += ", \"options\": [";
+    for (bool first = true; !option.isNull(); option = param.childNamed("option", &cursor), first = false)
+    {
+        if (!first)
+            out += ", ";
+        AppendJsonString(out, option.attributeNamed("value"), encoding);
+    }
+    out += ']';
+}
+
+void AppendJsonEntry(std::string &out, const ParameterEntry &entry, DocumentEncoding encoding)
+{
+    const char *value = entry.param.attributeNamed("value");
+    out += "  {\"path\": ";
+    AppendJsonUtf8(out, PrintedPath(entry, encoding));
+    out += ", \"page\": ";
+    AppendJsonString(out, entry.page, encoding);
+    out += ", \"group\": ";
+    AppendJsonString(out, entry.group, encoding);
+    out += ", \"name\": ";
+    AppendJsonString(out, entry.name, encoding);
+    out += ", \"value\": ";
+    AppendJsonString(out, IsBlankValue(value) ? "" : value, encoding);
+    out += ", \"units\": ";
+    AppendJsonString(out, entry.param.attributeNamed("units"), encoding);
+    AppendJsonOptions(out, entry.param, encoding);
+    if (IsBlankValue(value))
+        out += ", \"blank\": true";
+    out += '}';
+}
+
+// ---------------------------------------------------------------- paths
+
+std::string Quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string QuotedPaths(const std::vector<const ParameterEntry *> &entries, DocumentEncoding encoding)
+{
+    std::string list;
+    for (const ParameterEntry *entry : entries)
+        list += (list.empty() ? "" : ", ") + Quoted(PrintedPath(*entry, encoding));
+    return list;
+}
+
+// The one parameter that `address` names, or null after saying why not.
+const ParameterEntry *Find(const Document &document, const char *address)
+{
+    const ResolvedAddress resolved = ResolveAddress(document.entries, address, document.encoding);
+    switch (resolved.outcome)
+    {
+    case Resolution::Found:
+        return resolved.entry;
+    case Resolution::Unknown:
+        Complain("no parameter " + Quoted(address) +
+                 (resolved.candidates.empty()
+                      ? std::string()
+                      : "; did you mean " + QuotedPaths(resolved.candidates, document.encoding) + "?"));
+        return nullptr;
+    case Resolution::Ambiguous:
+        Complain(Quoted(address) + " names " + std::to_string(resolved.candidates.size()) +
+                 " parameters: " + QuotedPaths(resolved.candidates, document.encoding));
+        return nullptr;
+    case Resolution::Unwritable:
+        Complain(Quoted(address) + ": " + resolved.reason);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- set
+
+std::vector<std::string> OptionValues(const ElementHandle &param)
+{
+    std::vector<std::string> values;
+    int cursor = 0;
+    for (ElementHandle option = param.childNamed("option", &cursor); !option.isNull();
+         option = param.childNamed("option", &cursor))
+        values.push_back(BytesOf(option.attributeNamed("value")));
+    return values;
+}
+
+std::string PrintedValue(const char *bytes, DocumentEncoding encoding)
+{
+    std::string printed;
+    AppendPrintedValue(printed, bytes, encoding);
+    return printed;
+}
+
+// A choice takes one of its options, as a pick in the editor does, or the
+// value it holds, as a choice left alone keeps it.
+bool ChoiceTakes(const ElementHandle &param, const std::vector<std::string> &options, const std::string &bytes)
+{
+    if (options.empty() || std::find(options.begin(), options.end(), bytes) != options.end())
+        return true;
+    const char *current = param.attributeNamed("value");
+    return StoredValue(bytes) == StoredValue(current ? current : "");
+}
+
+// The bytes that an assignment stores, or false after saying why it is refused.
+bool AcceptedAssignment(const Document &document, const char *argument, const ParameterEntry **entry,
+                        std::string *bytes)
+{
+    std::string_view address, given;
+    SplitAssignment(argument, &address, &given);
+    *entry = Find(document, std::string(address).c_str());
+    if (!*entry)
+        return false;
+    const std::string path = Quoted(PrintedPath(**entry, document.encoding));
+    const ElementHandle &param = (*entry)->param;
+    if (!param.attributeNamed("value"))
+    {
+        Complain(path + " has no value attribute to set");
+        return false;
+    }
+    char32_t unwritable = 0;
+    if (!BytesFromUtf8(UnescapedValue(given), document.encoding, bytes, &unwritable))
+    {
+        Complain(path + ": " + UnwritableReason(unwritable, document.encoding));
+        return false;
+    }
+    const std::vector<std::string> options = OptionValues(param);
+    if (!ChoiceTakes(param, options, *bytes))
+    {
+        std::string listed;
+        for (const std::string &option : options)
+            listed += (listed.empty() ? "" : ", ") + Quoted(PrintedValue(option.c_str(), document.encoding));
+        Complain(path + ": " + Quoted(std::string(given)) + " is not one of its options: " + listed);
+        return false;
+    }
+    return true;
+}
+
+// Saves as the editor's Save does: every page's values by the rule of a field
+// left alone, then the assigned ones, then the atomic write.
+bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::string>> &changes,
+          const char *target)
+{
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle page = document.system.childAt(i);
+        if (page.isNull())
+            break;
+        StoreUntouchedValues(page);
+    }
+    for (const auto &change : changes)
+    {
+        ElementHandle param = change.first;
+        StoreValue(param, change.second);
+    }
+    size_t length = 0;
+    char *text = document.system.serializeTree(1, &length);
+    if (!text)
+    {
+        Complain(std::string(target) + ": " + strerror(ENOMEM));
+        return false;
+    }
+    bool oldContentLost = false;
+    const bool written =
+        replaceFileContent(target, text, length, systemFileOperations, &oldContentLost);
+    const int error = errno;
+    free(text);
+    if (!written)
+        Complain(std::string(target) + ": " + strerror(error) +
+                 (oldContentLost ? "; the old content could not be put back" : ""));
+    return written;
+}
+
+// ---------------------------------------------------------------- diff
+
+struct PrintedParameter
+{
+    std::string path;
+    std::string value;
+};
+
+std::vector<PrintedParameter> Printed(const Document &document)
+{
+    std::vector<PrintedParameter> printed;
+    printed.reserve(document.entries.size());
+    for (const ParameterEntry &entry : document.entries)
+        printed.push_back({PrintedPath(entry, document.encoding),
+                           PrintedValue(entry.param.attributeNamed("value"), document.encoding)});
+    return printed;
+}
+
+enum class Difference
+{
+    Changed,
+    OnlyInFirst,
+    OnlyInSecond
+};
+
+void AppendDifference(std::string &out, Difference kind, const PrintedParameter &first,
+                      const PrintedParameter *second, const char *firstPath, const char *secondPath, bool json)
+{
+    if (json)
+    {
+        // Past the opening "[\n", an item was written before: separate them.
+        out += out.size() > 2 ? ",\n  {\"status\": " : "  {\"status\": ";
+        AppendJsonUtf8(out, kind == Difference::Changed       ? "changed"
+                            : kind == Difference::OnlyInFirst ? "only in FILE1"
+                                                              : "only in FILE2");
+        out += ", \"path\": ";
+        AppendJsonUtf8(out, first.path);
+        out += kind == Difference::OnlyInSecond ? ", \"new\": " : ", \"old\": ";
+        AppendJsonUtf8(out, first.value);
+        if (second)
+        {
+            out += ", \"new\": ";
+            AppendJsonUtf8(out, second->value);
+        }
+        out += '}';
+        return;
+    }
+    if (kind == Difference::Changed)
+        out += "changed " + first.path + ": " + first.value + " \u2192 " + second->value + "\n";
+    else
+        out += std::string("only in ") + (kind == Difference::OnlyInFirst ? firstPath : secondPath) + ": " +
+               first.path + "\n";
+}
+
+} // namespace
+
+int ListCommand(const char *path, bool json)
+{
+    Document document;
+    if (!Load(path, &document))
+        return EXIT_FAILED;
+    Output output;
+    std::string &out = output.text();
+    if (json)
+        out += "[\n";
+    for (size_t i = 0; i < document.entries.size(); ++i)
+    {
+        const ParameterEntry &entry = document.entries[i];
+        if (json)
+        {
+            AppendJsonEntry(out, entry, document.encoding);
+            out += i + 1 < document.entries.size() ? ",\n" : "\n";
+        }
+        else
+        {
+            AppendPrintedPath(out, entry, document.encoding);
+            out += '\t';
+            AppendPrintedValue(out, entry.param.attributeNamed("value"), document.encoding);
+            out += '\t';
+            const char *units = entry.param.attributeNamed("units");
+            AppendPrintedValue(out, units ? units : "", document.encoding);
+            out += '\n';
+        }
+        output.FlushIfLarge();
+    }
+    if (json)
+        out += "]\n";
+    return output.Finish(EXIT_DONE);
+}
+
+int GetCommand(const char *path, const char *address)
+{
+    Document document;
+    if (!Load(path, &document))
+        return EXIT_FAILED;
+    const ParameterEntry *entry = Find(document, address);
+    if (!entry)
+        return EXIT_FAILED;
+    Output output;
+    AppendPrintedValue(output.text(), entry->param.attributeNamed("value"), document.encoding);
+    output.text() += '\n';
+    return output.Finish(EXIT_DONE);
+}
+
+int SetCommand(const char *path, const std::vector<const char *> &assignments, const char *output)
+{
+    Document document;
+    if (!Load(path, &document))
+        return EXIT_FAILED;
+    // Every assignment is checked, so that all refusals are reported at once.
+    std::vector<std::pair<ElementHandle, std::string>> changes;
+    bool refused = false;
+    for (const char *assignment : assignments)
+    {
+        const ParameterEntry *entry = nullptr;
+        std::string bytes;
+        if (AcceptedAssignment(document, assignment, &entry, &bytes))
+            changes.emplace_back(entry->param, std::move(bytes));
+        else
+            refused = true;
+    }
+    if (refused)
+    {
+        Complain(std::string("nothing written to ") + (output ? output : path));
+        return EXIT_FAILED;
+    }
+    return Save(document, changes, output ? output : path) ? EXIT_DONE : EXIT_FAILED;
+}
+
+int DiffCommand(const char *firstPath, const char *secondPath, bool json)
+{
+    Document first, second;
+    if (!Load(firstPath, &first) || !Load(secondPath, &second))
+        return EXIT_FAILED;
+    const std::vector<PrintedParameter> firstParameters = Printed(first);
+    const std::vector<PrintedParameter> secondParameters = Printed(second);
+    std::unordered_map<std::string_view, const PrintedParameter *> inSecond;
+    for (const PrintedParameter &parameter : secondParameters)
+        inSecond.emplace(parameter.path, &parameter);
+
+    Output output;
+    std::string &out = output.text();
+    if (json)
+        out += "[\n";
+    bool differ = false;
+    for (const PrintedParameter &parameter : firstParameters)
+    {
+        const auto match = inSecond.find(parameter.path);
+        if (match == inSecond.end())
+            AppendDifference(out, Difference::OnlyInFirst, parameter, nullptr, firstPath, secondPath, json);
+        else if (match->second->value != parameter.value)
+            AppendDifference(out, Difference::Changed, parameter, match->second, firstPath, secondPath, json);
+        else
+        {
+            inSecond.erase(match);
+            continue;
+        }
+        if (match != inSecond.end())
+            inSecond.erase(match);
+        differ = true;
+    }
+    for (const PrintedParameter &parameter : secondParameters)
+        if (inSecond.count(parameter.path))
+        {
+            AppendDifference(out, Difference::OnlyInSecond, parameter, nullptr, firstPath, secondPath, json);
+            differ = true;
+        }
+    if (json)
+        out += differ ? "\n]\n" : "]\n";
+    return output.Finish(differ ? EXIT_DIFFERENT : EXIT_DONE);
+}
