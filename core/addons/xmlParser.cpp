@@ -1887,15 +1887,15 @@ static ReadOutcome readUntilEnd(FILE *file, size_t expected, char **bytes, size_
 
 // Reads the whole file, a regular one or anything else that opens for
 // reading, such as a pipe.
-static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size)
+// `status` receives the file's status as it was opened.
+static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size, struct stat *status)
 {
     FILE *file = fopen(path, "rb");
     if (!file)
         return READ_FAILED;
-    struct stat status;
     size_t expected = 64 * 1024;
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
-        expected = (size_t)status.st_size;
+    if (fstat(fileno(file), status) == 0 && S_ISREG(status->st_mode))
+        expected = (size_t)status->st_size;
     ReadOutcome outcome = treeWouldFit(expected) ? readUntilEnd(file, expected, bytes, size) : READ_TOO_LARGE;
     int reason = errno;
     fclose(file);
@@ -1969,11 +1969,15 @@ static ElementHandle loadReadBytes(const char *bytes, size_t size, const char *r
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8)
+                               int *textIsUtf8, FileBytesRead *kept)
 {
     char *bytes = nullptr;
     size_t size = 0;
-    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size) : READ_FAILED;
+    struct stat status;
+    memset(&status, 0, sizeof status);
+    if (kept)
+        *kept = FileBytesRead{nullptr, 0, status};
+    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size, &status) : READ_FAILED;
     if (outcome == READ_FAILED)
     {
         int reason = path ? errno : ENOENT;
@@ -1986,7 +1990,10 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
         return emptyHandle;
     }
     ElementHandle result = loadReadBytes(bytes, size, requiredTag, report, textIsUtf8);
-    free(bytes);
+    if (kept)
+        *kept = FileBytesRead{bytes, size, status};
+    else
+        free(bytes);
     return result;
 }
 
@@ -2036,12 +2043,12 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 }
 
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
-                                    int *textIsUtf8)
+                                    int *textIsUtf8, FileBytesRead *kept)
 {
     ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
     ParseReport &report = given ? *given : local;
     report = local;
-    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8);
+    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);
     return result;
