@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/fswatcher.h>
 #include <wx/modalhook.h>
 
 #include <unistd.h>
@@ -287,6 +288,81 @@ TEST(ChangedOnDisk, LookWaitsForAModalDialog)
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
     EXPECT_EQ("slow", modeField(*frame)->GetValue());
+}
+
+// A version loaded again keeps the window as the user left it: the page
+// shown, and the field with the focus.
+TEST(ChangedOnDisk, LoadedAgainWhereTheUserWas)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    FramePtr frame = frameWithDocument(folder, LOADED);
+    wxWindow *output = showPage(*frame, 1);
+    wxWindow *folderField = childAt(output, 1);
+    folderField->SetFocus();
+    otherValuesByRename(folder / "parameters.xml");
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+
+    EXPECT_EQ(1, frame->CurrentBook()->GetSelection());
+    EXPECT_EQ(folderField, childAt(page(*frame, 1), 1));
+    EXPECT_EQ("results", dynamic_cast<wxTextCtrl *>(folderField)->GetValue());
+    EXPECT_EQ(folderField, wxWindow::FindFocus());
+}
+
+// The window becoming active makes a look by contents, once the activation
+// has been handled.
+TEST(ChangedOnDisk, ActivationLooks)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    FramePtr frame = frameWithDocument(folder, LOADED);
+    const std::string path = folder / "parameters.xml";
+    otherValuesByRename(path);
+    wxActivateEvent activation(wxEVT_ACTIVATE, true, frame->GetId());
+    activation.SetEventObject(frame.get());
+    frame->ProcessWindowEvent(activation);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+}
+
+// Of the folder's events, those of other files (our own temporary files
+// among them) make no look; one of the file makes a look once the folder
+// has been quiet for a moment.
+TEST(ChangedOnDisk, OnlyTheFilesEventsCount)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    FramePtr frame = frameWithDocument(folder, LOADED);
+    // The display may activate the window meanwhile, and that look would find
+    // the change too.
+    frame->Bind(wxEVT_ACTIVATE, [](wxActivateEvent &) {});
+    const std::string path = folder / "parameters.xml";
+    const wxString loaded = statusText(*frame);
+    otherValuesByRename(path);
+    auto sendEvent = [&](int type, const std::string &name, const std::string &newName)
+    {
+        wxFileSystemWatcherEvent event(type, wxFileName(wxString::FromUTF8(folder / name)),
+                                       wxFileName(wxString::FromUTF8(folder / newName)));
+        frame->ProcessWindowEvent(event);
+    };
+    auto handleEventsFor = [](int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 10)
+        {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    };
+    sendEvent(wxFSW_EVENT_CREATE, ".parameters.xml.saving-Ab12Cd", "");
+    sendEvent(wxFSW_EVENT_MODIFY, "parameters.xml.result.txt", "");
+    sendEvent(wxFSW_EVENT_RENAME, "other.xml", "notes.xml");
+    handleEventsFor(800);
+    EXPECT_EQ(loaded, statusText(*frame));
+
+    sendEvent(wxFSW_EVENT_RENAME, ".parameters.xml.saving-Ab12Cd", "parameters.xml");
+    for (int waited = 0; waited < 5000 && statusText(*frame) == loaded; waited += 100)
+        handleEventsFor(100);
+    EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
 }
 
 } // namespace
