@@ -42,6 +42,15 @@ bool MyApp::OnInit()
     return true;
 }
 
+void MyApp::OnEventLoopEnter(wxEventLoopBase *loop)
+{
+    wxApp::OnEventLoopEnter(loop);
+    if (!loop->IsMain())
+        return;
+    if (MyFrame *frame = dynamic_cast<MyFrame *>(GetTopWindow()))
+        frame->StartWatching();
+}
+
 // The toolkit has removed its own options from the arguments it was given:
 // the first one it left is found among them again, and its system bytes are
 // the document's path.

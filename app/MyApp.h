@@ -16,6 +16,9 @@ class MyApp : public wxApp
     static int Run(MyApp *app, int argc, char **argv);
 
     bool OnInit() override;
+    // The main window starts watching its file once the main loop runs: a
+    // file system watcher needs the loop.
+    void OnEventLoopEnter(wxEventLoopBase *loop) override;
 
   protected:
     // The first argument that the toolkit left after taking its own options

@@ -38,7 +38,7 @@ int ShowModalForAnswer(wxMessageDialog &question)
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath),
-      m_runQuestion(ShowModalForAnswer)
+      m_runQuestion(ShowModalForAnswer), m_diskSettled(this, TIMER_DISK_SETTLED), m_modalDialogs(this)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -230,4 +230,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)
+    EVT_FSWATCHER(wxID_ANY, MyFrame::onFileSystemEvent)
+    EVT_TIMER(TIMER_DISK_SETTLED, MyFrame::onDiskSettled)
+    EVT_ACTIVATE(MyFrame::onActivate)
 wxEND_EVENT_TABLE()

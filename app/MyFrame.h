@@ -1,18 +1,24 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp, MyFrame_questions.cpp and MyFrame_launcher.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp and
+// MyFrame_watching.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
 #include <wx/frame.h>
+#include <wx/fswatcher.h>
+#include <wx/modalhook.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "atomicFile.h"
+#include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
@@ -34,7 +40,8 @@ enum
     CMD_SAVE = 6013,
     CMD_SAVE_AS = 6014,
     CMD_ABOUT = 6015,
-    WIN_TAB_BOOK = 6021
+    WIN_TAB_BOOK = 6021,
+    TIMER_DISK_SETTLED = 6060
 };
 
 class MyFrame : public wxFrame
@@ -88,10 +95,30 @@ class MyFrame : public wxFrame
     };
     ShownPages CurrentPages();
     // `pagesEncoding`: the encoding the shown pages were built in.
-    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
+    // `keepEdits`: an edited field keeps what the user typed or picked, and
+    // counts as edited against the new value; the pages must have the same
+    // rows in the same encoding.
+    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     bool SaveDocumentTo(wxString path);
+
+    // MyFrame_watching.cpp: another program's change of the current file.
+    // Watches the current file's folder from now on; the event loop must run.
+    void StartWatching();
+    // How a look at the file tells a change: by its stamp (a change of
+    // device, inode, size or times), or by its bytes, which a rewrite of the
+    // same size within one tick of the clock cannot fool.
+    enum class DiskLook
+    {
+        Stamp,
+        Contents
+    };
+    // Looks whether the current file changed on disk since it was last read
+    // or written, and acts on it: loads it again, asks first when there are
+    // edits, or says that it was removed or cannot be loaded. While a modal
+    // dialog is open, the look waits until it closes.
+    void CheckFileOnDisk(DiskLook look);
 
   private:
     // MyFrame.cpp
@@ -111,13 +138,28 @@ class MyFrame : public wxFrame
     // The outcome of a load: the document (empty after a failure), its report
     // and whether its whole text was UTF-8.
     void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
+    // A document read from its file but not taken yet, with what the file held.
+    struct DocumentRead
+    {
+        std::string path;
+        ElementHandle document; // empty after a failure
+        ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+        bool textIsUtf8 = false;
+        FileBytes bytes; // null when nothing could be read
+        size_t size = 0;
+        FileStamp stamp;
+    };
+    DocumentRead ReadDocumentFile(const wxString &path);
+    void TakeDocumentRead(DocumentRead &read);
+    // The loader's reason, with the place in the file where it has one.
+    static wxString LoadFailureReason(const ParseReport &report);
     wxString ChooseDocumentFile(long style);
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
     void ReplacePages(int selection);
-    void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
+    void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
     void RemoveAllPages();
     void BuildPage(size_t index);
 
@@ -131,10 +173,48 @@ class MyFrame : public wxFrame
     bool HasUnsavedEdits();
     bool SettleUnsavedEdits();
     bool MayReplaceFile(const wxString &path);
+    enum class ChangedFileAnswer
+    {
+        LoadKeepingEdits,
+        LoadDiscardingEdits,
+        KeepMyVersion
+    };
+    // `offerKeepingEdits`: the edits fit the new document.
+    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
+    bool MayReplaceChangedFile(const wxString &path);
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
     void onRun(wxCommandEvent &event);
+
+    // MyFrame_watching.cpp
+    void onFileSystemEvent(wxFileSystemWatcherEvent &event);
+    void onDiskSettled(wxTimerEvent &event);
+    void onActivate(wxActivateEvent &event);
+    void RememberReadFile(DocumentRead &read);
+    void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
+    void WatchCurrentFolder();
+    bool IsAboutWatchedFile(const wxFileName &path) const;
+    void TakeChangedFile();
+    bool EditsFit(const DocumentRead &read);
+    bool MayWriteOverFile(const wxString &path);
+
+    // Counts the program's open modal dialogs, so that a look at the file
+    // waits until they are closed, and then takes place.
+    class ModalDialogs : public wxModalDialogHook
+    {
+      public:
+        explicit ModalDialogs(MyFrame *frame) : m_frame(frame) { Register(); }
+        bool AnyOpen() const { return m_open > 0; }
+
+      protected:
+        int Enter(wxDialog *dialog) override;
+        void Exit(wxDialog *dialog) override;
+
+      private:
+        MyFrame *m_frame;
+        int m_open = 0;
+    };
 
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
@@ -166,6 +246,18 @@ class MyFrame : public wxFrame
     QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
     FileWriterThread m_fileWriter;
+
+    // The file as the last load read it or the last save wrote it.
+    FileVersion m_fileVersion;
+    // Made once the event loop runs; none in tests, which look directly.
+    std::unique_ptr<wxFileSystemWatcher> m_watcher;
+    std::vector<std::string> m_watchedFolders;
+    std::vector<std::string> m_watchedNames;
+    // Runs once the file's events have stopped for a moment.
+    wxTimer m_diskSettled;
+    ModalDialogs m_modalDialogs;
+    // A look came while a modal dialog was open.
+    bool m_diskLookWaiting = false;
 
     // What onIdle saw last: the book, its page count and its selection.
     wxNotebook *m_idleBook = nullptr;

@@ -111,11 +111,30 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    DocumentRead read = ReadDocumentFile(path);
+    TakeDocumentRead(read);
+}
+
+// Also keeps what the file held, for a later look to tell whether another
+// program changed it; the stamp is the one of the file as it was opened.
+MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
+{
+    DocumentRead read;
+    read.path = FileNameBytes(path);
+    FileBytesRead kept;
     int textIsUtf8 = 0;
-    const ElementHandle document =
-        openDocumentReporting(FileNameBytes(path).c_str(), "System", &report, &textIsUtf8);
-    TakeLoadedDocument(document, report, textIsUtf8 != 0);
+    read.document = openDocumentReporting(read.path.c_str(), "System", &read.report, &textIsUtf8, &kept);
+    read.textIsUtf8 = textIsUtf8 != 0;
+    read.bytes.reset(kept.bytes);
+    read.size = kept.size;
+    read.stamp = kept.bytes ? StampOfStatus(kept.status) : StampOfFile(read.path);
+    return read;
+}
+
+void MyFrame::TakeDocumentRead(DocumentRead &read)
+{
+    TakeLoadedDocument(read.document, read.report, read.textIsUtf8);
+    RememberReadFile(read);
 }
 
 void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8)
@@ -135,4 +154,14 @@ wxString MyFrame::LoadStatusText() const
     if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";
     return "ERROR: No XML file loaded! (" + wxString::FromUTF8(LoadFailureReason(m_loadReport)) + ")";
+}
+
+wxString MyFrame::LoadFailureReason(const ParseReport &report)
+{
+    wxString reason = wxString::FromUTF8(parseReportMessage(&report));
+    if (parseReportHasPosition(&report))
+        reason += wxString::Format(" at line %d, column %d", report.line, report.column);
+    if (report.error == PARSE_ERR_UNEXPECTED_END)
+        reason += ": the file may be cut off";
+    return reason;
 }

@@ -159,16 +159,25 @@ class PageBuilder
 };
 
 // Gives the fields of a built page the values of a page element with the
-// same rows (SameRows), as the page builder would show them.
+// same rows (SameRows), as the page builder would show them. With
+// `keepEdits`, an edited field keeps its text, now edited against the value.
 class SavedValuesShower
 {
   public:
-    SavedValuesShower(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding) {}
+    SavedValuesShower(wxWindow *content, DocumentEncoding encoding, bool keepEdits)
+        : m_windows(content), m_encoding(encoding), m_keepEdits(keepEdits)
+    {
+    }
 
     void Row(const ElementHandle &param, int)
     {
         wxWindow *field = m_windows.TakeRow().field;
         const char *value = param.attributeNamed("value");
+        if (m_keepEdits && FieldIsEdited(field))
+        {
+            KeepEditOver(field, value, m_encoding);
+            return;
+        }
         const wxString before = dynamic_cast<wxTextEntry *>(field)->GetValue();
         if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
             choice->ShowSavedValue(BytesOf(value));
@@ -183,6 +192,7 @@ class SavedValuesShower
   private:
     PageWindowWalk m_windows;
     DocumentEncoding m_encoding;
+    bool m_keepEdits;
 };
 
 // The same layout arithmetic over the tree alone, without windows.
@@ -302,13 +312,13 @@ MyFrame::ShownPages MyFrame::CurrentPages()
 
 // The same document again, after a save: the window keeps its size, place,
 // page and focus. The same pages keep their tabs and their built windows.
-void MyFrame::ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding)
+void MyFrame::ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     SetStatusText(LoadStatusText(), 0);
     if (m_document.isNull())
         return;
     if (PageNames(m_document) == shown.names)
-        RefreshPages(shown, pagesEncoding);
+        RefreshPages(shown, pagesEncoding, keepEdits);
     else
         ReplacePages(CurrentBook()->GetSelection());
 }
@@ -343,7 +353,7 @@ void MyFrame::ReplacePages(int selection)
 // cost more than the save itself. Otherwise the shown page is built again
 // where the user left it, and any other is emptied until it is next shown.
 // A document read in another encoding than the pages' shows other texts.
-void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding)
+void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     wxNotebook *book = CurrentBook();
     const bool sameEncoding = pagesEncoding == m_documentEncoding;
@@ -357,7 +367,7 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
         const ElementHandle pageElement = m_pagesDocument.childAt(index);
         if (sameEncoding && SameRows(shown.built[i], pageElement))
         {
-            SavedValuesShower fields(content, m_documentEncoding);
+            SavedValuesShower fields(content, m_documentEncoding, keepEdits);
             WalkPage(pageElement, fields);
         }
         else if (index == book->GetSelection())

@@ -1,6 +1,7 @@
 // MyFrame, the questions asked before typed values or a file are lost:
 // unsaved edits before the window closes or another document replaces
-// them, and an existing file before Save As writes over it.
+// them, an existing file before Save As writes over it, and a file that
+// another program changed, before it is loaded or written over.
 #include "MyFrame.h"
 
 #include "fileNames.h"
@@ -83,6 +84,41 @@ bool MyFrame::MayReplaceFile(const wxString &path)
         return true;
     wxMessageDialog question(this, ShownName(path) + " already exists. Replace it?", QUESTION_CAPTION,
                              wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    question.SetOKCancelLabels("Replace", "Cancel");
+    return m_runQuestion(question) == wxID_OK;
+}
+
+// Escape keeps the user's version. The default loads the file only where
+// the edits stay: a user typing Enter into a field when the question comes
+// must not lose them.
+MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits)
+{
+    const wxString message = ShownName(m_parametersPath) + " changed on disk.";
+    if (offerKeepingEdits)
+    {
+        wxMessageDialog question(this, message, QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        question.SetYesNoCancelLabels("Load It, Keep My Edits", "Load It, Discard My Edits", "Keep My Version");
+        switch (m_runQuestion(question))
+        {
+        case wxID_YES:
+            return ChangedFileAnswer::LoadKeepingEdits;
+        case wxID_NO:
+            return ChangedFileAnswer::LoadDiscardingEdits;
+        default:
+            return ChangedFileAnswer::KeepMyVersion;
+        }
+    }
+    wxMessageDialog question(this, message, QUESTION_CAPTION,
+                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
+    question.SetOKCancelLabels("Load It, Discard My Edits", "Keep My Version");
+    return m_runQuestion(question) == wxID_OK ? ChangedFileAnswer::LoadDiscardingEdits
+                                              : ChangedFileAnswer::KeepMyVersion;
+}
+
+bool MyFrame::MayReplaceChangedFile(const wxString &path)
+{
+    wxMessageDialog question(this, ShownName(path) + " changed on disk since it was loaded. Replace it?",
+                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
     return m_runQuestion(question) == wxID_OK;
 }

@@ -143,6 +143,13 @@ bool MyFrame::SaveDocumentTo(wxString path)
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
         return false;
     }
+    // As late as can be: a change that another program made since the last
+    // look is not written over unasked.
+    if (!MayWriteOverFile(path))
+    {
+        free(text);
+        return false;
+    }
     const bool saved = WriteAndReload(path, text, length);
     free(text);
     return saved;
@@ -183,8 +190,13 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
         SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
         return false;
     }
+    // The stamp before the comparison: a change after it shows as another stamp.
+    const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
     if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    {
         TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
+        RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
+    }
     else
         LoadDocument(m_parametersPath); // changed since it was written: read as it is now
     if (m_document.isNull())

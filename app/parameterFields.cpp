@@ -39,6 +39,14 @@ void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding enco
     m_valueBytes = BytesOf(value);
 }
 
+// The red of a blank value marks the param's value, not the typed text.
+void ParameterTextField::KeepEditOver(const char *value, DocumentEncoding encoding)
+{
+    m_builtText = ShownText(value, encoding);
+    MarkBlank(IsBlankValue(value));
+    m_valueBytes = BytesOf(value);
+}
+
 void ParameterTextField::MarkBlank(bool blank)
 {
     if (blank)
@@ -97,6 +105,12 @@ void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
     m_valueBytes = std::move(valueBytes);
     ShowValueEntry();
     m_picked = false;
+}
+
+// The options are the same, so the pick stays what it was.
+void ParameterChoiceField::KeepEditOver(std::string valueBytes)
+{
+    m_valueBytes = std::move(valueBytes);
 }
 
 void ParameterChoiceField::ShowValueEntry()
@@ -161,4 +175,12 @@ bool FieldIsEdited(wxWindow *field)
     if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
         return choice->IsEdited();
     return false;
+}
+
+void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding)
+{
+    if (auto *text = dynamic_cast<ParameterTextField *>(field))
+        text->KeepEditOver(value, encoding);
+    else if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        choice->KeepEditOver(BytesOf(value));
 }

@@ -33,6 +33,9 @@ class ParameterTextField : public wxTextCtrl
     // built from it would, but keeps the window with its caret and focus.
     // The param keeps having a value attribute, or having none.
     void ShowSavedValue(const char *value, DocumentEncoding encoding);
+    // After the file changed on disk: keeps what the user typed, which from
+    // now on counts as edited against `value`.
+    void KeepEditOver(const char *value, DocumentEncoding encoding);
 
   private:
     // For a param that has no value attribute: a save cannot store what would
@@ -61,6 +64,9 @@ class ParameterChoiceField : public wxComboBox
     // After a save: the value the param now holds, as a field built from it
     // would show it; the options are the same.
     void ShowSavedValue(std::string valueBytes);
+    // After the file changed on disk: keeps the picked entry, which from now
+    // on counts as edited against `valueBytes`.
+    void KeepEditOver(std::string valueBytes);
 
   private:
     void onPick(wxCommandEvent &event);
@@ -84,5 +90,9 @@ bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *by
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);
+
+// Makes a field's edit one against `value`, the param's new value attribute
+// (null when it has none); see KeepEditOver of either field.
+void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding);
 
 #endif

@@ -454,6 +454,46 @@ TEST(LoadDocumentFile, ReadsWhatOpensAndReportsWhyNot)
     }
 }
 
+// A caller that keeps what was read gets the file's own bytes (a UTF-16 file
+// unconverted) and the status of the file it read, also when the text does
+// not parse; a file that cannot be read gives none.
+TEST(LoadDocumentFile, HandsOverTheBytesItRead)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string broken = folder / "broken.xml";
+    scratch::writeFile(broken, "<System><page>");
+    struct KeptCase
+    {
+        std::string path;
+        bool loads;
+    };
+    const KeptCase cases[] = {
+        {dataPath("ascii.xml"), true},
+        {dataPath("utf16le_bom.xml"), true},
+        {broken, false},
+    };
+    for (const KeptCase &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        FileBytesRead kept;
+        ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+        EXPECT_EQ(c.loads, !loadDocumentFile(c.path.c_str(), "System", &report, nullptr, &kept).isNull());
+        ASSERT_NE(nullptr, kept.bytes);
+        EXPECT_EQ(scratch::readFile(c.path), std::string(kept.bytes, kept.size));
+        EXPECT_EQ(0, kept.bytes[kept.size]);
+        struct stat status;
+        ASSERT_EQ(0, stat(c.path.c_str(), &status));
+        EXPECT_EQ(status.st_ino, kept.status.st_ino);
+        EXPECT_EQ(status.st_size, kept.status.st_size);
+        free(kept.bytes);
+    }
+
+    FileBytesRead kept;
+    EXPECT_TRUE(loadDocumentFile((folder / "missing.xml").c_str(), "System", nullptr, nullptr, &kept).isNull());
+    EXPECT_EQ(nullptr, kept.bytes);
+}
+
 TEST(PrintParseReport, PositionOnlyWhereThereIsOne)
 {
     struct PrintCase

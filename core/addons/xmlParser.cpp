@@ -2063,15 +2063,15 @@ static ReadOutcome readUntilEnd(FILE *file, size_t expected, char **bytes, size_
 
 // Reads the whole file, a regular one or anything else that opens for
 // reading, such as a pipe.
-static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size)
+// `status` receives the file's status as it was opened.
+static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size, struct stat *status)
 {
     FILE *file = fopen(path, "rb");
     if (!file)
         return READ_FAILED;
-    struct stat status;
     size_t expected = 64 * 1024;
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
-        expected = (size_t)status.st_size;
+    if (fstat(fileno(file), status) == 0 && S_ISREG(status->st_mode))
+        expected = (size_t)status->st_size;
     ReadOutcome outcome = treeWouldFit(expected) ? readUntilEnd(file, expected, bytes, size) : READ_TOO_LARGE;
     int reason = errno;
     fclose(file);
@@ -2145,11 +2145,15 @@ static ElementHandle loadReadBytes(const char *bytes, size_t size, const char *r
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8)
+                               int *textIsUtf8, FileBytesRead *kept)
 {
     char *bytes = nullptr;
     size_t size = 0;
-    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size) : READ_FAILED;
+    struct stat status;
+    memset(&status, 0, sizeof status);
+    if (kept)
+        *kept = FileBytesRead{nullptr, 0, status};
+    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size, &status) : READ_FAILED;
     if (outcome == READ_FAILED)
     {
         int reason = path ? errno : ENOENT;
@@ -2162,7 +2166,10 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
         return emptyHandle;
     }
     ElementHandle result = loadReadBytes(bytes, size, requiredTag, report, textIsUtf8);
-    free(bytes);
+    if (kept)
+        *kept = FileBytesRead{bytes, size, status};
+    else
+        free(bytes);
     return result;
 }
 
@@ -2212,14 +2219,14 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 }
 
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
-                                    int *textIsUtf8)
+                                    int *textIsUtf8, FileBytesRead *kept)
 {
     ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
     ParseReport &report = given ? *given : local;
     const ParseRepairListener *listener = report.repairListener;
     report = local;
     report.repairListener = listener;
-    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8);
+    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);
     return result;

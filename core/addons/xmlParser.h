@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 // ---------------------------------------------------------------- tree records
 
@@ -279,11 +280,24 @@ void setSerializedTextLimit(size_t limit);
 // open at the end of the text, as in a file cut off (15), a NUL in the text
 // (16) and UTF-32 (17).
 
+// What a load read, for a caller that keeps it to compare the file with
+// later: the bytes as the file held them (before any UTF-16 conversion),
+// malloc'd with a 0 after the last one, and the file's status when it was
+// opened. `bytes` stays null when nothing could be read; otherwise the
+// caller frees it, whether the document loaded or not.
+struct FileBytesRead
+{
+    char *bytes;
+    size_t size;
+    struct stat status;
+};
+
 // `textIsUtf8`, when given, receives after a load that succeeds whether the
 // whole text read (after a UTF-16 conversion) is well-formed UTF-8 (utf8.h):
-// then so is every string of the tree, which holds pieces of it.
+// then so is every string of the tree, which holds pieces of it. `kept`,
+// when given, receives what was read.
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8 = nullptr);
+                               int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr);
 // Loads `size` bytes held in memory exactly as loadDocumentFile loads a file
 // with that content, and gives the same tree and report. `bytes[size]` must
 // be 0; the bytes stay the caller's.
@@ -292,7 +306,7 @@ ElementHandle loadDocumentText(const char *bytes, size_t size, const char *requi
 // Loads like loadDocumentFile and prints the report of a failure to standard
 // output (printParseReport); `report`, when given, receives it too.
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr,
-                                    int *textIsUtf8 = nullptr);
+                                    int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr);
 // The report's message: the system's reason for a file that could not be
 // opened or read, else the code's own message.
 const char *parseReportMessage(const ParseReport *report);

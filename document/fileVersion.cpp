@@ -1,0 +1,92 @@
+#include "fileVersion.h"
+
+#include "atomicFile.h"
+
+#include <errno.h>
+
+FileStamp StampOfStatus(const struct stat &status)
+{
+    FileStamp stamp;
+    stamp.presence = FileStamp::Present;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modified = status.st_mtim;
+    stamp.changed = status.st_ctim;
+    return stamp;
+}
+
+FileStamp StampOfFile(const std::string &path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0)
+        return StampOfStatus(status);
+    FileStamp stamp;
+    // A folder on the way that was removed or replaced by a file removes the
+    // file too; any other failure says nothing about it.
+    if (errno == ENOENT || errno == ENOTDIR)
+        stamp.presence = FileStamp::Absent;
+    return stamp;
+}
+
+namespace
+{
+bool SameTime(const struct timespec &first, const struct timespec &second)
+{
+    return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
+}
+} // namespace
+
+bool SameStamp(const FileStamp &first, const FileStamp &second)
+{
+    if (first.presence != second.presence)
+        return false;
+    if (first.presence != FileStamp::Present)
+        return true;
+    return first.device == second.device && first.inode == second.inode && first.size == second.size &&
+           SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
+}
+
+void FileVersion::Remember(const std::string &path, const FileStamp &stamp, FileBytes bytes, size_t size)
+{
+    m_path = path;
+    m_stamp = stamp;
+    m_bytes = std::move(bytes);
+    m_size = m_bytes ? size : 0;
+    m_noticed = FileStamp();
+}
+
+void FileVersion::Forget()
+{
+    Remember(std::string(), FileStamp(), nullptr, 0);
+}
+
+bool FileVersion::Names(const std::string &path) const
+{
+    if (!Known())
+        return false;
+    if (path == m_path)
+        return true;
+    const FileStamp other = StampOfFile(path);
+    const FileStamp own = StampOfFile(m_path);
+    return other.presence == FileStamp::Present && own.presence == FileStamp::Present &&
+           other.device == own.device && other.inode == own.inode;
+}
+
+DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
+{
+    *now = StampOfFile(m_path);
+    if (now->presence == FileStamp::Absent)
+        return DiskChange::Removed;
+    if (now->presence == FileStamp::Unknown)
+        return DiskChange::None;
+    const bool sameStamp = SameStamp(*now, m_stamp);
+    if (sameStamp && !compareContents)
+        return DiskChange::None;
+    if (!m_bytes)
+        return sameStamp ? DiskChange::None : DiskChange::Changed;
+    if (!fileHoldsExactly(m_path, m_bytes.get(), m_size))
+        return DiskChange::Changed;
+    m_stamp = *now;
+    return DiskChange::None;
+}
