@@ -160,8 +160,11 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // one takes its memory instead of memory the process has never touched, which
 // the system must first provide (a large document's save took half as long
 // again for it); only the built pages' elements stay, for the comparison of
-// their rows. Should the file not read back, the pages get the tree of the
-// text to build from, and stay as they were.
+// their rows. The loader's memory estimate may refuse the text although a
+// tree of it existed a moment ago: then the tree of the text is made without
+// it, and taken when the file holds that text. Should the file not read back
+// (changed since it was written), the document stays that tree, so that the
+// edits can be saved again, and the pages stay as they were, edits included.
 bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
 {
     m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
@@ -174,7 +177,8 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     int textIsUtf8 = 0;
     const ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
-    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", nullptr) : reloaded;
+    ParseReport writtenReport = {PARSE_ERR_NONE, 0, 0, 0};
+    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", &writtenReport) : reloaded;
 
     int error = 0;
     bool oldContentLost = false;
@@ -188,12 +192,19 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
         SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
         return false;
     }
-    if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
-        TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
-    else
+    if (!fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
         LoadDocument(m_parametersPath); // changed since it was written: read as it is now
+    else if (reloaded.isNull())
+        TakeLoadedDocument(written, writtenReport, false);
+    else
+        TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
     if (m_document.isNull())
+    {
+        SetStatusText(LoadStatusText(), 0);
+        m_document = written;
         m_pagesDocument = written;
+        return true;
+    }
     ReloadPages(shown, pagesEncoding);
     return true;
 }

@@ -168,10 +168,10 @@ TEST_F(SavingTest, SaveRightAfterLoadKeepsWhatOnlyASaveShows)
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\" \" "
          "units=\"m\"/>\n\t\t</G>\n\t</P>\n</System>\n",
          "|m"},
-        {"an empty units stays empty",
+        {"an empty units stays empty, and XML",
          "<System><P><G><param name=\"a\" value=\"1\" units=\"\"/></G></P></System>",
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"1\" "
-         "units/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "units=\"\"/>\n\t\t</G>\n\t</P>\n</System>\n",
          "1|"},
         {"UTF-16 is saved as UTF-8 with line feeds",
          utf16le(u"\uFEFF<System>\r\n<P>\r\n<G>\r\n<param name=\"\u00B5\" "
@@ -236,14 +236,19 @@ TEST_F(SavingTest, ParamWithoutValueKeepsNoneAndShowsEmptyAndRedAfterTheReload)
     FramePtr frame = load("<System><Page><Group>"
                           "<param name=\"NoValue\" units=\"m\"/>"
                           "<param name=\"Other\" value=\"1\"/>"
+                          "<param name=\"Bare\" value units=\"u\"/>"
+                          "<param name=\"Pick\"><option value=\"a\"/><option value=\"b\"/></param>"
                           "</Group></Page></System>");
     type(*frame, 0, "42");
     type(*frame, 1, "2");
+    type(*frame, 2, "7"); // a value attribute without value takes the typed text
+    EXPECT_FALSE(choiceField(*frame, 3)->IsEnabled()) << "no pick that the save would drop";
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"(none)", "2"}));
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"(none)", "2", "7", "(none)"}));
     EXPECT_EQ(scratch::readFile(path).find("42"), std::string::npos);
+    EXPECT_EQ(textField(*frame, 2)->GetValue(), "7");
     wxTextCtrl *field = textField(*frame, 0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue(), "");
@@ -1146,8 +1151,10 @@ struct CutOffAfterRename
 };
 
 // A save whose file does not read back leaves every page as it was: the
-// built ones keep their windows, and one never shown is built, when it is
-// shown, from what the save wrote. The status line says why nothing loaded.
+// built ones keep their windows and their edits, and one never shown is
+// built, when it is shown, from what the save wrote. The status line says why
+// nothing loaded, and the document stays what the save wrote, so that the
+// edits can still be saved.
 TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
 {
     FramePtr frame =
@@ -1166,14 +1173,44 @@ TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
     sendMenuCommand(*frame, CMD_SAVE);
 
     ASSERT_EQ(savedValues(cut.written), (std::vector<std::string>{"typed", "2", " "}));
-    EXPECT_TRUE(frame->Document().isNull());
+    EXPECT_EQ(treeValues(*frame, folder / "tree.xml"), savedValues(cut.written));
     EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file loaded! (")) << statusText(*frame);
     EXPECT_EQ(PageContent(frame->CurrentBook()->GetPage(0)), built);
     EXPECT_EQ(childAt(built, 1), typedField);
     EXPECT_EQ(typedField->GetValue(), "typed");
+    EXPECT_TRUE(FieldIsEdited(typedField)) << "the file does not hold it: Exit must still ask";
     wxWindow *neverShown = showPage(*frame, 1);
     ASSERT_NE(neverShown, nullptr);
     EXPECT_EQ(statesOf(neverShown), statesOpenedFrom(cut.written, 1));
+
+    frame->SetFileOperations(systemFileOperations);
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "2", " "}));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+}
+
+// The loader's memory estimate may refuse the read-back (memory grew short
+// since the open). The file then holds exactly the text written, whose tree
+// existed a moment ago: the document stays, and so does the next save.
+TEST_F(SavingTest, SaveWhoseReadBackTheEstimateRefusesKeepsTheDocument)
+{
+    FramePtr frame = load("<System><Page><G><param name='a' value='1'/><param name='b' value='2'/></G></Page></System>");
+    static size_t available;
+    available = scratch::readFile(path).size() * 4; // room for the text, not for the estimate of its tree
+    static const LoaderMemoryProbes probes = {[] { return available; }, [] { return SIZE_MAX; }};
+    setLoaderMemoryProbes(&probes);
+    type(*frame, 0, "typed");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+    const bool keptAfterFirst = !frame->Document().isNull();
+    type(*frame, 1, "again");
+    sendMenuCommand(*frame, CMD_SAVE);
+    setLoaderMemoryProbes(nullptr);
+
+    EXPECT_TRUE(keptAfterFirst);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "again"}));
+    EXPECT_FALSE(FieldIsEdited(textField(*frame, 1))) << "saved: nothing left to ask about";
 }
 
 } // namespace
