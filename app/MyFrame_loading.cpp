@@ -161,7 +161,7 @@ void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseRepor
     m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8);
+        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8, report.declaredEncoding);
 }
 
 wxString MyFrame::LoadStatusText() const

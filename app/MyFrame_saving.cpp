@@ -65,12 +65,16 @@ class PageValuesWriter
     explicit PageValuesWriter(const std::vector<std::string> &values) : m_values(values) {}
 
     // The same walk as the reader's, over the same element: one value a row.
-    void Row(ElementHandle &param, int) { StoreValue(param, m_values[m_next++]); }
+    void Row(ElementHandle &param, int) { m_stored = StoreValue(param, m_values[m_next++]) && m_stored; }
     void GroupEnd(const ElementHandle &, int) {}
+
+    // False when a value could not be stored.
+    bool Stored() const { return m_stored; }
 
   private:
     const std::vector<std::string> &m_values;
     size_t m_next = 0;
+    bool m_stored = true;
 };
 
 wxString UnwritableReason(wxUniChar character, DocumentEncoding encoding)
@@ -126,7 +130,9 @@ bool MyFrame::SaveDocumentTo(wxString path)
 
     // A page that was shown is written back from its fields. A page that
     // never was has none, and its values go back as if it had been shown and
-    // left untouched.
+    // left untouched. A value that cannot be stored fails the save, which
+    // would otherwise write the old one; the fields keep what was typed.
+    bool stored = true;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
@@ -136,13 +142,19 @@ bool MyFrame::SaveDocumentTo(wxString path)
         {
             PageValuesWriter values(builtValues[i]);
             WalkPage(pageElement, values);
+            stored = values.Stored() && stored;
         }
         else
-            StoreUntouchedValues(pageElement);
+            stored = StoreUntouchedValues(pageElement) && stored;
+    }
+    if (!stored)
+    {
+        SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
+        return false;
     }
 
     size_t length = 0;
-    char *text = m_document.serializeTree(1, &length);
+    char *text = SavedDocumentText(m_document, m_documentEncoding, &length);
     if (!text)
     {
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);

@@ -989,6 +989,82 @@ TEST_F(SavingTest, SaveShowsTheSavedValuesInTheSameWindowsAsOpeningTheFileWould)
     EXPECT_EQ(statesOf(content), statesOpenedFrom(path, 1));
 }
 
+// Whether xmllint, as any standard reader would, takes the file for XML.
+bool xmlReadersAccept(const std::string &path)
+{
+    return system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+// A file that other XML readers took before a save, they take after it, and
+// our own loader reads it back to the same pages. A Windows-1252 document is
+// saved with the declaration that says so; a UTF-8 one needs none.
+TEST_F(SavingTest, SavedFilesAreXmlToOtherReadersAndReadBackToTheSamePages)
+{
+    const struct
+    {
+        const char *what;
+        std::string loaded;
+        bool xmlBefore;
+        const char *savedStart;
+    } cases[] = {
+        {"empty attributes", "<System><P><G><param name='a' value='1' units=''/><param name='b' value=''/></G></P></System>",
+         true, "<System>\n"},
+        {"Windows-1252 from an ISO-8859-1 declaration",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<System><P><G><param name='T' value='20' units='\260C'/>"
+         "<param name='L' value='5' units='\265m'/></G></P></System>",
+         true, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>\n"},
+        {"Windows-1252 without declaration", "<System><P><G><param name='T' value='20 \260C'/></G></P></System>",
+         false, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>\n"},
+        {"UTF-16 in", utf16le(u"\uFEFF<?xml version='1.0' encoding='UTF-16'?><System><P><G><param name='\u00B5' "
+                              u"value='1' units='\u00B0C'/></G></P></System>"),
+         true, "<System>\n"},
+        {"entities", "<System><P><G><param name='q' value='a &lt; b &amp; &quot;c&quot; &apos;d&apos;'/></G></P>"
+                     "x &gt; y</System>",
+         true, "<System>\n"},
+        {"comments and CDATA", "<System><!-- note --><P><G><![CDATA[raw <x>]]><param value='1'/></G></P></System>", true,
+         "<System>\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string original = writeDocument(folder, "original.xml", c.loaded);
+        EXPECT_EQ(xmlReadersAccept(original), c.xmlBefore);
+        FramePtr frame = load(c.loaded);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+        EXPECT_EQ(scratch::readFile(path).rfind(c.savedStart, 0), 0u) << scratch::readFile(path);
+        EXPECT_TRUE(xmlReadersAccept(path)) << scratch::readFile(path);
+        EXPECT_EQ(statesOpenedFrom(path, 0), statesOpenedFrom(original, 0));
+    }
+}
+
+// A UTF-8 document with one stray Latin-1 byte is still UTF-8: its units show
+// as they are, and typed text is saved in UTF-8. The stray byte shows as
+// U+FFFD and stays as it is while its field is untouched.
+TEST_F(SavingTest, AStrayByteLeavesAUtf8DocumentUtf8)
+{
+    FramePtr frame = load(u8"<System><!-- f\xF6o --><P><G>"
+                          u8"<param name='Size' value='3' units='µm'/>"
+                          u8"<param name='Heat' value='20' units='°C'/>"
+                          u8"<param name='Density' value='1' units='kg·m⁻³'/>"
+                          "<param name='Stray' value='a\366b'/>"
+                          "</G></P></System>");
+    wxWindow *shown = page(*frame, 0);
+    EXPECT_EQ(describe(childAt(shown, 2)).content, text(u8"µm"));
+    EXPECT_EQ(describe(childAt(shown, 8)).content, text(u8"kg·m⁻³"));
+    EXPECT_EQ(describe(childAt(shown, 10)).content, text(u8"a\uFFFDb"));
+    type(*frame, 0, text(u8"5 µ"));
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{u8"5 µ", "20", "1", "a\366b"}));
+    type(*frame, 3, textField(*frame, 3)->GetValue() + "c");
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(savedValues(path)[3], u8"a\uFFFDbc") << "an edited field is saved as shown";
+}
+
 struct RowsCase
 {
     const char *what;
@@ -1060,13 +1136,14 @@ TEST_F(SavingTest, ReloadKeepsBuiltWindowsOnlyForTheSameRows)
     }
 }
 
-// A save can change how the document is read: here the one byte that is no
-// UTF-8 is typed away, and the name's two bytes then read as "é", not as "Ã©".
-// The pages show the new reading, as opening the file would.
-TEST_F(SavingTest, SaveThatChangesTheEncodingShowsThePagesInTheNewOne)
+// A save keeps how the document is read: a Windows-1252 document is saved
+// with the declaration that says so, and stays Windows-1252 when the bytes
+// that are no UTF-8 (more than its UTF-8 characters) are typed away. The
+// name's two bytes still read as "Ã©", as opening the saved file reads them.
+TEST_F(SavingTest, SaveKeepsTheDocumentsEncodingThroughItsDeclaration)
 {
     FramePtr frame = load("<System><P><G><param name='Caf\xC3\xA9' value='ok'/></G></P>"
-                          "<Q><G><param name='Caf\xC3\xA9' value='\xB5s'/></G></Q></System>");
+                          "<Q><G><param name='Caf\xC3\xA9' value='\xB5\xB5\xB5s'/></G></Q></System>");
     wxWindow *content = showPage(*frame, 1);
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(childAt(content, 0)->GetLabel(), text("Caf\xC3\x83\xC2\xA9"));
@@ -1074,13 +1151,11 @@ TEST_F(SavingTest, SaveThatChangesTheEncodingShowsThePagesInTheNewOne)
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    wxNotebook *book = frame->CurrentBook();
-    wxWindow *shown = PageContent(book->GetPage(1));
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(childAt(shown, 0)->GetLabel(), text("Caf\xC3\xA9"));
-    EXPECT_EQ(statesOf(shown), statesOpenedFrom(path, 1));
-    // The page read the old way waits for its next showing.
-    EXPECT_EQ(PageContent(book->GetPage(0)), nullptr);
+    EXPECT_EQ(scratch::readFile(path).rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>", 0), 0u);
+    wxWindow *shown = PageContent(frame->CurrentBook()->GetPage(1));
+    EXPECT_EQ(shown, content) << "the same reading keeps the windows";
+    EXPECT_EQ(childAt(content, 0)->GetLabel(), text("Caf\xC3\x83\xC2\xA9"));
+    EXPECT_EQ(statesOf(content), statesOpenedFrom(path, 1));
 }
 
 struct ReloadCase
