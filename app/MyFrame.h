@@ -151,8 +151,6 @@ class MyFrame : public wxFrame
     };
     DocumentRead ReadDocumentFile(const wxString &path);
     void TakeDocumentRead(DocumentRead &read);
-    // The loader's reason, with the place in the file where it has one.
-    static wxString LoadFailureReason(const ParseReport &report);
     wxString ChooseDocumentFile(long style);
     void AcceptDroppedDocuments();
 
@@ -221,6 +219,9 @@ class MyFrame : public wxFrame
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
     ParseReport m_loadReport = {PARSE_ERR_NONE, 0, 0, 0};
+    // Why the editor would not read the last path itself (a named pipe, a
+    // device), or empty.
+    wxString m_loadRefusal;
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;

@@ -118,9 +118,12 @@ void MyFrame::onRun(wxCommandEvent &)
     // Before the save, so that a relative document path is written where the
     // simulator, started in this folder, will look for it.
     wxSetWorkingDirectory(wxPathOnly(m_executablePath));
-    // A failed save has put its reason in the status line; starting the
-    // simulator on an old or missing file would hide it.
-    if (!SaveDocumentTo(m_parametersPath))
+    // Without edits the file already holds the document: it runs as it is,
+    // so that a read-only reference document can be run. A failed save has
+    // put its reason in the status line; starting the simulator on an old or
+    // missing file would hide it. Without a document the save refuses.
+    const bool mustSave = m_document.isNull() || HasUnsavedEdits();
+    if (mustSave && !SaveDocumentTo(m_parametersPath))
         return;
 
     // An argument vector, not a command line: no quoting, so no character in

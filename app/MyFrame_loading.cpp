@@ -9,6 +9,7 @@
 #include <wx/filedlg.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -31,6 +32,25 @@ std::string AbsolutePath(const std::string &path)
     if (absolute.back() != '/')
         absolute += '/';
     return absolute + path.substr(start);
+}
+
+// The first repair the parser made inside System, after the load's text: the
+// document loaded, but may hide what its author meant. Nothing for a clean one.
+wxString RepairWarning(const ParseReport &report)
+{
+    if (report.repairCount == 0)
+        return wxString();
+    return wxString::Format(" Warning: %s at line %d.", parseRepairMessage(report.firstRepair.kind),
+                            report.firstRepair.line);
+}
+
+// Whether something other than a regular file is at `path`. A named pipe
+// would hold the window in its open until some other program writes to it,
+// and a device may never end; stat opens neither.
+bool IsOtherThanRegularFile(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // Parameters documents first, then anything, for a document named otherwise.
@@ -111,6 +131,13 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
+    if (IsOtherThanRegularFile(FileNameBytes(path)))
+    {
+        const ParseReport none = {PARSE_ERR_NONE, 0, 0, 0};
+        TakeLoadedDocument(ElementHandle(), none, false);
+        m_loadRefusal = "not a regular file";
+        return;
+    }
     DocumentRead read = ReadDocumentFile(path);
     TakeDocumentRead(read);
 }
@@ -141,27 +168,20 @@ void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseRepor
 {
     m_document = document;
     m_loadReport = report;
+    m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8);
+        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8, report.declaredEncoding);
 }
 
 wxString MyFrame::LoadStatusText() const
 {
     if (!m_document.isNull())
-        return DisplayedFileName(m_parametersPath) + " loaded.";
+        return DisplayedFileName(m_parametersPath) + " loaded." + RepairWarning(m_loadReport);
+    if (!m_loadRefusal.empty())
+        return "ERROR: No XML file loaded! (" + m_loadRefusal + ")";
     // Without a path there is no reason to give: nothing was asked for.
     if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";
     return "ERROR: No XML file loaded! (" + wxString::FromUTF8(LoadFailureReason(m_loadReport)) + ")";
-}
-
-wxString MyFrame::LoadFailureReason(const ParseReport &report)
-{
-    wxString reason = wxString::FromUTF8(parseReportMessage(&report));
-    if (parseReportHasPosition(&report))
-        reason += wxString::Format(" at line %d, column %d", report.line, report.column);
-    if (report.error == PARSE_ERR_UNEXPECTED_END)
-        reason += ": the file may be cut off";
-    return reason;
 }

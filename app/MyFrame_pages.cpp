@@ -60,11 +60,19 @@ int ValueInset(wxWindow *field)
     return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
 }
 
+// The param's value as its field takes it: a value attribute written without
+// one is an empty value, to be typed into; null only for a param without.
+const char *FieldValueOf(const ElementHandle &param)
+{
+    const char *value = param.attributeNamed("value");
+    return !value && param.hasAttribute("value") ? "" : value;
+}
+
 // The whole value as the field's tooltip where its column cuts it. The field
 // of a param without a value (`value` null) keeps the tooltip that says so.
 void ShowWholeValueIfCut(wxWindow *field, const char *value)
 {
-    if (!value && !dynamic_cast<ParameterChoiceField *>(field))
+    if (!value)
         return;
     ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field));
 }
@@ -94,7 +102,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
                         DocumentEncoding encoding)
 {
     const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
-    const char *value = param.attributeNamed("value");
+    const char *value = FieldValueOf(param);
     int cursor = 0;
     ElementHandle option = param.childNamed("option", &cursor);
     if (option.isNull())
@@ -108,7 +116,10 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+    auto *field = new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+    if (!value)
+        field->ShowParamWithoutValue();
+    return field;
 }
 
 // Creates a page's windows in the order of WalkPage, at the fixed layout.
@@ -134,7 +145,7 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        ShowWholeValueIfCut(row.field, param.attributeNamed("value"));
+        ShowWholeValueIfCut(row.field, FieldValueOf(param));
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         if (!name.empty())
@@ -172,7 +183,7 @@ class SavedValuesShower
     void Row(const ElementHandle &param, int)
     {
         wxWindow *field = m_windows.TakeRow().field;
-        const char *value = param.attributeNamed("value");
+        const char *value = FieldValueOf(param);
         if (m_keepEdits && FieldIsEdited(field))
         {
             KeepEditOver(field, value, m_encoding);

@@ -65,12 +65,16 @@ class PageValuesWriter
     explicit PageValuesWriter(const std::vector<std::string> &values) : m_values(values) {}
 
     // The same walk as the reader's, over the same element: one value a row.
-    void Row(ElementHandle &param, int) { StoreValue(param, m_values[m_next++]); }
+    void Row(ElementHandle &param, int) { m_stored = StoreValue(param, m_values[m_next++]) && m_stored; }
     void GroupEnd(const ElementHandle &, int) {}
+
+    // False when a value could not be stored.
+    bool Stored() const { return m_stored; }
 
   private:
     const std::vector<std::string> &m_values;
     size_t m_next = 0;
+    bool m_stored = true;
 };
 
 // The status text of a save that wrote nothing, and why.
@@ -121,7 +125,9 @@ bool MyFrame::SaveDocumentTo(wxString path)
 
     // A page that was shown is written back from its fields. A page that
     // never was has none, and its values go back as if it had been shown and
-    // left untouched.
+    // left untouched. A value that cannot be stored fails the save, which
+    // would otherwise write the old one; the fields keep what was typed.
+    bool stored = true;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
@@ -131,13 +137,19 @@ bool MyFrame::SaveDocumentTo(wxString path)
         {
             PageValuesWriter values(builtValues[i]);
             WalkPage(pageElement, values);
+            stored = values.Stored() && stored;
         }
         else
-            StoreUntouchedValues(pageElement);
+            stored = StoreUntouchedValues(pageElement) && stored;
+    }
+    if (!stored)
+    {
+        SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
+        return false;
     }
 
     size_t length = 0;
-    char *text = m_document.serializeTree(1, &length);
+    char *text = SavedDocumentText(m_document, m_documentEncoding, &length);
     if (!text)
     {
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
@@ -162,8 +174,11 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // one takes its memory instead of memory the process has never touched, which
 // the system must first provide (a large document's save took half as long
 // again for it); only the built pages' elements stay, for the comparison of
-// their rows. Should the file not read back, the pages get the tree of the
-// text to build from, and stay as they were.
+// their rows. The loader's memory estimate may refuse the text although a
+// tree of it existed a moment ago: then the tree of the text is made without
+// it, and taken when the file holds that text. Should the file not read back
+// (changed since it was written), the document stays that tree, so that the
+// edits can be saved again, and the pages stay as they were, edits included.
 bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
 {
     m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
@@ -176,7 +191,8 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     int textIsUtf8 = 0;
     const ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
-    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", nullptr) : reloaded;
+    ParseReport writtenReport = {PARSE_ERR_NONE, 0, 0, 0};
+    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", &writtenReport) : reloaded;
 
     int error = 0;
     bool oldContentLost = false;
@@ -192,15 +208,23 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     }
     // The stamp before the comparison: a change after it shows as another stamp.
     const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    if (!fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+        LoadDocument(m_parametersPath); // changed since it was written: read as it is now
+    else
     {
-        TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
+        if (reloaded.isNull())
+            TakeLoadedDocument(written, writtenReport, false);
+        else
+            TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
         RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
     }
-    else
-        LoadDocument(m_parametersPath); // changed since it was written: read as it is now
     if (m_document.isNull())
+    {
+        SetStatusText(LoadStatusText(), 0);
+        m_document = written;
         m_pagesDocument = written;
+        return true;
+    }
     ReloadPages(shown, pagesEncoding);
     return true;
 }

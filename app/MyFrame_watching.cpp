@@ -5,6 +5,7 @@
 #include "MyFrame.h"
 
 #include "atomicFile.h"
+#include "documentLoad.h"
 #include "fileNames.h"
 #include "parameterDocument.h"
 
@@ -175,7 +176,7 @@ void MyFrame::TakeChangedFile()
     const wxString shownPath = DisplayedFileName(m_parametersPath);
     if (read.document.isNull())
     {
-        SetStatusText(shownPath + " changed on disk but cannot be loaded: " + LoadFailureReason(read.report), 0);
+        SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
         return;
     }
     bool keepEdits = false;

@@ -5,6 +5,9 @@
 
 namespace
 {
+// The tooltip of a field whose param has no value attribute.
+const char WITHOUT_VALUE_TIP[] = "The file gives this parameter no value.";
+
 // What a free parameter's field shows: nothing for a blank value.
 wxString ShownText(const char *value, DocumentEncoding encoding)
 {
@@ -73,7 +76,7 @@ bool ParameterTextField::IsEdited() const
 void ParameterTextField::ShowParamWithoutValue()
 {
     SetEditable(false);
-    SetToolTip("The file gives this parameter no value.");
+    SetToolTip(WITHOUT_VALUE_TIP);
 }
 
 namespace
@@ -132,6 +135,12 @@ void ParameterChoiceField::ShowNoEntry()
         return;
     SetSelection(wxNOT_FOUND);
     ChangeValue(wxEmptyString);
+}
+
+void ParameterChoiceField::ShowParamWithoutValue()
+{
+    Disable();
+    SetToolTip(WITHOUT_VALUE_TIP);
 }
 
 void ParameterChoiceField::onPick(wxCommandEvent &event)

@@ -61,6 +61,9 @@ class ParameterChoiceField : public wxComboBox
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the user picked an entry whose bytes differ from the value.
     bool IsEdited() const;
+    // For a param that has no value attribute: a save could not store a
+    // pick, so the list takes none and says why.
+    void ShowParamWithoutValue();
     // After a save: the value the param now holds, as a field built from it
     // would show it; the options are the same.
     void ShowSavedValue(std::string valueBytes);

@@ -42,7 +42,7 @@ bool Load(const char *path, Document *document)
         Complain(std::string(path) + ": " + LoadFailureReason(report));
         return false;
     }
-    document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0);
+    document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0, report.declaredEncoding);
     document->entries = ListParameters(document->system);
     return true;
 }
@@ -228,7 +228,7 @@ bool AcceptedAssignment(const Document &document, const char *argument, const Pa
         return false;
     const std::string path = Quoted(PrintedPath(**entry, document.encoding));
     const ElementHandle &param = (*entry)->param;
-    if (!param.attributeNamed("value"))
+    if (!param.hasAttribute("value"))
     {
         Complain(path + " has no value attribute to set");
         return false;
@@ -256,20 +256,21 @@ bool AcceptedAssignment(const Document &document, const char *argument, const Pa
 bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::string>> &changes,
           const char *target)
 {
+    bool stored = true;
     for (int i = 0;; ++i)
     {
         const ElementHandle page = document.system.childAt(i);
         if (page.isNull())
             break;
-        StoreUntouchedValues(page);
+        stored = StoreUntouchedValues(page) && stored;
     }
     for (const auto &change : changes)
     {
         ElementHandle param = change.first;
-        StoreValue(param, change.second);
+        stored = StoreValue(param, change.second) && stored;
     }
     size_t length = 0;
-    char *text = document.system.serializeTree(1, &length);
+    char *text = stored ? SavedDocumentText(document.system, document.encoding, &length) : nullptr;
     if (!text)
     {
         Complain(std::string(target) + ": " + strerror(ENOMEM));

@@ -92,6 +92,20 @@ std::string readLinkText(const std::string &link, off_t sizeHint)
     }
 }
 
+// The kernel's rule for links in shared folders (protected_symlinks): in a
+// sticky folder that anyone may write, such as /tmp, a link is followed only
+// when it is ours or the folder owner's, so that another user's link cannot
+// send a save to a file of ours.
+bool mayFollowLink(const std::string &link, const struct stat &linkStatus)
+{
+    struct stat folder;
+    const std::string folderPath = folderOf(link);
+    if (stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0)
+        return false;
+    const bool sharedSticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !sharedSticky || linkStatus.st_uid == geteuid() || linkStatus.st_uid == folder.st_uid;
+}
+
 // Six letters or digits. The file is created exclusively, so any name is
 // safe; randomness only keeps two saves from trying the same names.
 std::string randomSuffix()
@@ -127,13 +141,10 @@ int createTemporary(const std::string &target, mode_t mode, const FileOperations
 }
 
 // Hands the replacement the owner and group of the file it replaces. Only
-// root may give a file away, and others only to a group they belong to; a
-// replacement that cannot get them stays ours, which is still a sound save.
-void keepOwnerWherePermitted(int fd, const struct stat &existing)
+// root may give a file away, and others only to a group they belong to.
+bool keepOwnerAndGroup(int fd, const struct stat &existing)
 {
-    bool ownerAndGroupKept = fchown(fd, existing.st_uid, existing.st_gid) == 0;
-    if (!ownerAndGroupKept && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0)
-        return; // neither: the replacement stays ours
+    return fchown(fd, existing.st_uid, existing.st_gid) == 0;
 }
 
 const char ACCESS_LIST_ATTRIBUTE[] = "system.posix_acl_access";
@@ -170,9 +181,8 @@ void copyExtendedAttributes(const std::string &from, int to)
 // Gives the replacement what the file it replaces carries besides its bytes.
 bool takeOverAttributes(int fd, const std::string &target, const struct stat &existing)
 {
-    // Ownership first: changing it clears set-user and set-group bits. The
-    // mode last: it must win over the mode bits that an ACL carries.
-    keepOwnerWherePermitted(fd, existing);
+    // Ownership is already taken (changing it clears set-user and set-group
+    // bits). The mode last: it must win over the mode bits that an ACL carries.
     copyExtendedAttributes(target, fd);
     return fchmod(fd, existing.st_mode & 07777) == 0;
 }
@@ -362,6 +372,11 @@ std::string resolveSaveTarget(const std::string &path)
             return current;
         if (hop == MAX_LINK_HOPS)
             break;
+        if (!mayFollowLink(current, status))
+        {
+            errno = EACCES;
+            return std::string();
+        }
         std::string linkText = readLinkText(current, status.st_size);
         if (linkText.empty())
             return std::string();
@@ -405,6 +420,15 @@ bool replaceFileContent(const std::string &path, const char *data, size_t size,
         if (exists && (errno == EACCES || errno == EPERM))
             return writeInPlace(target, data, size, operations, oldContentLost);
         return false;
+    }
+    // Another user's file that its mode or an access list lets us write: a
+    // replacement of ours would take it from its owner, who might then no
+    // longer read it. Written in place, as in a sticky folder.
+    if (exists && !keepOwnerAndGroup(fd, existing))
+    {
+        close(fd);
+        unlink(temporary.c_str());
+        return writeInPlace(target, data, size, operations, oldContentLost);
     }
 
     bool written = (!exists || takeOverAttributes(fd, target, existing)) &&

@@ -12,9 +12,11 @@ struct UntouchedValues
     void Row(ElementHandle &param, int)
     {
         const char *value = param.attributeNamed("value");
-        StoreValue(param, value ? value : "");
+        stored = StoreValue(param, value ? value : "") && stored;
     }
     void GroupEnd(const ElementHandle &, int) {}
+
+    bool stored = true;
 };
 
 bool SameAttribute(const ElementHandle &a, const ElementHandle &b, const char *name)
@@ -58,7 +60,7 @@ bool SameOption(const ElementHandle &option, const ElementHandle &otherOption)
 bool SameRow(const ElementHandle &param, const ElementHandle &otherParam)
 {
     return SameAttribute(param, otherParam, "name") && SameAttribute(param, otherParam, "units") &&
-           !param.attributeNamed("value") == !otherParam.attributeNamed("value") &&
+           param.hasAttribute("value") == otherParam.hasAttribute("value") &&
            SameChildren(param, otherParam, "option", SameOption);
 }
 
@@ -98,19 +100,23 @@ std::string_view StoredValue(std::string_view bytes)
     return kept ? bytes.substr(0, kept) : std::string_view(" ");
 }
 
-void StoreValue(ElementHandle &param, std::string_view bytes)
+bool StoreValue(ElementHandle &param, std::string_view bytes)
 {
     const std::string_view value = StoredValue(bytes);
     const char *current = param.attributeNamed("value");
     // Most values are already stored as they are: an equal value is neither
     // copied nor written. A bare value attribute (no text at all) gets the
-    // blank value; a missing one stays missing.
-    if (!current || value != current)
-        param.replaceAttributeValue("value", std::string(value).c_str());
+    // blank value; a missing one stays missing, which is no failure.
+    if (current && value == current)
+        return true;
+    if (!param.hasAttribute("value"))
+        return true;
+    return param.replaceAttributeValue("value", std::string(value).c_str()) != nullptr;
 }
 
-void StoreUntouchedValues(const ElementHandle &pageElement)
+bool StoreUntouchedValues(const ElementHandle &pageElement)
 {
     UntouchedValues untouched;
     WalkPage(pageElement, untouched);
+    return untouched.stored;
 }

@@ -55,11 +55,13 @@ bool IsBlankValue(const char *value);
 std::string_view StoredValue(std::string_view bytes);
 
 // Writes a field's bytes into the param's value by that rule. A param without
-// a value stays without.
-void StoreValue(ElementHandle &param, std::string_view bytes);
+// a value stays without. False when the value could not be copied (out of
+// memory): the param then keeps its old value.
+bool StoreValue(ElementHandle &param, std::string_view bytes);
 
 // Writes back a page that has no fields, because it was never shown: every
-// value as if its field had been left untouched.
-void StoreUntouchedValues(const ElementHandle &pageElement);
+// value as if its field had been left untouched. False when a value could
+// not be stored.
+bool StoreUntouchedValues(const ElementHandle &pageElement);
 
 #endif

@@ -3,6 +3,7 @@
 #include "utf8.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace
@@ -19,11 +20,6 @@ const char32_t WINDOWS_1252_HIGH[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
 };
-
-bool IsValidUtf8(const char *bytes)
-{
-    return !bytes || isWellFormedUtf8(bytes, strlen(bytes));
-}
 
 std::u32string DecodeUtf8(const unsigned char *s, const unsigned char *end)
 {
@@ -100,31 +96,115 @@ bool EncodeWindows1252(char32_t c, std::string &out)
     return false;
 }
 
-bool SubtreeIsUtf8(const ElementData *element)
+// How much of a text reads as UTF-8 beyond ASCII, and how much does not.
+struct Utf8Tally
 {
-    if (!IsValidUtf8(element->name))
-        return false;
-    for (int i = 0; i < element->attributeCount; ++i)
-        if (!IsValidUtf8(element->attributes[i].name) || !IsValidUtf8(element->attributes[i].value))
-            return false;
-    for (int i = 0; i < element->textCount; ++i)
-        if (!IsValidUtf8(element->texts[i]))
-            return false;
-    for (int i = 0; i < element->clearCount; ++i)
-        if (!IsValidUtf8(element->clears[i].value))
-            return false;
-    for (int i = 0; i < element->childCount; ++i)
-        if (!SubtreeIsUtf8(element->children[i]))
-            return false;
-    return true;
+    size_t sequences = 0;    // valid sequences of two bytes or more
+    size_t invalidBytes = 0; // bytes that begin no valid sequence
+};
+
+void TallyUtf8(const char *bytes, Utf8Tally &tally)
+{
+    if (!bytes)
+        return;
+    for (const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes); *s;)
+    {
+        if (*s < 0x80)
+        {
+            ++s;
+            continue;
+        }
+        const int length = utf8SequenceLength(s);
+        if (length == 0)
+        {
+            ++tally.invalidBytes;
+            ++s;
+            continue;
+        }
+        ++tally.sequences;
+        s += length;
+    }
 }
+
+void TallySubtree(const ElementData *element, Utf8Tally &tally)
+{
+    TallyUtf8(element->name, tally);
+    for (int i = 0; i < element->attributeCount; ++i)
+    {
+        TallyUtf8(element->attributes[i].name, tally);
+        TallyUtf8(element->attributes[i].value, tally);
+    }
+    for (int i = 0; i < element->textCount; ++i)
+        TallyUtf8(element->texts[i], tally);
+    for (int i = 0; i < element->clearCount; ++i)
+        TallyUtf8(element->clears[i].value, tally);
+    for (int i = 0; i < element->childCount; ++i)
+        TallySubtree(element->children[i], tally);
+}
+
+// An encoding's name as it compares: ASCII letters in lower case, and no
+// "-", "_" or blank, so that "ISO_8859-1" and "iso88591" are the same name.
+std::string SpellingOf(const char *name)
+{
+    std::string spelling;
+    for (const char *c = name; *c; ++c)
+        if (*c != '-' && *c != '_' && *c != ' ')
+            spelling += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    return spelling;
+}
+
+// The encoding a declaration names, if it is one of ours.
+bool DeclaredEncoding(const char *declared, DocumentEncoding *encoding)
+{
+    if (!declared || !*declared)
+        return false;
+    const std::string spelling = SpellingOf(declared);
+    if (spelling == "utf8")
+    {
+        *encoding = DocumentEncoding::Utf8;
+        return true;
+    }
+    for (const char *name : {"windows1252", "cp1252", "iso88591", "latin1", "usascii"})
+        if (spelling == name)
+        {
+            *encoding = DocumentEncoding::Windows1252;
+            return true;
+        }
+    return false;
+}
+
+// What names a Windows-1252 document's encoding for other readers.
+const char WINDOWS_1252_DECLARATION[] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
 } // namespace
 
-DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8)
+DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8, const char *declared)
 {
-    if (textIsUtf8 || system.isNull() || SubtreeIsUtf8(system.record()))
+    DocumentEncoding encoding;
+    if (DeclaredEncoding(declared, &encoding))
+        return encoding;
+    if (textIsUtf8 || system.isNull())
         return DocumentEncoding::Utf8;
-    return DocumentEncoding::Windows1252;
+    Utf8Tally tally;
+    TallySubtree(system.record(), tally);
+    return tally.sequences >= tally.invalidBytes ? DocumentEncoding::Utf8 : DocumentEncoding::Windows1252;
+}
+
+char *SavedDocumentText(const ElementHandle &system, DocumentEncoding encoding, size_t *length)
+{
+    char *text = system.serializeTree(1, length);
+    if (!text || encoding != DocumentEncoding::Windows1252)
+        return text;
+    const size_t declarationLength = sizeof WINDOWS_1252_DECLARATION - 1;
+    char *declared = static_cast<char *>(realloc(text, declarationLength + *length + 1));
+    if (!declared)
+    {
+        free(text);
+        return nullptr;
+    }
+    memmove(declared + declarationLength, declared, *length + 1);
+    memcpy(declared, WINDOWS_1252_DECLARATION, declarationLength);
+    *length += declarationLength;
+    return declared;
 }
 
 const char *EncodingName(DocumentEncoding encoding)

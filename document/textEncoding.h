@@ -19,12 +19,26 @@ enum class DocumentEncoding
     Windows1252
 };
 
-// UTF-8 when every string of the element's subtree (names, attributes, text,
-// comments and other verbatim sections) is valid UTF-8, else Windows-1252.
-// Nothing outside the subtree counts, nor does a declared encoding.
-// `textIsUtf8`: the whole text the tree was read from is UTF-8 (the loader
-// says so), which decides it without a walk over the tree.
-DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8 = false);
+// The document's encoding, by these rules in turn:
+// - the encoding that the declaration names (`declared`, as the loader's
+//   report gives it), when it is one of ours in any spelling: UTF-8, or
+//   Windows-1252 for windows-1252, cp1252, ISO-8859-1, latin1 and US-ASCII;
+// - UTF-8 when the strings of the element's subtree (names, attributes,
+//   text, comments and other clear sections) hold at least as many valid
+//   multi-byte UTF-8 sequences as bytes that are no part of valid UTF-8, so
+//   that one stray byte does not turn every "µ" into "Âµ";
+// - else Windows-1252.
+// Nothing outside the subtree counts. `textIsUtf8`: the whole text the tree
+// was read from is UTF-8 (the loader says so), which decides the count
+// without a walk over the tree.
+DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIsUtf8 = false,
+                                        const char *declared = nullptr);
+
+// The text a save writes: the element serialized with tabs and line feeds,
+// after the declaration that names a Windows-1252 document's encoding
+// (UTF-8, XML's default, needs none). A new malloc'd buffer, or null when
+// memory runs out; `length` receives its length without terminator.
+char *SavedDocumentText(const ElementHandle &system, DocumentEncoding encoding, size_t *length);
 
 // The encoding's name as users know it: "UTF-8" or "Windows-1252".
 const char *EncodingName(DocumentEncoding encoding);

@@ -21,9 +21,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev li
 # CPack's Debian packages: dpkg-shlibdeps finds the dependencies, file the programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The package check (scripts/check-package) also runs lintian and the AppStream validator,
-# and looks for the packaged editor's window with xwininfo.
+# and looks for the packaged editor's window with xwininfo. xmllint (libxml2-utils) checks
+# that a saved file is XML to other readers.
 TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libclang-rt-14-dev
-    "${PACKAGE_PACKAGES[@]}" lintian appstream x11-utils)
+    "${PACKAGE_PACKAGES[@]}" lintian appstream x11-utils libxml2-utils)
 # The peer XML libraries of the benchmarks (scripts/bench, scripts/bench-editor).
 # The editor benchmark also runs with the accessibility bus up: a session bus
 # (dbus-run-session, dbus-send) and at-spi2-core's bus launcher.

@@ -190,8 +190,8 @@ TEST_F(QuorvexParams, SetSavesAsTheEditorDoes)
          {"a=x\\ty\\\\<&\"\\q"},
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"x\ty\\&lt;&amp;&quot;\\q\"/>\n\t\t</G>\n\t</P>\n"
          "</System>\n"},
-        {"Windows-1252 stays Windows-1252", PARAMS_1252, {"caf\xC3\xA9=\xE2\x82\xAC 5", "euro=$"},
-         "<System>\n\t<Page>\n\t\t<Group>\n\t\t\t<param name=\"caf\xE9\" value=\"\x80 5\" units=\"\xB0"
+        {"Windows-1252 stays Windows-1252, and says so", PARAMS_1252, {"caf\xC3\xA9=\xE2\x82\xAC 5", "euro=$"},
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>\n\t<Page>\n\t\t<Group>\n\t\t\t<param name=\"caf\xE9\" value=\"\x80 5\" units=\"\xB0"
          "C\"/>\n\t\t\t<param name=\"euro\" value=\"$\">\n\t\t\t\t<option value=\"\x80\"/>\n"
          "\t\t\t\t<option value=\"$\"/>\n\t\t\t</param>\n\t\t</Group>\n\t</Page>\n</System>\n"},
         {"UTF-16 saved as UTF-8", utf16le("<System><P><G><param name='x' value='1'/></G></P></System>"),

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -752,6 +753,104 @@ TEST(AtomicFileOnTmpfs, ReadOnlyFileSystemFails)
     EXPECT_EQ(errno, EROFS);
     EXPECT_EQ(readFile(path), OLD_CONTENT);
     EXPECT_EQ(scratch::namesIn(disk.path()), std::set<std::string>{"doc.xml"});
+}
+
+} // namespace
+
+namespace
+{
+
+// Another user's file that we may write (here by its mode; an access list
+// grants the same) in a folder we may write: a replacement could not carry
+// its owner, so it is written in place and stays its owner's.
+TEST_F(AtomicFileTest, AnotherUsersWritableFileIsWrittenInPlaceWhereTheOwnerCannotBeKept)
+{
+    if (!unprivileged::runningAsRoot())
+        GTEST_SKIP() << "needs root to give the file to another user than the one who saves";
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    const std::string shared = folder / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    const std::string path = shared + "/doc.xml";
+    writeFile(path, OLD_CONTENT);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const ino_t inode = inodeOf(path);
+
+    bool replaced = false;
+    {
+        Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        replaced = replace(path, NEW_CONTENT);
+    }
+
+    EXPECT_TRUE(replaced) << strerror(errno);
+    EXPECT_EQ(readFile(path), NEW_CONTENT);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u) << "the owner lost the file";
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(scratch::namesIn(shared), std::set<std::string>{"doc.xml"});
+}
+
+// A link in a sticky folder that anyone may write is followed only when it
+// is the saver's own or the folder owner's, as the kernel follows links
+// there: another user's link must not send our save to a file of ours.
+TEST_F(AtomicFileTest, LinksInASharedStickyFolderAreFollowedAsTheKernelFollowsThem)
+{
+    if (!unprivileged::runningAsRoot())
+        GTEST_SKIP() << "needs root to make links of two users";
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    const struct
+    {
+        const char *what;
+        bool linkIsNobodys;
+        bool savedByNobody;
+        mode_t folderMode;
+        bool followed;
+    } cases[] = {
+        {"another user's link", true, false, 01777, false},
+        {"the folder owner's link", false, true, 01777, true},
+        {"our own link", true, true, 01777, true},
+        {"another user's link in a folder that is not sticky", true, false, 0777, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string shared = folder / "shared";
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        const std::string target = folder / "target.xml";
+        writeFile(target, OLD_CONTENT);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        const std::string link = shared + "/doc.xml";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        if (c.linkIsNobodys)
+        {
+            ASSERT_EQ(lchown(link.c_str(), unprivileged::NOBODY_USER, unprivileged::NOBODY_GROUP), 0);
+        }
+
+        bool replaced = false;
+        int error = 0;
+        {
+            std::optional<Unprivileged> user;
+            if (c.savedByNobody)
+                user.emplace();
+            replaced = replace(link, NEW_CONTENT);
+            error = errno;
+        }
+
+        EXPECT_EQ(replaced, c.followed);
+        if (!c.followed)
+        {
+            EXPECT_EQ(error, EACCES);
+        }
+        EXPECT_EQ(readFile(target), c.followed ? NEW_CONTENT : OLD_CONTENT);
+        struct stat status;
+        ASSERT_EQ(lstat(link.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays";
+        std::filesystem::remove_all(shared);
+        unlink(target.c_str());
+    }
 }
 
 } // namespace

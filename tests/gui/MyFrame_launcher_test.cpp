@@ -4,6 +4,7 @@
 
 #include "atomicFile.h"
 #include "fileFaults.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,8 @@ TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
         SCOPED_TRACE(c.what);
         fileFaults::FaultyFileSystem failingWrite({fileFaults::WRITE, 1, 0, EIO});
         FramePtr frame = c.withDocument ? frameWithDocument(folder, DOCUMENT) : newFrame();
+        if (c.withDocument)
+            firstTextField(*frame)->ChangeValue("99"); // without edits, Run would not save
         frame->SetFileOperations(failingWrite.operations());
         answerFileDialogs(*frame, wxString::FromUTF8(executable));
         sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
@@ -175,6 +178,46 @@ TEST_F(LauncherTest, FailedSaveStartsNothingAndKeepsItsError)
         EXPECT_EQ(statusText(*frame), c.status);
     }
     EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"parameters.xml", "simulator"}));
+}
+
+// A reference document that the user may not write can be run as it is, as
+// long as nothing was edited; with edits, Run saves first, and the refused
+// save starts nothing.
+TEST_F(LauncherTest, RunWithoutEditsStartsTheFileAsItIsWithoutSaving)
+{
+    const std::string executable = folder / "simulator";
+    installStandIn(executable);
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    FramePtr frame = frameWithDocument(folder, DOCUMENT);
+    const std::string document = folder / "parameters.xml";
+    ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+    answerFileDialogs(*frame, wxString::FromUTF8(executable));
+    sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+    struct stat before;
+    ASSERT_EQ(stat(document.c_str(), &before), 0);
+
+    {
+        unprivileged::Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        sendMenuCommand(*frame, CMD_RUN);
+    }
+    EXPECT_EQ(statusText(*frame), "Executing " + wxString::FromUTF8(executable));
+    struct stat after;
+    ASSERT_EQ(stat(document.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "not written";
+    EXPECT_EQ(scratch::readFile(document), DOCUMENT);
+
+    firstTextField(*frame)->ChangeValue("99");
+    std::set<pid_t> started;
+    {
+        unprivileged::Unprivileged user;
+        ASSERT_TRUE(user.ok());
+        started = startedBy(*frame, CMD_RUN);
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file created! (Permission denied)");
+    EXPECT_EQ(scratch::readFile(document), DOCUMENT);
 }
 
 // Reads "key: value" lines of the stand-in's record.

@@ -97,7 +97,9 @@ TEST(Loading, AFailedLoadSaysWhy)
         {"no System element", "other.xml", "<Other><param value='1'/></Other>",
          R"(ERROR: No XML file loaded! \(First Tag not found\))"},
         {"unreadable file", "locked.xml", "<System/>", R"(ERROR: No XML file loaded! \(Permission denied\))"},
-        {"a folder", "folder.xml", "", R"(ERROR: No XML file loaded! \(Is a directory\))"},
+        {"a folder", "folder.xml", "", R"(ERROR: No XML file loaded! \(not a regular file\))"},
+        // Opening a pipe would hold the window until some program writes to it.
+        {"a named pipe", "pipe.xml", "", R"(ERROR: No XML file loaded! \(not a regular file\))"},
         {"cut off", "cut.xml", "<System>\n<Page>\n<Group><param name='a' value='1'/>",
          R"(ERROR: No XML file loaded! \(Unexpected end of text at line 3, column \d+: the file may be cut off\))"},
         {"NUL byte", "nul.xml", std::string("<System>\n<P/>\0<Q/></System>", 25),
@@ -109,8 +111,9 @@ TEST(Loading, AFailedLoadSaysWhy)
     writeDocument(folder, "other.xml", cases[3].content);
     ASSERT_EQ(chmod(writeDocument(folder, "locked.xml", cases[4].content).c_str(), 0), 0);
     ASSERT_EQ(mkdir((folder / "folder.xml").c_str(), 0755), 0);
-    writeDocument(folder, "cut.xml", cases[6].content);
-    writeDocument(folder, "nul.xml", cases[7].content);
+    ASSERT_EQ(mkfifo((folder / "pipe.xml").c_str(), 0666), 0);
+    writeDocument(folder, "cut.xml", cases[7].content);
+    writeDocument(folder, "nul.xml", cases[8].content);
 
     for (const Case &c : cases)
     {
@@ -128,6 +131,38 @@ TEST(Loading, AFailedLoadSaysWhy)
         EXPECT_TRUE(frame->Document().isNull());
         EXPECT_EQ(page(*frame, 0), firstPage) << "the old pages stay";
     }
+}
+
+// A document the parser had to mend inside System loads, but the status line
+// warns of the first repair: groups may have gone into another one. What
+// stands outside System, and what our own save writes, is no repair.
+TEST(Loading, ARepairedDocumentLoadsWithAWarning)
+{
+    const struct
+    {
+        const char *what;
+        const char *xml;
+        const char *warning;
+    } cases[] = {
+        {"clean, with a declaration", "<?xml version='1.0'?>\n<System><P><G><param value='1'/></G></P></System>", ""},
+        {"a group without end tag", "<System>\n<P>\n<G1><param value='1'/>\n<G2/>\n</P>\n</System>",
+         " Warning: Element without end tag at line 3."},
+        {"a declaration inside", "<System>\n<P>\n<?pi?>\n<G2/>\n</P>\n</System>",
+         " Warning: Declaration inside the document, holding what follows it at line 3."},
+        {"outside System", "<System><P/></System>\n<x><y></x>", ""},
+    };
+    scratch::Folder folder;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FramePtr frame = frameWithDocument(folder, c.xml);
+        const wxString loaded = wxString::FromUTF8(folder / "parameters.xml") + " loaded.";
+        EXPECT_EQ(statusText(*frame), loaded + c.warning);
+    }
+    // A save writes every end tag: the file it leaves is clean.
+    FramePtr frame = frameWithDocument(folder, cases[1].xml);
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
 }
 
 TEST(Loading, StandardOutputStillGetsTheFullReport)

@@ -171,10 +171,10 @@ TEST_F(SavingTest, SaveRightAfterLoadKeepsWhatOnlyASaveShows)
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\" \" "
          "units=\"m\"/>\n\t\t</G>\n\t</P>\n</System>\n",
          "|m"},
-        {"an empty units stays empty",
+        {"an empty units stays empty, and XML",
          "<System><P><G><param name=\"a\" value=\"1\" units=\"\"/></G></P></System>",
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"1\" "
-         "units/>\n\t\t</G>\n\t</P>\n</System>\n",
+         "units=\"\"/>\n\t\t</G>\n\t</P>\n</System>\n",
          "1|"},
         {"UTF-16 is saved as UTF-8 with line feeds",
          utf16le(u"\uFEFF<System>\r\n<P>\r\n<G>\r\n<param name=\"\u00B5\" "
@@ -239,14 +239,19 @@ TEST_F(SavingTest, ParamWithoutValueKeepsNoneAndShowsEmptyAndRedAfterTheReload)
     FramePtr frame = load("<System><Page><Group>"
                           "<param name=\"NoValue\" units=\"m\"/>"
                           "<param name=\"Other\" value=\"1\"/>"
+                          "<param name=\"Bare\" value units=\"u\"/>"
+                          "<param name=\"Pick\"><option value=\"a\"/><option value=\"b\"/></param>"
                           "</Group></Page></System>");
     type(*frame, 0, "42");
     type(*frame, 1, "2");
+    type(*frame, 2, "7"); // a value attribute without value takes the typed text
+    EXPECT_FALSE(choiceField(*frame, 3)->IsEnabled()) << "no pick that the save would drop";
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"(none)", "2"}));
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"(none)", "2", "7", "(none)"}));
     EXPECT_EQ(scratch::readFile(path).find("42"), std::string::npos);
+    EXPECT_EQ(textField(*frame, 2)->GetValue(), "7");
     wxTextCtrl *field = textField(*frame, 0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue(), "");
@@ -1001,6 +1006,82 @@ TEST_F(SavingTest, SaveShowsTheSavedValuesInTheSameWindowsAsOpeningTheFileWould)
     EXPECT_EQ(statesOf(content), statesOpenedFrom(path, 1));
 }
 
+// Whether xmllint, as any standard reader would, takes the file for XML.
+bool xmlReadersAccept(const std::string &path)
+{
+    return system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+// A file that other XML readers took before a save, they take after it, and
+// our own loader reads it back to the same pages. A Windows-1252 document is
+// saved with the declaration that says so; a UTF-8 one needs none.
+TEST_F(SavingTest, SavedFilesAreXmlToOtherReadersAndReadBackToTheSamePages)
+{
+    const struct
+    {
+        const char *what;
+        std::string loaded;
+        bool xmlBefore;
+        const char *savedStart;
+    } cases[] = {
+        {"empty attributes", "<System><P><G><param name='a' value='1' units=''/><param name='b' value=''/></G></P></System>",
+         true, "<System>\n"},
+        {"Windows-1252 from an ISO-8859-1 declaration",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<System><P><G><param name='T' value='20' units='\260C'/>"
+         "<param name='L' value='5' units='\265m'/></G></P></System>",
+         true, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>\n"},
+        {"Windows-1252 without declaration", "<System><P><G><param name='T' value='20 \260C'/></G></P></System>",
+         false, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>\n"},
+        {"UTF-16 in", utf16le(u"\uFEFF<?xml version='1.0' encoding='UTF-16'?><System><P><G><param name='\u00B5' "
+                              u"value='1' units='\u00B0C'/></G></P></System>"),
+         true, "<System>\n"},
+        {"entities", "<System><P><G><param name='q' value='a &lt; b &amp; &quot;c&quot; &apos;d&apos;'/></G></P>"
+                     "x &gt; y</System>",
+         true, "<System>\n"},
+        {"comments and CDATA", "<System><!-- note --><P><G><![CDATA[raw <x>]]><param value='1'/></G></P></System>", true,
+         "<System>\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string original = writeDocument(folder, "original.xml", c.loaded);
+        EXPECT_EQ(xmlReadersAccept(original), c.xmlBefore);
+        FramePtr frame = load(c.loaded);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+        EXPECT_EQ(scratch::readFile(path).rfind(c.savedStart, 0), 0u) << scratch::readFile(path);
+        EXPECT_TRUE(xmlReadersAccept(path)) << scratch::readFile(path);
+        EXPECT_EQ(statesOpenedFrom(path, 0), statesOpenedFrom(original, 0));
+    }
+}
+
+// A UTF-8 document with one stray Latin-1 byte is still UTF-8: its units show
+// as they are, and typed text is saved in UTF-8. The stray byte shows as
+// U+FFFD and stays as it is while its field is untouched.
+TEST_F(SavingTest, AStrayByteLeavesAUtf8DocumentUtf8)
+{
+    FramePtr frame = load(u8"<System><!-- f\xF6o --><P><G>"
+                          u8"<param name='Size' value='3' units='µm'/>"
+                          u8"<param name='Heat' value='20' units='°C'/>"
+                          u8"<param name='Density' value='1' units='kg·m⁻³'/>"
+                          "<param name='Stray' value='a\366b'/>"
+                          "</G></P></System>");
+    wxWindow *shown = page(*frame, 0);
+    EXPECT_EQ(describe(childAt(shown, 2)).content, text(u8"µm"));
+    EXPECT_EQ(describe(childAt(shown, 8)).content, text(u8"kg·m⁻³"));
+    EXPECT_EQ(describe(childAt(shown, 10)).content, text(u8"a\uFFFDb"));
+    type(*frame, 0, text(u8"5 µ"));
+
+    sendMenuCommand(*frame, CMD_SAVE);
+
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{u8"5 µ", "20", "1", "a\366b"}));
+    type(*frame, 3, textField(*frame, 3)->GetValue() + "c");
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(savedValues(path)[3], u8"a\uFFFDbc") << "an edited field is saved as shown";
+}
+
 struct RowsCase
 {
     const char *what;
@@ -1072,13 +1153,14 @@ TEST_F(SavingTest, ReloadKeepsBuiltWindowsOnlyForTheSameRows)
     }
 }
 
-// A save can change how the document is read: here the one byte that is no
-// UTF-8 is typed away, and the name's two bytes then read as "é", not as "Ã©".
-// The pages show the new reading, as opening the file would.
-TEST_F(SavingTest, SaveThatChangesTheEncodingShowsThePagesInTheNewOne)
+// A save keeps how the document is read: a Windows-1252 document is saved
+// with the declaration that says so, and stays Windows-1252 when the bytes
+// that are no UTF-8 (more than its UTF-8 characters) are typed away. The
+// name's two bytes still read as "Ã©", as opening the saved file reads them.
+TEST_F(SavingTest, SaveKeepsTheDocumentsEncodingThroughItsDeclaration)
 {
     FramePtr frame = load("<System><P><G><param name='Caf\xC3\xA9' value='ok'/></G></P>"
-                          "<Q><G><param name='Caf\xC3\xA9' value='\xB5s'/></G></Q></System>");
+                          "<Q><G><param name='Caf\xC3\xA9' value='\xB5\xB5\xB5s'/></G></Q></System>");
     wxWindow *content = showPage(*frame, 1);
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(childAt(content, 0)->GetLabel(), text("Caf\xC3\x83\xC2\xA9"));
@@ -1086,13 +1168,11 @@ TEST_F(SavingTest, SaveThatChangesTheEncodingShowsThePagesInTheNewOne)
 
     sendMenuCommand(*frame, CMD_SAVE);
 
-    wxNotebook *book = frame->CurrentBook();
-    wxWindow *shown = PageContent(book->GetPage(1));
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(childAt(shown, 0)->GetLabel(), text("Caf\xC3\xA9"));
-    EXPECT_EQ(statesOf(shown), statesOpenedFrom(path, 1));
-    // The page read the old way waits for its next showing.
-    EXPECT_EQ(PageContent(book->GetPage(0)), nullptr);
+    EXPECT_EQ(scratch::readFile(path).rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<System>", 0), 0u);
+    wxWindow *shown = PageContent(frame->CurrentBook()->GetPage(1));
+    EXPECT_EQ(shown, content) << "the same reading keeps the windows";
+    EXPECT_EQ(childAt(content, 0)->GetLabel(), text("Caf\xC3\x83\xC2\xA9"));
+    EXPECT_EQ(statesOf(content), statesOpenedFrom(path, 1));
 }
 
 struct ReloadCase
@@ -1163,8 +1243,10 @@ struct CutOffAfterRename
 };
 
 // A save whose file does not read back leaves every page as it was: the
-// built ones keep their windows, and one never shown is built, when it is
-// shown, from what the save wrote. The status line says why nothing loaded.
+// built ones keep their windows and their edits, and one never shown is
+// built, when it is shown, from what the save wrote. The status line says why
+// nothing loaded, and the document stays what the save wrote, so that the
+// edits can still be saved.
 TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
 {
     FramePtr frame =
@@ -1183,14 +1265,44 @@ TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
     sendMenuCommand(*frame, CMD_SAVE);
 
     ASSERT_EQ(savedValues(cut.written), (std::vector<std::string>{"typed", "2", " "}));
-    EXPECT_TRUE(frame->Document().isNull());
+    EXPECT_EQ(treeValues(*frame, folder / "tree.xml"), savedValues(cut.written));
     EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file loaded! (")) << statusText(*frame);
     EXPECT_EQ(PageContent(frame->CurrentBook()->GetPage(0)), built);
     EXPECT_EQ(childAt(built, 1), typedField);
     EXPECT_EQ(typedField->GetValue(), "typed");
+    EXPECT_TRUE(FieldIsEdited(typedField)) << "the file does not hold it: Exit must still ask";
     wxWindow *neverShown = showPage(*frame, 1);
     ASSERT_NE(neverShown, nullptr);
     EXPECT_EQ(statesOf(neverShown), statesOpenedFrom(cut.written, 1));
+
+    frame->SetFileOperations(systemFileOperations);
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "2", " "}));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+}
+
+// The loader's memory estimate may refuse the read-back (memory grew short
+// since the open). The file then holds exactly the text written, whose tree
+// existed a moment ago: the document stays, and so does the next save.
+TEST_F(SavingTest, SaveWhoseReadBackTheEstimateRefusesKeepsTheDocument)
+{
+    FramePtr frame = load("<System><Page><G><param name='a' value='1'/><param name='b' value='2'/></G></Page></System>");
+    static size_t available;
+    available = scratch::readFile(path).size() * 4; // room for the text, not for the estimate of its tree
+    static const LoaderMemoryProbes probes = {[] { return available; }, [] { return SIZE_MAX; }};
+    setLoaderMemoryProbes(&probes);
+    type(*frame, 0, "typed");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+    const bool keptAfterFirst = !frame->Document().isNull();
+    type(*frame, 1, "again");
+    sendMenuCommand(*frame, CMD_SAVE);
+    setLoaderMemoryProbes(nullptr);
+
+    EXPECT_TRUE(keptAfterFirst);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "again"}));
+    EXPECT_FALSE(FieldIsEdited(textField(*frame, 1))) << "saved: nothing left to ask about";
 }
 
 } // namespace

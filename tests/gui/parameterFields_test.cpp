@@ -119,6 +119,7 @@ TEST(TextField, AParamWithoutValueGivesAReadOnlyRedFieldThatSaysWhy)
                                                "<param name='Empty' value=''/>"
                                                "<param name='Blank' value=' '/>"
                                                "<param name='Set' value='1'/>"
+                                               "<param name='Bare' value units='u'/>"
                                                "</Group></Page></System>");
     struct Row
     {
@@ -133,6 +134,8 @@ TEST(TextField, AParamWithoutValueGivesAReadOnlyRedFieldThatSaysWhy)
         {"an empty value", 4, true, true, ""},
         {"the blank value", 7, true, true, ""},
         {"a value", 10, true, false, ""},
+        // Written without "=": an empty value, which a save gives the typed text.
+        {"a value attribute without value", 13, true, true, ""},
     };
     for (const Row &row : rows)
     {
@@ -143,4 +146,24 @@ TEST(TextField, AParamWithoutValueGivesAReadOnlyRedFieldThatSaysWhy)
         EXPECT_EQ(field->GetBackgroundColour() == *wxRED, row.red);
         EXPECT_EQ(field->GetToolTipText(), row.tip);
     }
+}
+
+// A pick could not be saved into a param without a value attribute: the list
+// takes none, and says why, as the text field does.
+TEST(ChoiceField, AParamWithoutValueTakesNoPickAndSaysWhy)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><Page><Group>"
+                                               "<param name='Missing'><option value='a'/><option value='b'/></param>"
+                                               "<param name='Set' value='b'><option value='a'/><option value='b'/></param>"
+                                               "</Group></Page></System>");
+    auto *missing = dynamic_cast<wxComboBox *>(childAt(page(*frame, 0), 1));
+    auto *set = dynamic_cast<wxComboBox *>(childAt(page(*frame, 0), 4));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FALSE(missing->IsEnabled());
+    EXPECT_EQ(missing->GetToolTipText(), "The file gives this parameter no value.");
+    EXPECT_EQ(missing->GetCount(), 2u) << "the options are still listed";
+    EXPECT_TRUE(set->IsEnabled());
+    EXPECT_EQ(set->GetToolTipText(), "");
 }

@@ -147,9 +147,20 @@ TEST(TextEncoding, OneDecisionForTheWholeSystemElement)
          DocumentEncoding::Windows1252},
         {"legacy byte outside System only", "<!-- caf\xE9 --><System><P/></System><x\xE9/>",
          DocumentEncoding::Utf8},
-        {"a declared encoding is not consulted",
+        {"a declared ISO-8859-1 decides, whatever the bytes",
          "<?xml version='1.0' encoding='ISO-8859-1'?><System><P v='\xC3\xA9'/></System>",
+         DocumentEncoding::Windows1252},
+        {"a declared UTF-8 decides over stray bytes", "<?xml encoding='UTF-8'?><System><P v='\xE9\xE9'/></System>",
          DocumentEncoding::Utf8},
+        {"any spelling counts", "<?xml encoding='Latin_1'?><System/>", DocumentEncoding::Windows1252},
+        {"cp1252", "<?xml encoding='CP1252'?><System/>", DocumentEncoding::Windows1252},
+        {"US-ASCII", "<?xml encoding='us-ascii'?><System/>", DocumentEncoding::Windows1252},
+        {"another declared name is ignored", "<?xml encoding='Shift_JIS'?><System><P v='\xC3\xA9'/></System>",
+         DocumentEncoding::Utf8},
+        {"one stray byte beside UTF-8 units", "<System><!-- f\xF6o --><P u='\xC2\xB5m'/></System>",
+         DocumentEncoding::Utf8},
+        {"more stray bytes than UTF-8 sequences", "<System><P u='\xC2\xB5m' v='\xB5\xB5'/></System>",
+         DocumentEncoding::Windows1252},
     };
     for (const Case &c : cases)
     {
@@ -157,7 +168,7 @@ TEST(TextEncoding, OneDecisionForTheWholeSystemElement)
         ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
         const ElementHandle system = parseDocumentText(c.xml.c_str(), "System", &report);
         ASSERT_FALSE(system.isNull());
-        EXPECT_EQ(DetectDocumentEncoding(system), c.expected);
+        EXPECT_EQ(DetectDocumentEncoding(system, false, report.declaredEncoding), c.expected);
     }
     EXPECT_EQ(DetectDocumentEncoding(ElementHandle()), DocumentEncoding::Utf8);
     EXPECT_STREQ(EncodingName(DocumentEncoding::Utf8), "UTF-8");
