@@ -2214,7 +2214,7 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
                                     int *textIsUtf8)
 {
-    ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport local = PARSE_REPORT_NONE;
     ParseReport &report = given ? *given : local;
     const ParseRepairListener *listener = report.repairListener;
     report = local;

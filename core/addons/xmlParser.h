@@ -143,6 +143,9 @@ struct ParseReport
     const ParseRepairListener *repairListener = nullptr;
 };
 
+// The report of no error, the value a report starts from.
+constexpr ParseReport PARSE_REPORT_NONE = {PARSE_ERR_NONE, 0, 0, 0};
+
 // Deepest element nesting the parser accepts. Recursion in the parser, the
 // serializer and the release follows the nesting, so this bounds the stack.
 enum
