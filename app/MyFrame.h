@@ -140,7 +140,7 @@ class MyFrame : public wxFrame
     // Decided at load from the document's bytes; see textEncoding.h.
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
-    ParseReport m_loadReport = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport m_loadReport = PARSE_REPORT_NONE;
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;

@@ -121,7 +121,7 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
     const ElementHandle document =
         openDocumentReporting(FileNameBytes(path).c_str(), "System", &report, &textIsUtf8);

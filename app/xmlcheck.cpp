@@ -123,7 +123,7 @@ ElementHandle loadReporting(const Options &options)
     if (savedOutput >= 0)
         dup2(STDERR_FILENO, STDOUT_FILENO);
     const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     report.repairListener = &repairs;
     ElementHandle document = loadDocumentFile(options.path, options.tag, &report);
     fflush(stdout);
