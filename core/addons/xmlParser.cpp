@@ -175,7 +175,7 @@ static inline bool roomForEntry(ElementData *e, void **array, int count, size_t 
 // Records the entry in the content order; counted before the caller raises its own count.
 static void appendContentOrder(ElementData *e, ContentKind kind, int index)
 {
-    e->order[contentTotal(e)] = (int)kind + 4 * index;
+    e->order[contentTotal(e)] = contentOrderEntry(kind, index);
 }
 
 ElementData *createElement(ElementData *parent, char *name, int isDeclaration)
@@ -273,9 +273,8 @@ void *contentAt(const ElementData *record, int i, ContentKind *kind)
 {
     assert(record);
     assert(i >= 0 && i < contentTotal(record));
-    int entry = record->order[i];
-    int index = entry >> 2;
-    *kind = (ContentKind)(entry & 3);
+    int index;
+    *kind = contentOrderKind(record->order[i], &index);
     switch (*kind)
     {
     case CONTENT_CHILD:
@@ -1239,7 +1238,7 @@ static bool settleElement(ElementData *e, ParseState *pXML, size_t base)
             e->clears[index] = entry.clear;
             break;
         }
-        e->order[i] = (int)entry.kind + 4 * index;
+        e->order[i] = contentOrderEntry(entry.kind, index);
     }
     return true;
 }
@@ -1855,9 +1854,8 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
     const int total = contentTotal(pEntry);
     for (int i = 0; i < total; i++)
     {
-        int entry = pEntry->order[i];
-        int index = entry >> 2;
-        switch ((ContentKind)(entry & 3))
+        int index;
+        switch (contentOrderKind(pEntry->order[i], &index))
         {
         case CONTENT_CHILD:
             writeElement(pEntry->children[index], sink, childIndent);

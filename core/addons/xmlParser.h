@@ -49,12 +49,24 @@ struct ElementData
     char **texts;
     ClearEntry *clears;
     AttributeEntry *attributes;
-    int *order; // content order: kind + 4 * index per entry
+    int *order; // content order: one entry per item, see contentOrderEntry
     int refCount;
     // The parser made the arrays exactly as long as their counts; the next
     // append first gives them back the room the growth rule expects.
     int arraysTrimmed;
 };
+
+// The content order holds, for each item in the order the text gave them,
+// its kind and its index in that kind's array, in one int.
+inline int contentOrderEntry(ContentKind kind, int index)
+{
+    return (int)kind + 4 * index;
+}
+inline ContentKind contentOrderKind(int entry, int *index)
+{
+    *index = entry >> 2;
+    return (ContentKind)(entry & 3);
+}
 
 // Array growth: the capacity is the smallest multiple of the chunk that is
 // greater than the count, up to GEOMETRIC_GROWTH_CHUNKS chunks; from there on
