@@ -726,25 +726,28 @@ struct RepairLog
 
 struct ParseState
 {
-    const char *text;
-    ptrdiff_t index;
-    ParseError error;
-    const char *pendingEndTag;
-    int pendingEndTagLength;
-    int first;
-    const ClearTagPair *clearTags;
-    int depth; // nesting of the element being parsed; the root is 0
+    const char *text = nullptr;        // the whole text, NUL-terminated
+    ptrdiff_t index = 0;               // where the next token is looked for
+    ParseError error = PARSE_ERR_NONE; // the first failure, which ends the parse
+    // An end tag read inside an element that it does not name: its name, in
+    // the text, waits for the enclosing element that it names.
+    const char *pendingEndTag = nullptr;
+    int pendingEndTagLength = 0; // 0 when no end tag is pending
+    // The element being read is the unnamed root, whose content starts at
+    // once: it has no start tag.
+    int first = 1;
+    int depth = 0; // nesting of the element being parsed; the root is 0
     // The innermost element still open when the text ended, or null: it and
     // its ancestors were never closed.
-    const ElementData *openAtEnd;
-    PendingContent pending;
+    const ElementData *openAtEnd = nullptr;
+    PendingContent pending = {nullptr, 0, 0}; // the entries of the elements still open
     // The last quoted token holds an "&": only then does it need decoding,
     // since its scan ended at the quote, before any NUL.
-    bool quotedHasAmpersand;
+    bool quotedHasAmpersand = false;
     // Every repair met, wherever it lies: which count is known only once the
     // required element is found.
     RepairLog repairs = {nullptr, 0, 0};
-    // The error is a verbatim section that the text ends in, inside openAtEnd.
+    // The error is a clear section that the text ends in, inside openAtEnd.
     bool sectionCutOff = false;
 };
 
@@ -912,7 +915,7 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     if (c == '<')
     {
         bool mayOpenClear = charClass.of[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
-        for (const ClearTagPair *r = pXML->clearTags; mayOpenClear && r->open; r++)
+        for (const ClearTagPair *r = clearTagTable; mayOpenClear && r->open; r++)
         {
             // The opener's terminator ends the comparison: no length to count first.
             size_t openLength = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
@@ -1040,6 +1043,8 @@ static void trimTrailingWhitespace(const char *lpszToken, int *pcbText)
     int cbText = *pcbText;
     while (cbText > 0 && isBlank(lpszToken[cbText - 1]))
         cbText--;
+    // Only text runs are trimmed, and a run starts with a token, which never
+    // starts with a blank: something is always left.
     assert(cbText > 0);
     *pcbText = cbText;
 }
@@ -1716,8 +1721,8 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
         setReport(report, PARSE_ERR_OUT_OF_MEMORY);
         return emptyHandle;
     }
-    ParseState state = {text,          0, PARSE_ERR_NONE, nullptr,         0,    1,
-                        clearTagTable, 0, nullptr,        {nullptr, 0, 0}, false};
+    ParseState state;
+    state.text = text;
     parseElement(root.record(), &state);
     free(state.pending.entries);
     const bool required = requiredTag && *requiredTag;
