@@ -1385,25 +1385,40 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     return ELEMENT_CLOSED; // a pending end tag is left for the enclosing element
 }
 
-static bool readElement(ElementData *element, ParseState *pXML)
+// The text ended inside `element`: it and its ancestors stay open.
+static bool textEndedInside(const ElementData *element, ParseState *pXML)
 {
-    enum TagState
+    if (!pXML->openAtEnd)
+        pXML->openAtEnd = element;
+    return false;
+}
+
+enum StartTag
+{
+    START_TAG_FAILED, // an error, or the end of the text inside the tag
+    START_TAG_EMPTY,  // "/>": the element is complete
+    START_TAG_OPEN    // ">": the content follows
+};
+
+static StartTag failStartTag(ParseState *pXML, ParseError error)
+{
+    failParse(pXML, error, nullptr);
+    return START_TAG_FAILED;
+}
+
+// Reads the attributes of the start tag whose name has been read, up to its
+// ">" or "/>". An attribute is a name, alone or with "=" and a value.
+static StartTag readStartTag(ElementData *element, ParseState *pXML)
+{
+    enum Expecting
     {
         EXPECT_NAME,
-        HAVE_NAME,
+        HAVE_NAME, // a name, which "=" and a value may follow
         EXPECT_VALUE
     };
-    bool inContent = false;
-    TagState tagState = EXPECT_NAME;
-    if (pXML->first)
-    {
-        pXML->first = 0;
-        inContent = true;
-    }
-    const char *runStart = nullptr;
+    Expecting expecting = EXPECT_NAME;
     const char *pendingName = nullptr;
     int pendingNameLength = 0;
-
     for (;;)
     {
         TokenKind kind;
@@ -1412,88 +1427,114 @@ static bool readElement(ElementData *element, ParseState *pXML)
         const char *token = nextToken(pXML, &kind, &length, &row);
         if (kind == TOKEN_END)
         {
-            if (!pXML->openAtEnd)
-                pXML->openAtEnd = element;
-            return false;
+            textEndedInside(element, pXML);
+            return START_TAG_FAILED;
         }
-
-        if (!inContent)
+        // A declaration is never closed by its own tag: what follows is its
+        // content, as the written "?>" will say when it is read again.
+        if (kind == TOKEN_EMPTY_CLOSE && element->isDeclaration)
+            kind = TOKEN_TAG_CLOSE;
+        if (kind == TOKEN_WORD && expecting != EXPECT_VALUE && !isWritableName(token, length))
+            return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+        switch (expecting)
         {
-            // A declaration is never closed by its own tag: what follows is its
-            // content, as the written "?>" will say when it is read again.
-            if (kind == TOKEN_EMPTY_CLOSE && element->isDeclaration)
-                kind = TOKEN_TAG_CLOSE;
-            if (kind == TOKEN_WORD && tagState != EXPECT_VALUE && !isWritableName(token, length))
-                return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-            switch (tagState)
+        case EXPECT_NAME:
+            if (kind == TOKEN_WORD)
             {
-            case EXPECT_NAME:
-                if (kind == TOKEN_WORD)
+                int valueLength;
+                const char *value = quotedValueAfterName(pXML, &valueLength);
+                if (value)
                 {
-                    int valueLength;
-                    const char *value = quotedValueAfterName(pXML, &valueLength);
-                    if (value)
-                    {
-                        if (!storeAttribute(pXML, element, token, length, value, valueLength, TOKEN_QUOTED))
-                            return false;
-                        break;
-                    }
-                    pendingName = token;
-                    pendingNameLength = length;
-                    tagState = HAVE_NAME;
+                    if (!storeAttribute(pXML, element, token, length, value, valueLength, TOKEN_QUOTED))
+                        return START_TAG_FAILED;
+                    break;
                 }
-                else if (kind == TOKEN_TAG_CLOSE)
-                    inContent = true;
-                else if (kind == TOKEN_EMPTY_CLOSE)
-                    return true;
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
-            case HAVE_NAME:
-                if (kind == TOKEN_WORD)
-                {
-                    if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
-                        return failOutOfMemory(pXML);
-                    pendingName = token;
-                    pendingNameLength = length;
-                }
-                else if (kind == TOKEN_EQUALS)
-                    tagState = EXPECT_VALUE;
-                else if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_EMPTY_CLOSE)
-                {
-                    // The "?" of "?>" is no part of the name, which must read back without it.
-                    if (element->isDeclaration && pendingName[pendingNameLength - 1] == '?')
-                    {
-                        pendingNameLength--;
-                        if (pendingNameLength > 0 && !isWritableName(pendingName, pendingNameLength))
-                            return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                    }
-                    if (pendingNameLength > 0 &&
-                        !pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
-                        return failOutOfMemory(pXML);
-                    if (kind == TOKEN_EMPTY_CLOSE)
-                        return true;
-                    inContent = true;
-                }
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
-            case EXPECT_VALUE:
-                if (kind == TOKEN_WORD || kind == TOKEN_QUOTED)
-                {
-                    if (!storeAttribute(pXML, element, pendingName, pendingNameLength, token, length, kind))
-                        return false;
-                    tagState = EXPECT_NAME;
-                }
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
+                pendingName = token;
+                pendingNameLength = length;
+                expecting = HAVE_NAME;
             }
-            continue;
+            else if (kind == TOKEN_TAG_CLOSE)
+                return START_TAG_OPEN;
+            else if (kind == TOKEN_EMPTY_CLOSE)
+                return START_TAG_EMPTY;
+            else
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            break;
+        case HAVE_NAME:
+            if (kind == TOKEN_WORD)
+            {
+                if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
+                    return failStartTag(pXML, PARSE_ERR_OUT_OF_MEMORY);
+                pendingName = token;
+                pendingNameLength = length;
+            }
+            else if (kind == TOKEN_EQUALS)
+                expecting = EXPECT_VALUE;
+            else if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_EMPTY_CLOSE)
+            {
+                // The "?" of "?>" is no part of the name, which must read back without it.
+                if (element->isDeclaration && pendingName[pendingNameLength - 1] == '?')
+                {
+                    pendingNameLength--;
+                    if (pendingNameLength > 0 && !isWritableName(pendingName, pendingNameLength))
+                        return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+                }
+                if (pendingNameLength > 0 &&
+                    !pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
+                    return failStartTag(pXML, PARSE_ERR_OUT_OF_MEMORY);
+                return kind == TOKEN_EMPTY_CLOSE ? START_TAG_EMPTY : START_TAG_OPEN;
+            }
+            else
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            break;
+        case EXPECT_VALUE:
+            if (kind != TOKEN_WORD && kind != TOKEN_QUOTED)
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            if (!storeAttribute(pXML, element, pendingName, pendingNameLength, token, length, kind))
+                return START_TAG_FAILED;
+            expecting = EXPECT_NAME;
+            break;
         }
+    }
+}
 
+// Reads the name and ">" of an end tag whose "</" has been read. One that
+// does not close `element` is left pending for the element that it names.
+static bool readEndTag(const ElementData *element, ParseState *pXML)
+{
+    TokenKind kind;
+    int nameLength, length;
+    const ClearTagPair *row;
+    const char *name = nextToken(pXML, &kind, &nameLength, &row);
+    if (kind != TOKEN_WORD)
+        return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
+    nextToken(pXML, &kind, &length, &row);
+    if (kind != TOKEN_TAG_CLOSE)
+        return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
+    // A declaration ends only with an element that encloses it.
+    if (element->isDeclaration || !tagNameMatches(element->name, name))
+    {
+        pXML->pendingEndTag = name;
+        pXML->pendingEndTagLength = nameLength;
+    }
+    return true;
+}
+
+// Reads the content of `element` up to an end tag: text runs, children and
+// clear sections. False on an error and at the end of the text.
+static bool readContent(ElementData *element, ParseState *pXML)
+{
+    const char *runStart = nullptr; // the text run being read, not yet stored
+    for (;;)
+    {
+        TokenKind kind;
+        int length;
+        const ClearTagPair *row = nullptr;
+        const char *token = nextToken(pXML, &kind, &length, &row);
         switch (kind)
         {
+        case TOKEN_END:
+            return textEndedInside(element, pXML);
         case TOKEN_WORD:
         case TOKEN_QUOTED:
         case TOKEN_EQUALS:
@@ -1513,28 +1554,13 @@ static bool readElement(ElementData *element, ParseState *pXML)
             break;
         }
         case TOKEN_END_TAG_OPEN:
-        {
             // A stray end tag ends the document's text, as its end does: text
             // left in the unnamed root there could not be read back.
             if (!element->name)
                 runStart = nullptr;
             if (!storeRun(pXML, runStart, token))
                 return false;
-            int nameLength;
-            const char *name = nextToken(pXML, &kind, &nameLength, &row);
-            if (kind != TOKEN_WORD)
-                return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
-            nextToken(pXML, &kind, &length, &row);
-            if (kind != TOKEN_TAG_CLOSE)
-                return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
-            // A declaration ends only with an element that encloses it.
-            if (element->isDeclaration || !tagNameMatches(element->name, name))
-            {
-                pXML->pendingEndTag = name;
-                pXML->pendingEndTagLength = nameLength;
-            }
-            return true;
-        }
+            return readEndTag(element, pXML);
         case TOKEN_TAG_CLOSE:
         case TOKEN_EMPTY_CLOSE:
             return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
@@ -1544,10 +1570,29 @@ static bool readElement(ElementData *element, ParseState *pXML)
             if (!parseClearSection(pXML, element, row))
                 return false;
             break;
-        case TOKEN_END:
-            return false;
         }
     }
+}
+
+// Reads an element after its name, or the unnamed root: true when an end
+// tag closed it, or its own "/>".
+static bool readElement(ElementData *element, ParseState *pXML)
+{
+    if (pXML->first)
+        pXML->first = 0;
+    else
+    {
+        switch (readStartTag(element, pXML))
+        {
+        case START_TAG_FAILED:
+            return false;
+        case START_TAG_EMPTY:
+            return true;
+        case START_TAG_OPEN:
+            break;
+        }
+    }
+    return readContent(element, pXML);
 }
 
 // Reads the element and gives it what it holds, closed or not: a tree the
