@@ -1852,55 +1852,110 @@ static bool spellsVerbatimOpener(const char *name)
     return false;
 }
 
-static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
+// Attributes without a name are left out.
+static void writeAttributes(const ElementData *pEntry, Sink &sink)
 {
-    assert(pEntry);
-    const bool formatted = indent != UNFORMATTED;
-    const bool named = !isEmptyString(pEntry->name);
-    const bool hasContent = pEntry->childCount + pEntry->textCount + pEntry->clearCount > 0;
+    for (int i = 0; i < pEntry->attributeCount; i++)
+    {
+        const AttributeEntry &attribute = pEntry->attributes[i];
+        if (isEmptyString(attribute.name))
+            continue;
+        sink.put(' ');
+        sink.put(attribute.name, strlen(attribute.name));
+        // XML gives every attribute of an element a value: an empty one
+        // is written as "", or other readers refuse the file. Only the
+        // pseudo-attributes of a declaration may stand bare.
+        if (pEntry->isDeclaration && isEmptyString(attribute.value))
+            continue;
+        sink.put("=\"", 2);
+        if (attribute.value)
+            sink.escaped(attribute.value);
+        sink.put('"');
+    }
+}
 
-    if (named)
+// "<name attributes" and how the tag ends: "?>" for a declaration, ">"
+// before content; an empty element's "/>" is left to writeEndTag.
+static void writeStartTag(const ElementData *pEntry, Sink &sink, int indent, bool hasContent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted)
+        sink.tabs(indent);
+    sink.put('<');
+    if (pEntry->isDeclaration)
+        sink.put('?');
+    sink.put(pEntry->name, strlen(pEntry->name));
+    writeAttributes(pEntry, sink);
+    if (pEntry->isDeclaration)
+    {
+        sink.put("?>", 2);
+        sink.lineBreak(formatted);
+    }
+    else if (hasContent)
+    {
+        // An element named like a verbatim opener ("<PRE>") keeps a blank
+        // before ">", so that it is read back as an element.
+        if (pEntry->attributeCount == 0 && spellsVerbatimOpener(pEntry->name))
+            sink.put(' ');
+        sink.put('>');
+        sink.lineBreak(formatted);
+    }
+}
+
+// A text of the element written at `indent`, one level deeper when formatted.
+static void writeText(const char *text, Sink &sink, int indent)
+{
+    if (!*text)
+        return;
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted)
+        sink.tabs(indent + 1);
+    sink.escaped(text);
+    sink.lineBreak(formatted);
+}
+
+// A clear section of the element written at `indent`, exactly as it was read.
+static void writeClear(const ClearEntry &clear, Sink &sink, int indent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted && !isEmptyString(clear.openTag))
+        sink.tabs(indent + 1);
+    if (!isEmptyString(clear.openTag))
+        sink.put(clear.openTag, strlen(clear.openTag));
+    if (!isEmptyString(clear.value))
+        sink.put(clear.value, strlen(clear.value));
+    if (!isEmptyString(clear.closeTag))
+        sink.put(clear.closeTag, strlen(clear.closeTag));
+    sink.lineBreak(formatted);
+}
+
+// "</name>" after content, or "/>" for an element without any.
+static void writeEndTag(const ElementData *pEntry, Sink &sink, int indent, bool hasContent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (hasContent)
     {
         if (formatted)
             sink.tabs(indent);
-        sink.put('<');
-        if (pEntry->isDeclaration)
-            sink.put('?');
+        sink.put("</", 2);
         sink.put(pEntry->name, strlen(pEntry->name));
-        for (int i = 0; i < pEntry->attributeCount; i++)
-        {
-            const AttributeEntry &attribute = pEntry->attributes[i];
-            if (isEmptyString(attribute.name))
-                continue;
-            sink.put(' ');
-            sink.put(attribute.name, strlen(attribute.name));
-            // XML gives every attribute of an element a value: an empty one
-            // is written as "", or other readers refuse the file. Only the
-            // pseudo-attributes of a declaration may stand bare.
-            if (pEntry->isDeclaration && isEmptyString(attribute.value))
-                continue;
-            sink.put("=\"", 2);
-            if (attribute.value)
-                sink.escaped(attribute.value);
-            sink.put('"');
-        }
-        if (pEntry->isDeclaration)
-        {
-            sink.put("?>", 2);
-            sink.lineBreak(formatted);
-        }
-        else if (hasContent)
-        {
-            // An element named like a verbatim opener ("<PRE>") keeps a blank
-            // before ">", so that it is read back as an element.
-            if (pEntry->attributeCount == 0 && spellsVerbatimOpener(pEntry->name))
-                sink.put(' ');
-            sink.put('>');
-            sink.lineBreak(formatted);
-        }
+        sink.put('>');
     }
+    else
+        sink.put("/>", 2);
+    sink.lineBreak(formatted);
+}
 
-    const int childIndent = formatted && named ? indent + 1 : indent;
+// The element, its content in the order it was read (attributes are written
+// with the start tag), and its end tag. The unnamed root writes its content only.
+static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
+{
+    assert(pEntry);
+    const bool named = !isEmptyString(pEntry->name);
+    const bool hasContent = pEntry->childCount + pEntry->textCount + pEntry->clearCount > 0;
+    if (named)
+        writeStartTag(pEntry, sink, indent, hasContent);
+    const int childIndent = indent != UNFORMATTED && named ? indent + 1 : indent;
     const int total = contentTotal(pEntry);
     for (int i = 0; i < total; i++)
     {
@@ -1913,47 +1968,15 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
         case CONTENT_ATTRIBUTE:
             break;
         case CONTENT_TEXT:
-        {
-            const char *text = pEntry->texts[index];
-            if (!*text)
-                break;
-            if (formatted)
-                sink.tabs(indent + 1);
-            sink.escaped(text);
-            sink.lineBreak(formatted);
+            writeText(pEntry->texts[index], sink, indent);
             break;
-        }
         case CONTENT_CLEAR:
-        {
-            const ClearEntry &clear = pEntry->clears[index];
-            if (formatted && !isEmptyString(clear.openTag))
-                sink.tabs(indent + 1);
-            if (!isEmptyString(clear.openTag))
-                sink.put(clear.openTag, strlen(clear.openTag));
-            if (!isEmptyString(clear.value))
-                sink.put(clear.value, strlen(clear.value));
-            if (!isEmptyString(clear.closeTag))
-                sink.put(clear.closeTag, strlen(clear.closeTag));
-            sink.lineBreak(formatted);
+            writeClear(pEntry->clears[index], sink, indent);
             break;
         }
-        }
     }
-
     if (named && !pEntry->isDeclaration)
-    {
-        if (hasContent)
-        {
-            if (formatted)
-                sink.tabs(indent);
-            sink.put("</", 2);
-            sink.put(pEntry->name, strlen(pEntry->name));
-            sink.put('>');
-        }
-        else
-            sink.put("/>", 2);
-        sink.lineBreak(formatted);
-    }
+        writeEndTag(pEntry, sink, indent, hasContent);
 }
 
 // Lengths are size_t from end to end: the tabs of a deep tree make a text
