@@ -644,8 +644,10 @@ char *unescapeEntities(const char *source, int length)
     return result;
 }
 
-// ================================================================ parser
+// ================================================================ tokenizer
 
+// The tokenizer reads the text one token at a time for the parser: a word,
+// a quoted value, the marks of tags, or the opener of a clear section.
 enum TokenKind
 {
     TOKEN_WORD = 0,
@@ -759,7 +761,7 @@ enum
     CLASS_DELIMITER = 4,         // name delimiters: blanks, "/", "<", ">", "="
     CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator; "&" pauses it
     CLASS_APOSTROPHE_STOP = 16,  // the same for an apostrophe
-    CLASS_CLEAR_SECOND = 32      // second character of some verbatim-section opener, either case
+    CLASS_CLEAR_SECOND = 32      // second character of some clear-section opener, either case
 };
 
 struct CharClassTable
@@ -781,7 +783,7 @@ static constexpr CharClassTable buildCharClasses()
     table.of[(unsigned char)'&'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
     table.of[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
     table.of[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
-    // Only a "<" followed by one of these can open a verbatim section.
+    // Only a "<" followed by one of these can open a clear section.
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
         unsigned char second = (unsigned char)row->open[1];
@@ -797,44 +799,6 @@ static constexpr CharClassTable charClass = buildCharClasses();
 static inline bool isBlank(char c)
 {
     return charClass.of[(unsigned char)c] & CLASS_BLANK;
-}
-
-const char *parseErrorMessage(int code)
-{
-    // No default: the compiler names a code that has no message.
-    switch ((ParseError)code)
-    {
-    case PARSE_ERR_NONE: return "No error";
-    case PARSE_ERR_NO_DATA: return "No XML data";
-    case PARSE_ERR_FIRST_TOKEN: return "First token not start tag";
-    case PARSE_ERR_START_TAG_NAME: return "Missing start tag name";
-    case PARSE_ERR_END_TAG_NAME: return "Missing end tag name";
-    case PARSE_ERR_QUOTE: return "Unmatched quote";
-    case PARSE_ERR_UNMATCHED_END_TAG: return "Unmatched end tag";
-    case PARSE_ERR_UNEXPECTED_TOKEN: return "Unexpected token found";
-    case PARSE_ERR_INVALID_TAG: return "Invalid tag found";
-    case PARSE_ERR_NO_ELEMENTS: return "No elements found";
-    case PARSE_ERR_FILE_NOT_FOUND: return "File not found";
-    case PARSE_ERR_TAG_NOT_FOUND: return "First Tag not found";
-    case PARSE_ERR_UNKNOWN_ENTITY: return "Unknown entity";
-    case PARSE_ERR_TOO_DEEP: return "Nesting too deep";
-    case PARSE_ERR_OUT_OF_MEMORY: return "Out of memory";
-    case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
-    case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
-    case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
-    }
-    return "Unknown";
-}
-
-const char *parseRepairMessage(int kind)
-{
-    switch ((ParseRepair)kind)
-    {
-    case PARSE_REPAIR_NONE: return "No repair";
-    case PARSE_REPAIR_UNCLOSED_ELEMENT: return "Element without end tag";
-    case PARSE_REPAIR_NESTED_DECLARATION: return "Declaration inside the document, holding what follows it";
-    }
-    return "Unknown";
 }
 
 static char skipWhitespace(ParseState *pXML)
@@ -918,10 +882,10 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
         for (const ClearTagPair *r = clearTagTable; mayOpenClear && r->open; r++)
         {
             // The opener's terminator ends the comparison: no length to count first.
-            size_t openLength = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
-            if (!r->open[openLength])
+            size_t matched = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
+            if (!r->open[matched])
             {
-                pXML->index = (start - pXML->text) + (ptrdiff_t)openLength;
+                pXML->index = (start - pXML->text) + (ptrdiff_t)matched;
                 *kind = TOKEN_CLEAR_OPEN;
                 *length = 0;
                 *row = r;
@@ -1003,6 +967,8 @@ static const char *quotedValueAfterName(ParseState *pXML, int *length)
     return p;
 }
 
+// ================================================================ parser
+
 static bool tagNameMatches(const char *name, const char *position)
 {
     if (!name)
@@ -1020,7 +986,7 @@ static bool isWritableName(const char *name, int length)
 }
 
 // The same for an element name, written right after "<" (or "<?"): it must
-// not turn that into an end tag, a declaration or a verbatim section. (An
+// not turn that into an end tag, a declaration or a clear section. (An
 // opener that ends in ">", such as "<PRE>", is the writer's concern.) After
 // "<?" a leading "?" is read back as part of the name.
 static bool isWritableElementName(const char *name, int length, bool declaration)
@@ -1744,7 +1710,7 @@ static void reportFound(const ElementData *found, ParseState *state, ParseReport
 }
 
 // Whether the loader's required element was still open where the text ends,
-// as in a file cut off: inside the element itself or inside a verbatim section.
+// as in a file cut off: inside the element itself or inside a clear section.
 static bool requiredLeftOpen(const ElementHandle &found, const ParseState *state)
 {
     return !found.isNull() && !found.isDeclaration() && leftOpenAtEnd(found.record(), state);
@@ -1799,6 +1765,44 @@ ElementHandle parseDocumentText(const char *text, const char *requiredTag, Parse
     return parseWholeText(text, requiredTag, report, false);
 }
 
+const char *parseErrorMessage(int code)
+{
+    // No default: the compiler names a code that has no message.
+    switch ((ParseError)code)
+    {
+    case PARSE_ERR_NONE: return "No error";
+    case PARSE_ERR_NO_DATA: return "No XML data";
+    case PARSE_ERR_FIRST_TOKEN: return "First token not start tag";
+    case PARSE_ERR_START_TAG_NAME: return "Missing start tag name";
+    case PARSE_ERR_END_TAG_NAME: return "Missing end tag name";
+    case PARSE_ERR_QUOTE: return "Unmatched quote";
+    case PARSE_ERR_UNMATCHED_END_TAG: return "Unmatched end tag";
+    case PARSE_ERR_UNEXPECTED_TOKEN: return "Unexpected token found";
+    case PARSE_ERR_INVALID_TAG: return "Invalid tag found";
+    case PARSE_ERR_NO_ELEMENTS: return "No elements found";
+    case PARSE_ERR_FILE_NOT_FOUND: return "File not found";
+    case PARSE_ERR_TAG_NOT_FOUND: return "First Tag not found";
+    case PARSE_ERR_UNKNOWN_ENTITY: return "Unknown entity";
+    case PARSE_ERR_TOO_DEEP: return "Nesting too deep";
+    case PARSE_ERR_OUT_OF_MEMORY: return "Out of memory";
+    case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
+    case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
+    case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    }
+    return "Unknown";
+}
+
+const char *parseRepairMessage(int kind)
+{
+    switch ((ParseRepair)kind)
+    {
+    case PARSE_REPAIR_NONE: return "No repair";
+    case PARSE_REPAIR_UNCLOSED_ELEMENT: return "Element without end tag";
+    case PARSE_REPAIR_NESTED_DECLARATION: return "Declaration inside the document, holding what follows it";
+    }
+    return "Unknown";
+}
+
 // ================================================================ serializer
 
 // The counting and the writing pass run the same code: with no output
@@ -1842,7 +1846,7 @@ static inline bool isEmptyString(const char *s)
     return !s || !*s;
 }
 
-static bool spellsVerbatimOpener(const char *name)
+static bool spellsClearSectionOpener(const char *name)
 {
     size_t length = strlen(name);
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
@@ -1893,9 +1897,9 @@ static void writeStartTag(const ElementData *pEntry, Sink &sink, int indent, boo
     }
     else if (hasContent)
     {
-        // An element named like a verbatim opener ("<PRE>") keeps a blank
-        // before ">", so that it is read back as an element.
-        if (pEntry->attributeCount == 0 && spellsVerbatimOpener(pEntry->name))
+        // An element named like a clear-section opener ("<PRE>") keeps a
+        // blank before ">", so that it is read back as an element.
+        if (pEntry->attributeCount == 0 && spellsClearSectionOpener(pEntry->name))
             sink.put(' ');
         sink.put('>');
         sink.lineBreak(formatted);
@@ -2266,9 +2270,21 @@ int parseReportHasPosition(const ParseReport *report)
     case PARSE_ERR_OUT_OF_MEMORY:
     case PARSE_ERR_UTF32:
         return 0;
-    default:
+    case PARSE_ERR_NO_DATA:
+    case PARSE_ERR_FIRST_TOKEN:
+    case PARSE_ERR_START_TAG_NAME:
+    case PARSE_ERR_END_TAG_NAME:
+    case PARSE_ERR_QUOTE:
+    case PARSE_ERR_UNMATCHED_END_TAG:
+    case PARSE_ERR_UNEXPECTED_TOKEN:
+    case PARSE_ERR_INVALID_TAG:
+    case PARSE_ERR_UNKNOWN_ENTITY:
+    case PARSE_ERR_TOO_DEEP:
+    case PARSE_ERR_UNEXPECTED_END:
+    case PARSE_ERR_NUL_CHARACTER:
         return 1;
     }
+    return 1; // a code of no name: positions are the rule
 }
 
 void printParseReport(FILE *stream, const char *path, const char *requiredTag, const ParseReport *report,

@@ -21,6 +21,11 @@ struct AttributeEntry
     char *value; // null for an attribute written without "=" and a value
 };
 
+// A clear section is text that the parser keeps exactly as written, with its
+// delimiters, instead of reading it as markup: a comment "<!--...-->", a CDATA
+// section "<![CDATA[...]]>", a "<!DOCTYPE...>", and the content of
+// "<PRE>...</PRE>" and "<Script>...</Script>". Openers match without regard
+// to ASCII case; the section ends at the first closer.
 struct ClearEntry
 {
     const char *openTag; // points into the parser's delimiter table, never freed
@@ -91,7 +96,7 @@ enum ParseError : int
     PARSE_ERR_START_TAG_NAME = 3,     // parser: "<" or "<?" not followed by a name that reads back as one
     PARSE_ERR_END_TAG_NAME = 4,       // parser: "</" not followed by a name and ">"
     PARSE_ERR_QUOTE = 5,              // never set: a quote without partner is read as a word
-    PARSE_ERR_UNMATCHED_END_TAG = 6,  // parser: an end tag closes nothing open, or a verbatim section never ends
+    PARSE_ERR_UNMATCHED_END_TAG = 6,  // parser: an end tag closes nothing open, or a clear section never ends
     PARSE_ERR_UNEXPECTED_TOKEN = 7,   // parser: a token out of place inside a tag, or a ">" in content
     PARSE_ERR_INVALID_TAG = 8,        // never set: kept for the numbering
     PARSE_ERR_NO_ELEMENTS = 9,        // parseDocumentText: the text is null
