@@ -1658,7 +1658,9 @@ static void reportRepairsInside(const ElementData *found, RepairLog *log, const 
     for (size_t i = 0; i < log->count; i++)
         if (liesInside(log->entries[i].element, found))
             log->entries[inside++] = log->entries[i];
-    qsort(log->entries, inside, sizeof(RepairSeen), compareRepairOffsets);
+    // With no repair the log has no array at all, which qsort may not be given.
+    if (inside > 1)
+        qsort(log->entries, inside, sizeof(RepairSeen), compareRepairOffsets);
     report->repairCount = (int)(inside < (size_t)INT_MAX ? inside : (size_t)INT_MAX);
     int line = 1;
     const char *lineStart = text, *counted = text;
