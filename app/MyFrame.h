@@ -143,7 +143,7 @@ class MyFrame : public wxFrame
     {
         std::string path;
         ElementHandle document; // empty after a failure
-        ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+        ParseReport report = PARSE_REPORT_NONE;
         bool textIsUtf8 = false;
         FileBytes bytes; // null when nothing could be read
         size_t size = 0;
@@ -218,7 +218,7 @@ class MyFrame : public wxFrame
     // Decided at load from the document's bytes; see textEncoding.h.
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
-    ParseReport m_loadReport = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport m_loadReport = PARSE_REPORT_NONE;
     // Why the editor would not read the last path itself (a named pipe, a
     // device), or empty.
     wxString m_loadRefusal;

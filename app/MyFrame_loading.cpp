@@ -133,8 +133,7 @@ void MyFrame::LoadDocument(const wxString &path)
 {
     if (IsOtherThanRegularFile(FileNameBytes(path)))
     {
-        const ParseReport none = {PARSE_ERR_NONE, 0, 0, 0};
-        TakeLoadedDocument(ElementHandle(), none, false);
+        TakeLoadedDocument(ElementHandle(), PARSE_REPORT_NONE, false);
         m_loadRefusal = "not a regular file";
         return;
     }

@@ -188,10 +188,10 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     const ShownPages shown = CurrentPages();
     m_document = ElementHandle();
     m_pagesDocument = ElementHandle();
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
     const ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
-    ParseReport writtenReport = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport writtenReport = PARSE_REPORT_NONE;
     const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", &writtenReport) : reloaded;
 
     int error = 0;

@@ -118,7 +118,7 @@ void printRepair(void *path, const ParseRepairPlace *repair)
 ElementHandle loadReporting(const Options &options)
 {
     const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     report.repairListener = &repairs;
     ElementHandle document = LoadDocumentQuietly(options.path, options.tag, &report);
     if (report.error != PARSE_ERR_NONE)

@@ -31,14 +31,14 @@ long countOurs(const ElementData *e)
 
 bool oursParseAndFree(const char *text, size_t)
 {
-    ParseReport report;
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle root = parseDocumentText(text, nullptr, &report);
     return report.error == PARSE_ERR_NONE && !root.isNull();
 }
 
 void *oursParse(const char *text, size_t, std::string *error)
 {
-    ParseReport report;
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle root = parseDocumentText(text, nullptr, &report);
     if (report.error != PARSE_ERR_NONE || root.isNull())
     {

@@ -129,7 +129,7 @@ Cell cellOf(const Bench &bench, const char *name, Cell Row::*measure)
 // level more is refused.
 bool checkOurRoundTrip(const GeneratedDocument &doc, size_t *formattedBytes)
 {
-    ParseReport report;
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle root = parseDocumentText(doc.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_NONE)
         return fail("ours refused " + doc.label + ": " + parseErrorMessage(report.error));
@@ -150,7 +150,7 @@ bool checkDepthLimit(const GeneratedDocument &doc)
     if (doc.depth != MAX_NESTING_DEPTH)
         return true;
     GeneratedDocument deeper = generateDeep(seed, MAX_NESTING_DEPTH + 1, 1);
-    ParseReport report;
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle root = parseDocumentText(deeper.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_TOO_DEEP)
         return fail("one level beyond " + doc.label + " is not refused as too deep (" +

@@ -34,7 +34,7 @@ void Complain(const std::string &message)
 
 bool Load(const char *path, Document *document)
 {
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
     document->system = LoadDocumentQuietly(path, "System", &report, &textIsUtf8);
     if (document->system.isNull())

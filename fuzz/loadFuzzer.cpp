@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         perror(scratchPath);
         abort();
     }
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle tree = loadDocumentFile(scratchPath, nullptr, &report);
     if (report.error == PARSE_ERR_FILE_NOT_FOUND)
         fuzzcheck::fail("the scratch file did not load", scratchPath, "");

@@ -14,7 +14,7 @@ namespace
 
 void parseAndCheck(const std::string &text, const char *requiredTag)
 {
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle tree = parseDocumentText(text.c_str(), requiredTag, &report);
     if ((report.error == PARSE_ERR_NONE) == tree.isNull())
         fuzzcheck::fail("the report and the result disagree", text, parseErrorMessage(report.error));

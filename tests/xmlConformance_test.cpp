@@ -65,7 +65,7 @@ struct Counts
 
 void loadOne(const std::string &path, Counts &counts)
 {
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     testing::internal::CaptureStdout();
     ElementHandle document = loadDocumentFile(path.c_str(), nullptr, &report);
     fflush(stdout);

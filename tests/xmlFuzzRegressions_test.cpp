@@ -35,7 +35,7 @@ std::string describe(const xmltest::RoundTripResult &result)
 
 void expectStableRoundTrip(const std::string &text, const char *requiredTag)
 {
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle tree = parseDocumentText(text.c_str(), requiredTag, &report);
     ASSERT_EQ(report.error == PARSE_ERR_NONE, !tree.isNull()) << parseErrorMessage(report.error);
     for (int formatted = 0; formatted <= 1; ++formatted)

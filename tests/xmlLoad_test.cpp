@@ -477,7 +477,7 @@ TEST(LoadDocumentFile, HandsOverTheBytesItRead)
     {
         SCOPED_TRACE(c.path);
         FileBytesRead kept;
-        ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+        ParseReport report = PARSE_REPORT_NONE;
         EXPECT_EQ(c.loads, !loadDocumentFile(c.path.c_str(), "System", &report, nullptr, &kept).isNull());
         ASSERT_NE(nullptr, kept.bytes);
         EXPECT_EQ(scratch::readFile(c.path), std::string(kept.bytes, kept.size));

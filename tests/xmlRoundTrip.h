@@ -66,7 +66,7 @@ inline RoundTripResult checkRoundTrip(const ElementHandle &tree, int formatted)
         result.outcome = ROUND_TRIP_NOTHING_WRITTEN;
         return result;
     }
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle again = parseDocumentText(result.first.c_str(), nullptr, &report);
     result.reparseError = report.error;
     if (report.error != PARSE_ERR_NONE)

@@ -49,7 +49,7 @@ double secondsFor(const std::function<void()> &work)
 
 void parseAndRelease(const std::string &text)
 {
-    ParseReport report{PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     ElementHandle tree = parseDocumentText(text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_NONE || tree.isNull())
         ADD_FAILURE() << "the document does not parse: " << parseErrorMessage(report.error);

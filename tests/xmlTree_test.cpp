@@ -371,7 +371,9 @@ TEST(ElementArrays, ContentOrderGrowsAtOneHundredFiftyAndThreeHundredAndKeepsKin
     {
         ContentKind expectedKind = mixedKind(i);
         int expectedIndex = i / 4;
-        EXPECT_EQ(root.record()->order[i], expectedKind + 4 * expectedIndex) << "entry " << i;
+        int index = -1;
+        EXPECT_EQ(contentOrderKind(root.record()->order[i], &index), expectedKind) << "entry " << i;
+        EXPECT_EQ(index, expectedIndex) << "entry " << i;
         ContentKind kind;
         contentAt(root.record(), i, &kind);
         EXPECT_EQ(kind, expectedKind) << "entry " << i;
@@ -753,9 +755,9 @@ TEST(ContentOrder, ContentAtYieldsItemsInAppendOrderWithKindAndIndex)
     ASSERT_EQ(root.contentCount(), 6);
     for (int i = 0; i < 6; ++i)
     {
-        const int entry = root.record()->order[i];
-        EXPECT_EQ(entry & 3, expected[i].kind) << "entry " << i;
-        EXPECT_EQ(entry >> 2, expected[i].index) << "entry " << i;
+        int index = -1;
+        EXPECT_EQ(contentOrderKind(root.record()->order[i], &index), expected[i].kind) << "entry " << i;
+        EXPECT_EQ(index, expected[i].index) << "entry " << i;
         ContentKind kind = CONTENT_CLEAR;
         EXPECT_EQ(contentAt(root.record(), i, &kind), expected[i].entry) << "entry " << i;
         EXPECT_EQ(kind, expected[i].kind) << "entry " << i;

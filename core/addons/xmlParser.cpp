@@ -175,7 +175,7 @@ static inline bool roomForEntry(ElementData *e, void **array, int count, size_t 
 // Records the entry in the content order; counted before the caller raises its own count.
 static void appendContentOrder(ElementData *e, ContentKind kind, int index)
 {
-    e->order[contentTotal(e)] = (int)kind + 4 * index;
+    e->order[contentTotal(e)] = contentOrderEntry(kind, index);
 }
 
 ElementData *createElement(ElementData *parent, char *name, int isDeclaration)
@@ -273,9 +273,8 @@ void *contentAt(const ElementData *record, int i, ContentKind *kind)
 {
     assert(record);
     assert(i >= 0 && i < contentTotal(record));
-    int entry = record->order[i];
-    int index = entry >> 2;
-    *kind = (ContentKind)(entry & 3);
+    int index;
+    *kind = contentOrderKind(record->order[i], &index);
     switch (*kind)
     {
     case CONTENT_CHILD:
@@ -645,8 +644,10 @@ char *unescapeEntities(const char *source, int length)
     return result;
 }
 
-// ================================================================ parser
+// ================================================================ tokenizer
 
+// The tokenizer reads the text one token at a time for the parser: a word,
+// a quoted value, the marks of tags, or the opener of a clear section.
 enum TokenKind
 {
     TOKEN_WORD = 0,
@@ -727,25 +728,28 @@ struct RepairLog
 
 struct ParseState
 {
-    const char *text;
-    ptrdiff_t index;
-    ParseError error;
-    const char *pendingEndTag;
-    int pendingEndTagLength;
-    int first;
-    const ClearTagPair *clearTags;
-    int depth; // nesting of the element being parsed; the root is 0
+    const char *text = nullptr;        // the whole text, NUL-terminated
+    ptrdiff_t index = 0;               // where the next token is looked for
+    ParseError error = PARSE_ERR_NONE; // the first failure, which ends the parse
+    // An end tag read inside an element that it does not name: its name, in
+    // the text, waits for the enclosing element that it names.
+    const char *pendingEndTag = nullptr;
+    int pendingEndTagLength = 0; // 0 when no end tag is pending
+    // The element being read is the unnamed root, whose content starts at
+    // once: it has no start tag.
+    int first = 1;
+    int depth = 0; // nesting of the element being parsed; the root is 0
     // The innermost element still open when the text ended, or null: it and
     // its ancestors were never closed.
-    const ElementData *openAtEnd;
-    PendingContent pending;
+    const ElementData *openAtEnd = nullptr;
+    PendingContent pending = {nullptr, 0, 0}; // the entries of the elements still open
     // The last quoted token holds an "&": only then does it need decoding,
     // since its scan ended at the quote, before any NUL.
-    bool quotedHasAmpersand;
+    bool quotedHasAmpersand = false;
     // Every repair met, wherever it lies: which count is known only once the
     // required element is found.
     RepairLog repairs = {nullptr, 0, 0};
-    // The error is a verbatim section that the text ends in, inside openAtEnd.
+    // The error is a clear section that the text ends in, inside openAtEnd.
     bool sectionCutOff = false;
 };
 
@@ -757,7 +761,7 @@ enum
     CLASS_DELIMITER = 4,         // name delimiters: blanks, "/", "<", ">", "="
     CLASS_DOUBLE_QUOTE_STOP = 8, // ends a scan for a closing double quote: it, "<", terminator; "&" pauses it
     CLASS_APOSTROPHE_STOP = 16,  // the same for an apostrophe
-    CLASS_CLEAR_SECOND = 32      // second character of some verbatim-section opener, either case
+    CLASS_CLEAR_SECOND = 32      // second character of some clear-section opener, either case
 };
 
 struct CharClassTable
@@ -779,7 +783,7 @@ static constexpr CharClassTable buildCharClasses()
     table.of[(unsigned char)'&'] |= CLASS_DOUBLE_QUOTE_STOP | CLASS_APOSTROPHE_STOP;
     table.of[(unsigned char)'"'] |= CLASS_DOUBLE_QUOTE_STOP;
     table.of[(unsigned char)'\''] |= CLASS_APOSTROPHE_STOP;
-    // Only a "<" followed by one of these can open a verbatim section.
+    // Only a "<" followed by one of these can open a clear section.
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
     {
         unsigned char second = (unsigned char)row->open[1];
@@ -795,44 +799,6 @@ static constexpr CharClassTable charClass = buildCharClasses();
 static inline bool isBlank(char c)
 {
     return charClass.of[(unsigned char)c] & CLASS_BLANK;
-}
-
-const char *parseErrorMessage(int code)
-{
-    // No default: the compiler names a code that has no message.
-    switch ((ParseError)code)
-    {
-    case PARSE_ERR_NONE: return "No error";
-    case PARSE_ERR_NO_DATA: return "No XML data";
-    case PARSE_ERR_FIRST_TOKEN: return "First token not start tag";
-    case PARSE_ERR_START_TAG_NAME: return "Missing start tag name";
-    case PARSE_ERR_END_TAG_NAME: return "Missing end tag name";
-    case PARSE_ERR_QUOTE: return "Unmatched quote";
-    case PARSE_ERR_UNMATCHED_END_TAG: return "Unmatched end tag";
-    case PARSE_ERR_UNEXPECTED_TOKEN: return "Unexpected token found";
-    case PARSE_ERR_INVALID_TAG: return "Invalid tag found";
-    case PARSE_ERR_NO_ELEMENTS: return "No elements found";
-    case PARSE_ERR_FILE_NOT_FOUND: return "File not found";
-    case PARSE_ERR_TAG_NOT_FOUND: return "First Tag not found";
-    case PARSE_ERR_UNKNOWN_ENTITY: return "Unknown entity";
-    case PARSE_ERR_TOO_DEEP: return "Nesting too deep";
-    case PARSE_ERR_OUT_OF_MEMORY: return "Out of memory";
-    case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
-    case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
-    case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
-    }
-    return "Unknown";
-}
-
-const char *parseRepairMessage(int kind)
-{
-    switch ((ParseRepair)kind)
-    {
-    case PARSE_REPAIR_NONE: return "No repair";
-    case PARSE_REPAIR_UNCLOSED_ELEMENT: return "Element without end tag";
-    case PARSE_REPAIR_NESTED_DECLARATION: return "Declaration inside the document, holding what follows it";
-    }
-    return "Unknown";
 }
 
 static char skipWhitespace(ParseState *pXML)
@@ -913,13 +879,13 @@ static const char *nextToken(ParseState *pXML, TokenKind *kind, int *length, con
     if (c == '<')
     {
         bool mayOpenClear = charClass.of[(unsigned char)start[1]] & CLASS_CLEAR_SECOND;
-        for (const ClearTagPair *r = pXML->clearTags; mayOpenClear && r->open; r++)
+        for (const ClearTagPair *r = clearTagTable; mayOpenClear && r->open; r++)
         {
             // The opener's terminator ends the comparison: no length to count first.
-            size_t openLength = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
-            if (!r->open[openLength])
+            size_t matched = sameLengthIgnoringCase(r->open, start, SIZE_MAX);
+            if (!r->open[matched])
             {
-                pXML->index = (start - pXML->text) + (ptrdiff_t)openLength;
+                pXML->index = (start - pXML->text) + (ptrdiff_t)matched;
                 *kind = TOKEN_CLEAR_OPEN;
                 *length = 0;
                 *row = r;
@@ -1001,6 +967,8 @@ static const char *quotedValueAfterName(ParseState *pXML, int *length)
     return p;
 }
 
+// ================================================================ parser
+
 static bool tagNameMatches(const char *name, const char *position)
 {
     if (!name)
@@ -1018,7 +986,7 @@ static bool isWritableName(const char *name, int length)
 }
 
 // The same for an element name, written right after "<" (or "<?"): it must
-// not turn that into an end tag, a declaration or a verbatim section. (An
+// not turn that into an end tag, a declaration or a clear section. (An
 // opener that ends in ">", such as "<PRE>", is the writer's concern.) After
 // "<?" a leading "?" is read back as part of the name.
 static bool isWritableElementName(const char *name, int length, bool declaration)
@@ -1041,6 +1009,8 @@ static void trimTrailingWhitespace(const char *lpszToken, int *pcbText)
     int cbText = *pcbText;
     while (cbText > 0 && isBlank(lpszToken[cbText - 1]))
         cbText--;
+    // Only text runs are trimmed, and a run starts with a token, which never
+    // starts with a blank: something is always left.
     assert(cbText > 0);
     *pcbText = cbText;
 }
@@ -1239,7 +1209,7 @@ static bool settleElement(ElementData *e, ParseState *pXML, size_t base)
             e->clears[index] = entry.clear;
             break;
         }
-        e->order[i] = (int)entry.kind + 4 * index;
+        e->order[i] = contentOrderEntry(entry.kind, index);
     }
     return true;
 }
@@ -1381,25 +1351,40 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     return ELEMENT_CLOSED; // a pending end tag is left for the enclosing element
 }
 
-static bool readElement(ElementData *element, ParseState *pXML)
+// The text ended inside `element`: it and its ancestors stay open.
+static bool textEndedInside(const ElementData *element, ParseState *pXML)
 {
-    enum TagState
+    if (!pXML->openAtEnd)
+        pXML->openAtEnd = element;
+    return false;
+}
+
+enum StartTag
+{
+    START_TAG_FAILED, // an error, or the end of the text inside the tag
+    START_TAG_EMPTY,  // "/>": the element is complete
+    START_TAG_OPEN    // ">": the content follows
+};
+
+static StartTag failStartTag(ParseState *pXML, ParseError error)
+{
+    failParse(pXML, error, nullptr);
+    return START_TAG_FAILED;
+}
+
+// Reads the attributes of the start tag whose name has been read, up to its
+// ">" or "/>". An attribute is a name, alone or with "=" and a value.
+static StartTag readStartTag(ElementData *element, ParseState *pXML)
+{
+    enum Expecting
     {
         EXPECT_NAME,
-        HAVE_NAME,
+        HAVE_NAME, // a name, which "=" and a value may follow
         EXPECT_VALUE
     };
-    bool inContent = false;
-    TagState tagState = EXPECT_NAME;
-    if (pXML->first)
-    {
-        pXML->first = 0;
-        inContent = true;
-    }
-    const char *runStart = nullptr;
+    Expecting expecting = EXPECT_NAME;
     const char *pendingName = nullptr;
     int pendingNameLength = 0;
-
     for (;;)
     {
         TokenKind kind;
@@ -1408,88 +1393,114 @@ static bool readElement(ElementData *element, ParseState *pXML)
         const char *token = nextToken(pXML, &kind, &length, &row);
         if (kind == TOKEN_END)
         {
-            if (!pXML->openAtEnd)
-                pXML->openAtEnd = element;
-            return false;
+            textEndedInside(element, pXML);
+            return START_TAG_FAILED;
         }
-
-        if (!inContent)
+        // A declaration is never closed by its own tag: what follows is its
+        // content, as the written "?>" will say when it is read again.
+        if (kind == TOKEN_EMPTY_CLOSE && element->isDeclaration)
+            kind = TOKEN_TAG_CLOSE;
+        if (kind == TOKEN_WORD && expecting != EXPECT_VALUE && !isWritableName(token, length))
+            return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+        switch (expecting)
         {
-            // A declaration is never closed by its own tag: what follows is its
-            // content, as the written "?>" will say when it is read again.
-            if (kind == TOKEN_EMPTY_CLOSE && element->isDeclaration)
-                kind = TOKEN_TAG_CLOSE;
-            if (kind == TOKEN_WORD && tagState != EXPECT_VALUE && !isWritableName(token, length))
-                return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-            switch (tagState)
+        case EXPECT_NAME:
+            if (kind == TOKEN_WORD)
             {
-            case EXPECT_NAME:
-                if (kind == TOKEN_WORD)
+                int valueLength;
+                const char *value = quotedValueAfterName(pXML, &valueLength);
+                if (value)
                 {
-                    int valueLength;
-                    const char *value = quotedValueAfterName(pXML, &valueLength);
-                    if (value)
-                    {
-                        if (!storeAttribute(pXML, element, token, length, value, valueLength, TOKEN_QUOTED))
-                            return false;
-                        break;
-                    }
-                    pendingName = token;
-                    pendingNameLength = length;
-                    tagState = HAVE_NAME;
+                    if (!storeAttribute(pXML, element, token, length, value, valueLength, TOKEN_QUOTED))
+                        return START_TAG_FAILED;
+                    break;
                 }
-                else if (kind == TOKEN_TAG_CLOSE)
-                    inContent = true;
-                else if (kind == TOKEN_EMPTY_CLOSE)
-                    return true;
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
-            case HAVE_NAME:
-                if (kind == TOKEN_WORD)
-                {
-                    if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
-                        return failOutOfMemory(pXML);
-                    pendingName = token;
-                    pendingNameLength = length;
-                }
-                else if (kind == TOKEN_EQUALS)
-                    tagState = EXPECT_VALUE;
-                else if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_EMPTY_CLOSE)
-                {
-                    // The "?" of "?>" is no part of the name, which must read back without it.
-                    if (element->isDeclaration && pendingName[pendingNameLength - 1] == '?')
-                    {
-                        pendingNameLength--;
-                        if (pendingNameLength > 0 && !isWritableName(pendingName, pendingNameLength))
-                            return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                    }
-                    if (pendingNameLength > 0 &&
-                        !pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
-                        return failOutOfMemory(pXML);
-                    if (kind == TOKEN_EMPTY_CLOSE)
-                        return true;
-                    inContent = true;
-                }
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
-            case EXPECT_VALUE:
-                if (kind == TOKEN_WORD || kind == TOKEN_QUOTED)
-                {
-                    if (!storeAttribute(pXML, element, pendingName, pendingNameLength, token, length, kind))
-                        return false;
-                    tagState = EXPECT_NAME;
-                }
-                else
-                    return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
-                break;
+                pendingName = token;
+                pendingNameLength = length;
+                expecting = HAVE_NAME;
             }
-            continue;
+            else if (kind == TOKEN_TAG_CLOSE)
+                return START_TAG_OPEN;
+            else if (kind == TOKEN_EMPTY_CLOSE)
+                return START_TAG_EMPTY;
+            else
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            break;
+        case HAVE_NAME:
+            if (kind == TOKEN_WORD)
+            {
+                if (!pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
+                    return failStartTag(pXML, PARSE_ERR_OUT_OF_MEMORY);
+                pendingName = token;
+                pendingNameLength = length;
+            }
+            else if (kind == TOKEN_EQUALS)
+                expecting = EXPECT_VALUE;
+            else if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_EMPTY_CLOSE)
+            {
+                // The "?" of "?>" is no part of the name, which must read back without it.
+                if (element->isDeclaration && pendingName[pendingNameLength - 1] == '?')
+                {
+                    pendingNameLength--;
+                    if (pendingNameLength > 0 && !isWritableName(pendingName, pendingNameLength))
+                        return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+                }
+                if (pendingNameLength > 0 &&
+                    !pushAttribute(pXML, duplicateString(pendingName, pendingNameLength), nullptr))
+                    return failStartTag(pXML, PARSE_ERR_OUT_OF_MEMORY);
+                return kind == TOKEN_EMPTY_CLOSE ? START_TAG_EMPTY : START_TAG_OPEN;
+            }
+            else
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            break;
+        case EXPECT_VALUE:
+            if (kind != TOKEN_WORD && kind != TOKEN_QUOTED)
+                return failStartTag(pXML, PARSE_ERR_UNEXPECTED_TOKEN);
+            if (!storeAttribute(pXML, element, pendingName, pendingNameLength, token, length, kind))
+                return START_TAG_FAILED;
+            expecting = EXPECT_NAME;
+            break;
         }
+    }
+}
 
+// Reads the name and ">" of an end tag whose "</" has been read. One that
+// does not close `element` is left pending for the element that it names.
+static bool readEndTag(const ElementData *element, ParseState *pXML)
+{
+    TokenKind kind;
+    int nameLength, length;
+    const ClearTagPair *row;
+    const char *name = nextToken(pXML, &kind, &nameLength, &row);
+    if (kind != TOKEN_WORD)
+        return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
+    nextToken(pXML, &kind, &length, &row);
+    if (kind != TOKEN_TAG_CLOSE)
+        return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
+    // A declaration ends only with an element that encloses it.
+    if (element->isDeclaration || !tagNameMatches(element->name, name))
+    {
+        pXML->pendingEndTag = name;
+        pXML->pendingEndTagLength = nameLength;
+    }
+    return true;
+}
+
+// Reads the content of `element` up to an end tag: text runs, children and
+// clear sections. False on an error and at the end of the text.
+static bool readContent(ElementData *element, ParseState *pXML)
+{
+    const char *runStart = nullptr; // the text run being read, not yet stored
+    for (;;)
+    {
+        TokenKind kind;
+        int length;
+        const ClearTagPair *row = nullptr;
+        const char *token = nextToken(pXML, &kind, &length, &row);
         switch (kind)
         {
+        case TOKEN_END:
+            return textEndedInside(element, pXML);
         case TOKEN_WORD:
         case TOKEN_QUOTED:
         case TOKEN_EQUALS:
@@ -1509,28 +1520,13 @@ static bool readElement(ElementData *element, ParseState *pXML)
             break;
         }
         case TOKEN_END_TAG_OPEN:
-        {
             // A stray end tag ends the document's text, as its end does: text
             // left in the unnamed root there could not be read back.
             if (!element->name)
                 runStart = nullptr;
             if (!storeRun(pXML, runStart, token))
                 return false;
-            int nameLength;
-            const char *name = nextToken(pXML, &kind, &nameLength, &row);
-            if (kind != TOKEN_WORD)
-                return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
-            nextToken(pXML, &kind, &length, &row);
-            if (kind != TOKEN_TAG_CLOSE)
-                return failParse(pXML, PARSE_ERR_END_TAG_NAME, nullptr);
-            // A declaration ends only with an element that encloses it.
-            if (element->isDeclaration || !tagNameMatches(element->name, name))
-            {
-                pXML->pendingEndTag = name;
-                pXML->pendingEndTagLength = nameLength;
-            }
-            return true;
-        }
+            return readEndTag(element, pXML);
         case TOKEN_TAG_CLOSE:
         case TOKEN_EMPTY_CLOSE:
             return failParse(pXML, PARSE_ERR_UNEXPECTED_TOKEN, nullptr);
@@ -1540,10 +1536,29 @@ static bool readElement(ElementData *element, ParseState *pXML)
             if (!parseClearSection(pXML, element, row))
                 return false;
             break;
-        case TOKEN_END:
-            return false;
         }
     }
+}
+
+// Reads an element after its name, or the unnamed root: true when an end
+// tag closed it, or its own "/>".
+static bool readElement(ElementData *element, ParseState *pXML)
+{
+    if (pXML->first)
+        pXML->first = 0;
+    else
+    {
+        switch (readStartTag(element, pXML))
+        {
+        case START_TAG_FAILED:
+            return false;
+        case START_TAG_EMPTY:
+            return true;
+        case START_TAG_OPEN:
+            break;
+        }
+    }
+    return readContent(element, pXML);
 }
 
 // Reads the element and gives it what it holds, closed or not: a tree the
@@ -1643,7 +1658,9 @@ static void reportRepairsInside(const ElementData *found, RepairLog *log, const 
     for (size_t i = 0; i < log->count; i++)
         if (liesInside(log->entries[i].element, found))
             log->entries[inside++] = log->entries[i];
-    qsort(log->entries, inside, sizeof(RepairSeen), compareRepairOffsets);
+    // With no repair the log has no array at all, which qsort may not be given.
+    if (inside > 1)
+        qsort(log->entries, inside, sizeof(RepairSeen), compareRepairOffsets);
     report->repairCount = (int)(inside < (size_t)INT_MAX ? inside : (size_t)INT_MAX);
     int line = 1;
     const char *lineStart = text, *counted = text;
@@ -1695,7 +1712,7 @@ static void reportFound(const ElementData *found, ParseState *state, ParseReport
 }
 
 // Whether the loader's required element was still open where the text ends,
-// as in a file cut off: inside the element itself or inside a verbatim section.
+// as in a file cut off: inside the element itself or inside a clear section.
 static bool requiredLeftOpen(const ElementHandle &found, const ParseState *state)
 {
     return !found.isNull() && !found.isDeclaration() && leftOpenAtEnd(found.record(), state);
@@ -1717,8 +1734,8 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
         setReport(report, PARSE_ERR_OUT_OF_MEMORY);
         return emptyHandle;
     }
-    ParseState state = {text,          0, PARSE_ERR_NONE, nullptr,         0,    1,
-                        clearTagTable, 0, nullptr,        {nullptr, 0, 0}, false};
+    ParseState state;
+    state.text = text;
     parseElement(root.record(), &state);
     free(state.pending.entries);
     const bool required = requiredTag && *requiredTag;
@@ -1748,6 +1765,44 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
 ElementHandle parseDocumentText(const char *text, const char *requiredTag, ParseReport *report)
 {
     return parseWholeText(text, requiredTag, report, false);
+}
+
+const char *parseErrorMessage(int code)
+{
+    // No default: the compiler names a code that has no message.
+    switch ((ParseError)code)
+    {
+    case PARSE_ERR_NONE: return "No error";
+    case PARSE_ERR_NO_DATA: return "No XML data";
+    case PARSE_ERR_FIRST_TOKEN: return "First token not start tag";
+    case PARSE_ERR_START_TAG_NAME: return "Missing start tag name";
+    case PARSE_ERR_END_TAG_NAME: return "Missing end tag name";
+    case PARSE_ERR_QUOTE: return "Unmatched quote";
+    case PARSE_ERR_UNMATCHED_END_TAG: return "Unmatched end tag";
+    case PARSE_ERR_UNEXPECTED_TOKEN: return "Unexpected token found";
+    case PARSE_ERR_INVALID_TAG: return "Invalid tag found";
+    case PARSE_ERR_NO_ELEMENTS: return "No elements found";
+    case PARSE_ERR_FILE_NOT_FOUND: return "File not found";
+    case PARSE_ERR_TAG_NOT_FOUND: return "First Tag not found";
+    case PARSE_ERR_UNKNOWN_ENTITY: return "Unknown entity";
+    case PARSE_ERR_TOO_DEEP: return "Nesting too deep";
+    case PARSE_ERR_OUT_OF_MEMORY: return "Out of memory";
+    case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
+    case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
+    case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    }
+    return "Unknown";
+}
+
+const char *parseRepairMessage(int kind)
+{
+    switch ((ParseRepair)kind)
+    {
+    case PARSE_REPAIR_NONE: return "No repair";
+    case PARSE_REPAIR_UNCLOSED_ELEMENT: return "Element without end tag";
+    case PARSE_REPAIR_NESTED_DECLARATION: return "Declaration inside the document, holding what follows it";
+    }
+    return "Unknown";
 }
 
 // ================================================================ serializer
@@ -1793,7 +1848,7 @@ static inline bool isEmptyString(const char *s)
     return !s || !*s;
 }
 
-static bool spellsVerbatimOpener(const char *name)
+static bool spellsClearSectionOpener(const char *name)
 {
     size_t length = strlen(name);
     for (const ClearTagPair *row = clearTagTable; row->open; row++)
@@ -1803,61 +1858,115 @@ static bool spellsVerbatimOpener(const char *name)
     return false;
 }
 
-static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
+// Attributes without a name are left out.
+static void writeAttributes(const ElementData *pEntry, Sink &sink)
 {
-    assert(pEntry);
-    const bool formatted = indent != UNFORMATTED;
-    const bool named = !isEmptyString(pEntry->name);
-    const bool hasContent = pEntry->childCount + pEntry->textCount + pEntry->clearCount > 0;
+    for (int i = 0; i < pEntry->attributeCount; i++)
+    {
+        const AttributeEntry &attribute = pEntry->attributes[i];
+        if (isEmptyString(attribute.name))
+            continue;
+        sink.put(' ');
+        sink.put(attribute.name, strlen(attribute.name));
+        // XML gives every attribute of an element a value: an empty one
+        // is written as "", or other readers refuse the file. Only the
+        // pseudo-attributes of a declaration may stand bare.
+        if (pEntry->isDeclaration && isEmptyString(attribute.value))
+            continue;
+        sink.put("=\"", 2);
+        if (attribute.value)
+            sink.escaped(attribute.value);
+        sink.put('"');
+    }
+}
 
-    if (named)
+// "<name attributes" and how the tag ends: "?>" for a declaration, ">"
+// before content; an empty element's "/>" is left to writeEndTag.
+static void writeStartTag(const ElementData *pEntry, Sink &sink, int indent, bool hasContent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted)
+        sink.tabs(indent);
+    sink.put('<');
+    if (pEntry->isDeclaration)
+        sink.put('?');
+    sink.put(pEntry->name, strlen(pEntry->name));
+    writeAttributes(pEntry, sink);
+    if (pEntry->isDeclaration)
+    {
+        sink.put("?>", 2);
+        sink.lineBreak(formatted);
+    }
+    else if (hasContent)
+    {
+        // An element named like a clear-section opener ("<PRE>") keeps a
+        // blank before ">", so that it is read back as an element.
+        if (pEntry->attributeCount == 0 && spellsClearSectionOpener(pEntry->name))
+            sink.put(' ');
+        sink.put('>');
+        sink.lineBreak(formatted);
+    }
+}
+
+// A text of the element written at `indent`, one level deeper when formatted.
+static void writeText(const char *text, Sink &sink, int indent)
+{
+    if (!*text)
+        return;
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted)
+        sink.tabs(indent + 1);
+    sink.escaped(text);
+    sink.lineBreak(formatted);
+}
+
+// A clear section of the element written at `indent`, exactly as it was read.
+static void writeClear(const ClearEntry &clear, Sink &sink, int indent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (formatted && !isEmptyString(clear.openTag))
+        sink.tabs(indent + 1);
+    if (!isEmptyString(clear.openTag))
+        sink.put(clear.openTag, strlen(clear.openTag));
+    if (!isEmptyString(clear.value))
+        sink.put(clear.value, strlen(clear.value));
+    if (!isEmptyString(clear.closeTag))
+        sink.put(clear.closeTag, strlen(clear.closeTag));
+    sink.lineBreak(formatted);
+}
+
+// "</name>" after content, or "/>" for an element without any.
+static void writeEndTag(const ElementData *pEntry, Sink &sink, int indent, bool hasContent)
+{
+    const bool formatted = indent != UNFORMATTED;
+    if (hasContent)
     {
         if (formatted)
             sink.tabs(indent);
-        sink.put('<');
-        if (pEntry->isDeclaration)
-            sink.put('?');
+        sink.put("</", 2);
         sink.put(pEntry->name, strlen(pEntry->name));
-        for (int i = 0; i < pEntry->attributeCount; i++)
-        {
-            const AttributeEntry &attribute = pEntry->attributes[i];
-            if (isEmptyString(attribute.name))
-                continue;
-            sink.put(' ');
-            sink.put(attribute.name, strlen(attribute.name));
-            // XML gives every attribute of an element a value: an empty one
-            // is written as "", or other readers refuse the file. Only the
-            // pseudo-attributes of a declaration may stand bare.
-            if (pEntry->isDeclaration && isEmptyString(attribute.value))
-                continue;
-            sink.put("=\"", 2);
-            if (attribute.value)
-                sink.escaped(attribute.value);
-            sink.put('"');
-        }
-        if (pEntry->isDeclaration)
-        {
-            sink.put("?>", 2);
-            sink.lineBreak(formatted);
-        }
-        else if (hasContent)
-        {
-            // An element named like a verbatim opener ("<PRE>") keeps a blank
-            // before ">", so that it is read back as an element.
-            if (pEntry->attributeCount == 0 && spellsVerbatimOpener(pEntry->name))
-                sink.put(' ');
-            sink.put('>');
-            sink.lineBreak(formatted);
-        }
+        sink.put('>');
     }
+    else
+        sink.put("/>", 2);
+    sink.lineBreak(formatted);
+}
 
-    const int childIndent = formatted && named ? indent + 1 : indent;
+// The element, its content in the order it was read (attributes are written
+// with the start tag), and its end tag. The unnamed root writes its content only.
+static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
+{
+    assert(pEntry);
+    const bool named = !isEmptyString(pEntry->name);
+    const bool hasContent = pEntry->childCount + pEntry->textCount + pEntry->clearCount > 0;
+    if (named)
+        writeStartTag(pEntry, sink, indent, hasContent);
+    const int childIndent = indent != UNFORMATTED && named ? indent + 1 : indent;
     const int total = contentTotal(pEntry);
     for (int i = 0; i < total; i++)
     {
-        int entry = pEntry->order[i];
-        int index = entry >> 2;
-        switch ((ContentKind)(entry & 3))
+        int index;
+        switch (contentOrderKind(pEntry->order[i], &index))
         {
         case CONTENT_CHILD:
             writeElement(pEntry->children[index], sink, childIndent);
@@ -1865,47 +1974,15 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
         case CONTENT_ATTRIBUTE:
             break;
         case CONTENT_TEXT:
-        {
-            const char *text = pEntry->texts[index];
-            if (!*text)
-                break;
-            if (formatted)
-                sink.tabs(indent + 1);
-            sink.escaped(text);
-            sink.lineBreak(formatted);
+            writeText(pEntry->texts[index], sink, indent);
             break;
-        }
         case CONTENT_CLEAR:
-        {
-            const ClearEntry &clear = pEntry->clears[index];
-            if (formatted && !isEmptyString(clear.openTag))
-                sink.tabs(indent + 1);
-            if (!isEmptyString(clear.openTag))
-                sink.put(clear.openTag, strlen(clear.openTag));
-            if (!isEmptyString(clear.value))
-                sink.put(clear.value, strlen(clear.value));
-            if (!isEmptyString(clear.closeTag))
-                sink.put(clear.closeTag, strlen(clear.closeTag));
-            sink.lineBreak(formatted);
+            writeClear(pEntry->clears[index], sink, indent);
             break;
         }
-        }
     }
-
     if (named && !pEntry->isDeclaration)
-    {
-        if (hasContent)
-        {
-            if (formatted)
-                sink.tabs(indent);
-            sink.put("</", 2);
-            sink.put(pEntry->name, strlen(pEntry->name));
-            sink.put('>');
-        }
-        else
-            sink.put("/>", 2);
-        sink.lineBreak(formatted);
-    }
+        writeEndTag(pEntry, sink, indent, hasContent);
 }
 
 // Lengths are size_t from end to end: the tabs of a deep tree make a text
@@ -2202,9 +2279,21 @@ int parseReportHasPosition(const ParseReport *report)
     case PARSE_ERR_OUT_OF_MEMORY:
     case PARSE_ERR_UTF32:
         return 0;
-    default:
+    case PARSE_ERR_NO_DATA:
+    case PARSE_ERR_FIRST_TOKEN:
+    case PARSE_ERR_START_TAG_NAME:
+    case PARSE_ERR_END_TAG_NAME:
+    case PARSE_ERR_QUOTE:
+    case PARSE_ERR_UNMATCHED_END_TAG:
+    case PARSE_ERR_UNEXPECTED_TOKEN:
+    case PARSE_ERR_INVALID_TAG:
+    case PARSE_ERR_UNKNOWN_ENTITY:
+    case PARSE_ERR_TOO_DEEP:
+    case PARSE_ERR_UNEXPECTED_END:
+    case PARSE_ERR_NUL_CHARACTER:
         return 1;
     }
+    return 1; // a code of no name: positions are the rule
 }
 
 void printParseReport(FILE *stream, const char *path, const char *requiredTag, const ParseReport *report,
@@ -2221,7 +2310,7 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
                                     int *textIsUtf8, FileBytesRead *kept)
 {
-    ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport local = PARSE_REPORT_NONE;
     ParseReport &report = given ? *given : local;
     const ParseRepairListener *listener = report.repairListener;
     report = local;

@@ -22,6 +22,11 @@ struct AttributeEntry
     char *value; // null for an attribute written without "=" and a value
 };
 
+// A clear section is text that the parser keeps exactly as written, with its
+// delimiters, instead of reading it as markup: a comment "<!--...-->", a CDATA
+// section "<![CDATA[...]]>", a "<!DOCTYPE...>", and the content of
+// "<PRE>...</PRE>" and "<Script>...</Script>". Openers match without regard
+// to ASCII case; the section ends at the first closer.
 struct ClearEntry
 {
     const char *openTag; // points into the parser's delimiter table, never freed
@@ -50,12 +55,24 @@ struct ElementData
     char **texts;
     ClearEntry *clears;
     AttributeEntry *attributes;
-    int *order; // content order: kind + 4 * index per entry
+    int *order; // content order: one entry per item, see contentOrderEntry
     int refCount;
     // The parser made the arrays exactly as long as their counts; the next
     // append first gives them back the room the growth rule expects.
     int arraysTrimmed;
 };
+
+// The content order holds, for each item in the order the text gave them,
+// its kind and its index in that kind's array, in one int.
+inline int contentOrderEntry(ContentKind kind, int index)
+{
+    return (int)kind + 4 * index;
+}
+inline ContentKind contentOrderKind(int entry, int *index)
+{
+    *index = entry >> 2;
+    return (ContentKind)(entry & 3);
+}
 
 // Array growth: the capacity is the smallest multiple of the chunk that is
 // greater than the count, up to GEOMETRIC_GROWTH_CHUNKS chunks; from there on
@@ -80,7 +97,7 @@ enum ParseError : int
     PARSE_ERR_START_TAG_NAME = 3,     // parser: "<" or "<?" not followed by a name that reads back as one
     PARSE_ERR_END_TAG_NAME = 4,       // parser: "</" not followed by a name and ">"
     PARSE_ERR_QUOTE = 5,              // never set: a quote without partner is read as a word
-    PARSE_ERR_UNMATCHED_END_TAG = 6,  // parser: an end tag closes nothing open, or a verbatim section never ends
+    PARSE_ERR_UNMATCHED_END_TAG = 6,  // parser: an end tag closes nothing open, or a clear section never ends
     PARSE_ERR_UNEXPECTED_TOKEN = 7,   // parser: a token out of place inside a tag, or a ">" in content
     PARSE_ERR_INVALID_TAG = 8,        // never set: kept for the numbering
     PARSE_ERR_NO_ELEMENTS = 9,        // parseDocumentText: the text is null
@@ -143,6 +160,9 @@ struct ParseReport
     // Set by the caller, or null: told of each repair (the checker prints them).
     const ParseRepairListener *repairListener = nullptr;
 };
+
+// The report of no error, the value a report starts from.
+constexpr ParseReport PARSE_REPORT_NONE = {PARSE_ERR_NONE, 0, 0, 0};
 
 // Deepest element nesting the parser accepts. Recursion in the parser, the
 // serializer and the release follows the nesting, so this bounds the stack.

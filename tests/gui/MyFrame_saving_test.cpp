@@ -66,7 +66,7 @@ void type(MyFrame &frame, size_t index, const wxString &text)
 // "(none)" for a param without one.
 std::vector<std::string> savedValues(const std::string &path)
 {
-    ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    ParseReport report = PARSE_REPORT_NONE;
     const ElementHandle system = loadDocumentFile(path.c_str(), "System", &report);
     std::vector<std::string> values;
     for (int i = 0; !system.childAt(i).isNull(); ++i)

@@ -165,7 +165,7 @@ TEST(TextEncoding, OneDecisionForTheWholeSystemElement)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+        ParseReport report = PARSE_REPORT_NONE;
         const ElementHandle system = parseDocumentText(c.xml.c_str(), "System", &report);
         ASSERT_FALSE(system.isNull());
         EXPECT_EQ(DetectDocumentEncoding(system, false, report.declaredEncoding), c.expected);
