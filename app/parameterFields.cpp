@@ -1,7 +1,11 @@
 #include "parameterFields.h"
 
+#include "accessibility.h"
+#include "pageRows.h"
 #include "parameterDocument.h"
 #include "textEncoding.h"
+
+#include <wx/stattext.h>
 
 namespace
 {
@@ -9,6 +13,30 @@ namespace
 wxString ShownText(const char *value, DocumentEncoding encoding)
 {
     return IsBlankValue(value) ? wxString() : TextFromBytes(value, encoding);
+}
+
+// Whether a text would be saved as the blank value.
+bool IsBlankText(const wxString &text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return StoredValue(std::string_view(utf8.data(), utf8.length())) == " ";
+}
+
+const char *const WITHOUT_VALUE_TIP = "The file gives this parameter no value.";
+
+// The tooltip of a choice whose value is none of its entries.
+wxString OutsideChoicesTip(const wxString &value)
+{
+    return "The file gives \"" + value + "\", which is not one of the choices.";
+}
+
+// Sets or clears the red of a field without a value.
+void MarkRed(wxWindow *field, bool red)
+{
+    if (red)
+        field->SetBackgroundColour(*wxRED);
+    else if (field->UseBgCol())
+        field->SetBackgroundColour(wxNullColour);
 }
 } // namespace
 
@@ -21,6 +49,7 @@ ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, con
     MarkBlank(IsBlankValue(value));
     if (!value)
         ShowParamWithoutValue();
+    Bind(wxEVT_TEXT, &ParameterTextField::onEdit, this);
 }
 
 // Only what differs is set: the caret stays where the user left it, and an
@@ -37,14 +66,18 @@ void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding enco
         m_builtText = text;
     MarkBlank(IsBlankValue(value));
     m_valueBytes = BytesOf(value);
+    DescribeField(this);
 }
 
 void ParameterTextField::MarkBlank(bool blank)
 {
-    if (blank)
-        SetBackgroundColour(*wxRED);
-    else if (UseBgCol())
-        SetBackgroundColour(wxNullColour);
+    MarkRed(this, blank);
+}
+
+void ParameterTextField::onEdit(wxCommandEvent &event)
+{
+    event.Skip();
+    DescribeField(this);
 }
 
 bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
@@ -64,8 +97,16 @@ bool ParameterTextField::IsEdited() const
 
 void ParameterTextField::ShowParamWithoutValue()
 {
+    m_withoutValue = true;
     SetEditable(false);
-    SetToolTip("The file gives this parameter no value.");
+    SetToolTip(WITHOUT_VALUE_TIP);
+}
+
+wxString ParameterTextField::ValueNote() const
+{
+    if (m_withoutValue)
+        return "read-only: the file gives this parameter no value";
+    return IsBlankText(GetValue()) ? "no value" : "";
 }
 
 namespace
@@ -84,9 +125,9 @@ int ExactEntry(const std::vector<std::string> &choiceBytes, const std::string &v
 // that matches its value ignoring case, which would show "fast" for "FAST".
 ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
                                            std::string valueBytes, const wxArrayString &choices,
-                                           std::vector<std::string> choiceBytes)
+                                           std::vector<std::string> choiceBytes, DocumentEncoding encoding)
     : wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, choices, wxCB_READONLY),
-      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
+      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes)), m_encoding(encoding)
 {
     ShowValueEntry();
     Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
@@ -95,8 +136,9 @@ ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos,
 void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
 {
     m_valueBytes = std::move(valueBytes);
-    ShowValueEntry();
     m_picked = false;
+    ShowValueEntry();
+    DescribeField(this);
 }
 
 void ParameterChoiceField::ShowValueEntry()
@@ -106,6 +148,33 @@ void ParameterChoiceField::ShowValueEntry()
         ShowNoEntry();
     else if (GetSelection() != entry)
         SetSelection(entry);
+    MarkOutsideChoices();
+}
+
+bool ParameterChoiceField::ShowsValueOutsideChoices() const
+{
+    return !m_picked && ExactEntry(m_choiceBytes, m_valueBytes) == wxNOT_FOUND;
+}
+
+// An empty box would hide the value: it shows red, as a blank field does,
+// and its tooltip gives the value. A tooltip of another kind (a cut entry's
+// whole text) is left to its owner.
+void ParameterChoiceField::MarkOutsideChoices()
+{
+    const bool outside = ShowsValueOutsideChoices();
+    const wxString tip = OutsideChoicesTip(TextFromBytes(m_valueBytes.c_str(), m_encoding));
+    MarkRed(this, outside);
+    if (outside)
+        SetToolTip(tip);
+    else if (GetToolTipText() == tip)
+        UnsetToolTip();
+}
+
+wxString ParameterChoiceField::ValueNote() const
+{
+    if (!ShowsValueOutsideChoices())
+        return wxString();
+    return OutsideChoicesTip(TextFromBytes(m_valueBytes.c_str(), m_encoding));
 }
 
 // An empty value may already have selected an empty entry. Deselecting alone
@@ -122,8 +191,10 @@ void ParameterChoiceField::ShowNoEntry()
 
 void ParameterChoiceField::onPick(wxCommandEvent &event)
 {
-    m_picked = true;
     event.Skip();
+    m_picked = true;
+    MarkOutsideChoices();
+    DescribeField(this);
 }
 
 const std::string &ParameterChoiceField::CurrentBytes() const
@@ -161,4 +232,42 @@ bool FieldIsEdited(wxWindow *field)
     if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
         return choice->IsEdited();
     return false;
+}
+
+bool FieldExplainsItsValue(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->IsWithoutValue();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return !choice->ValueNote().empty();
+    return false;
+}
+
+namespace
+{
+// The text of the row's units label, which follows the field (pageRows.h);
+// nothing before the row is complete.
+wxString UnitsOf(wxWindow *field)
+{
+    const auto *units = dynamic_cast<wxStaticText *>(field->GetNextSibling());
+    return units ? units->GetLabelText() : wxString();
+}
+
+wxString ValueNoteOf(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->ValueNote();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return choice->ValueNote();
+    return wxString();
+}
+} // namespace
+
+void DescribeField(wxWindow *field)
+{
+    wxString description = UnitsOf(field);
+    const wxString note = ValueNoteOf(field);
+    if (!description.empty() && !note.empty())
+        description += ", ";
+    SetAccessibleDescription(field, description + note);
 }

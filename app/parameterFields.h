@@ -34,24 +34,36 @@ class ParameterTextField : public wxTextCtrl
     // The param keeps having a value attribute, or having none.
     void ShowSavedValue(const char *value, DocumentEncoding encoding);
 
+    // What its colour or its taking no typing tells beyond its text; empty
+    // when nothing.
+    wxString ValueNote() const;
+    // The param has no value attribute, so the field takes no typing.
+    bool IsWithoutValue() const { return m_withoutValue; }
+
   private:
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
     void ShowParamWithoutValue();
     void MarkBlank(bool blank);
+    void onEdit(wxCommandEvent &event);
 
     wxString m_builtText; // what the field showed when it was built
     std::string m_valueBytes;
+    bool m_withoutValue = false;
 };
 
 // The field of a choice parameter: a read-only list of the options' values.
 // An entry is selected only when its bytes equal the value exactly; any other
-// value, a case variant of an entry included, shows an empty field.
+// value, a case variant of an entry included, shows an empty red field whose
+// tooltip gives the value, until the user picks an entry.
 class ParameterChoiceField : public wxComboBox
 {
   public:
+    // `encoding`: the document's, in which the value is shown where it is
+    // none of the entries.
     ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, std::string valueBytes,
-                         const wxArrayString &choices, std::vector<std::string> choiceBytes);
+                         const wxArrayString &choices, std::vector<std::string> choiceBytes,
+                         DocumentEncoding encoding);
 
     // The value it was built with until the user picks, the picked entry
     // after: bytes of the document either way, so every encoding holds them.
@@ -61,15 +73,20 @@ class ParameterChoiceField : public wxComboBox
     // After a save: the value the param now holds, as a field built from it
     // would show it; the options are the same.
     void ShowSavedValue(std::string valueBytes);
+    // What the field tells beyond the entry it shows; empty when nothing.
+    wxString ValueNote() const;
 
   private:
     void onPick(wxCommandEvent &event);
     void ShowValueEntry();
     void ShowNoEntry();
+    void MarkOutsideChoices();
     const std::string &CurrentBytes() const;
+    bool ShowsValueOutsideChoices() const;
 
     std::string m_valueBytes;
     std::vector<std::string> m_choiceBytes;
+    DocumentEncoding m_encoding;
     bool m_picked = false;
 };
 
@@ -84,5 +101,18 @@ bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *by
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);
+
+// Whether the field's tooltip tells why it shows no value (a param without
+// value, a choice whose value is none of its entries); the whole value of a
+// cut text does not replace such a tooltip.
+bool FieldExplainsItsValue(wxWindow *field);
+
+// Tells a screen reader, as the field's description, what a sighted user
+// reads beside it and from its colour: its units, "no value" for a blank
+// field, that a param without value takes no typing, and the tooltip of a
+// choice whose value is none of its entries. The fields call it when their
+// value changes (an edit, a pick, a save's reload); the page builder calls
+// it once the row is complete, and so does whatever else sets a value.
+void DescribeField(wxWindow *field);
 
 #endif
