@@ -141,14 +141,14 @@ bool MyFrame::SaveDocumentTo(wxString path)
             StoreUntouchedValues(pageElement);
     }
 
-    int length = 0;
+    size_t length = 0;
     char *text = m_document.serializeTree(1, &length);
     if (!text)
     {
-        SetStatusText(NotCreatedMessage(WriteFailureReason(ENOMEM, false)), 0);
+        SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
         return false;
     }
-    const bool saved = WriteAndReload(path, text, static_cast<size_t>(length));
+    const bool saved = WriteAndReload(path, text, length);
     free(text);
     return saved;
 }

@@ -3,7 +3,7 @@
 #include "accessibility.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 #include <wx/stattext.h>
 

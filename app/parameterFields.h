@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 // The field of a free parameter: one line of text. A blank value (see
 // parameterDocument.h) shows as an empty red field; a param without a value

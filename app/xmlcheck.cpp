@@ -88,21 +88,30 @@ bool hasNoText(const ElementHandle &document)
 // A failed write must not look like a normalised document to a script.
 int writeDocument(const ElementHandle &document, int formatted)
 {
-    int length = 0;
+    size_t length = 0;
     char *text = document.serializeTree(formatted, &length);
     if (!text)
     {
-        fprintf(stderr, "quorvex-xmlcheck: out of memory: the document cannot be written\n");
+        fprintf(stderr, "quorvex-xmlcheck: %s: the document cannot be written\n",
+                parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY));
         return EXIT_NOT_LOADED;
     }
-    size_t written = fwrite(text, 1, static_cast<size_t>(length), stdout);
+    size_t written = fwrite(text, 1, length, stdout);
     free(text);
-    if (written != static_cast<size_t>(length) || fflush(stdout) != 0)
+    if (written != length || fflush(stdout) != 0)
     {
         fprintf(stderr, "quorvex-xmlcheck: cannot write to standard output\n");
         return EXIT_NOT_LOADED;
     }
     return EXIT_LOADED;
+}
+
+// Every repair the loader made inside the element goes to standard error:
+// the document loads, but may not hold what its author meant.
+void printRepair(void *path, const ParseRepairPlace *repair)
+{
+    fprintf(stderr, "quorvex-xmlcheck: %s: Warning: %s at line %d, column %d.\n", static_cast<const char *>(path),
+            parseRepairMessage(repair->kind), repair->line, repair->column);
 }
 
 // Loads the document. What the library prints on standard output while it
@@ -113,7 +122,9 @@ ElementHandle loadReporting(const Options &options)
     int savedOutput = dup(STDOUT_FILENO);
     if (savedOutput >= 0)
         dup2(STDERR_FILENO, STDOUT_FILENO);
+    const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
+    report.repairListener = &repairs;
     ElementHandle document = loadDocumentFile(options.path, options.tag, &report);
     fflush(stdout);
     if (savedOutput >= 0)

@@ -60,10 +60,10 @@ void oursRelease(void *tree)
 
 size_t oursWrite(const void *tree)
 {
-    int length = 0;
+    size_t length = 0;
     char *text = static_cast<const ElementHandle *>(tree)->serializeTree(1, &length);
     free(text);
-    return (size_t)length;
+    return length;
 }
 
 // ------------------------------------------------------------ pugixml
@@ -367,7 +367,7 @@ bool strlenFloor(const char *text, size_t size)
 } // namespace
 
 const Library libraries[] = {
-    {"ours", oursParseAndFree, oursParse, oursCount, oursRelease, oursWrite},
+    {OUR_LIBRARY, oursParseAndFree, oursParse, oursCount, oursRelease, oursWrite},
     {"pugixml", pugiParseAndFree, pugiParse, pugiCount, pugiRelease, pugiWrite},
     {"rapidxml", rapidParseAndFree, rapidParse, rapidCount, rapidRelease, nullptr},
     {"tinyxml2", tinyParseAndFree, tinyParse, tinyCount, tinyRelease, tinyWrite},

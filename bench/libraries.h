@@ -22,6 +22,9 @@ struct Library
     size_t (*writeFormatted)(const void *tree);
 };
 
+// The name of our own library: the row every ratio is taken against.
+const char OUR_LIBRARY[] = "ours";
+
 extern const Library libraries[];
 extern const int libraryCount;
 const Library *findLibrary(const char *name);

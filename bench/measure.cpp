@@ -214,6 +214,34 @@ bool timeProgram(const std::vector<std::string> &argv, double *wallSeconds, doub
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string figure(double value, const char *format)
+{
+    if (value < 0)
+        return "-";
+    char text[32];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string ratio(double value, double base)
+{
+    return value < 0 || base <= 0 ? "-" : figure(value / base, "%.2f");
+}
+
+bool parseRunOptions(int argc, char **argv, RunOptions *options)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        if (strcmp(argv[i], "--quick") == 0)
+            options->quick = true;
+        else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
+            options->runs = atoi(argv[++i]);
+        else
+            return false;
+    }
+    return true;
+}
+
 std::string machineLine()
 {
     std::string model = "unknown processor";

@@ -52,6 +52,28 @@ bool readFile(const std::string &path, std::string *text);
 // in seconds; false when it could not start or did not exit with 0.
 bool timeProgram(const std::vector<std::string> &argv, double *wallSeconds, double *cpuSeconds);
 
+// The table's mark for a figure that was not measured: `figure` and `ratio`
+// print "-" for it, as for any negative value.
+const double NOT_MEASURED = -1.0;
+
+// `value` printed with `format`, or "-" when it was not measured.
+std::string figure(double value, const char *format);
+// value / base to two decimals, or "-" when either was not measured or the
+// base is zero.
+std::string ratio(double value, double base);
+
+// The options that every benchmark takes: --quick, a small and short run,
+// and --runs N.
+struct RunOptions
+{
+    bool quick = false;
+    int runs = 0; // 0: the benchmark's own number
+};
+
+// Reads argv[1] onwards; false on anything else, for which the caller prints
+// its usage.
+bool parseRunOptions(int argc, char **argv, RunOptions *options);
+
 std::string machineLine();
 std::string loadAverage();
 

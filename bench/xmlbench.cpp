@@ -45,8 +45,8 @@ struct Settings
 
 struct Cell
 {
-    bool measured = false;
-    double value = 0.0; // MB/s for speeds, MB for memory
+    double value = NOT_MEASURED; // MB/s for speeds, MB for memory
+    bool measured() const { return value >= 0; }
 };
 
 struct Row
@@ -69,24 +69,56 @@ struct Bench
 
 const unsigned long long seed = 20240601ULL;
 
-std::vector<GeneratedDocument> makeDocuments(const Settings &settings)
+// The documents, in the order the table shows them. The targets compare the
+// two parameters documents; the whole processes load the large one.
+enum DocumentKind
 {
-    std::vector<GeneratedDocument> docs;
-    if (settings.quick)
+    SMALL_PARAMETERS,
+    LARGE_PARAMETERS,
+    TEXT_HEAVY,
+    DEEP,
+    DOCUMENT_KIND_COUNT
+};
+
+GeneratedDocument makeDocument(DocumentKind kind, const Settings &settings)
+{
+    const bool quick = settings.quick;
+    switch (kind)
     {
-        docs.push_back(generateParameters(seed, 20000));
-        docs.push_back(generateParameters(seed + 1, 200000));
-        docs.push_back(generateTextHeavy(seed + 2, 50000));
-        docs.push_back(generateDeep(seed + 3, MAX_NESTING_DEPTH, 1));
+    case SMALL_PARAMETERS:
+        return generateParameters(seed, quick ? 20000 : 1000000);
+    case LARGE_PARAMETERS:
+        return generateParameters(seed + 1, quick ? 200000 : 50000000);
+    case TEXT_HEAVY:
+        return generateTextHeavy(seed + 2, quick ? 50000 : 20000000);
+    case DEEP:
+        return generateDeep(seed + 3, MAX_NESTING_DEPTH, quick ? 1 : 40);
+    case DOCUMENT_KIND_COUNT:
+        break;
     }
-    else
-    {
-        docs.push_back(generateParameters(seed, 1000000));
-        docs.push_back(generateParameters(seed + 1, 50000000));
-        docs.push_back(generateTextHeavy(seed + 2, 20000000));
-        docs.push_back(generateDeep(seed + 3, MAX_NESTING_DEPTH, 40));
-    }
-    return docs;
+    return GeneratedDocument();
+}
+
+bool isOurs(const Library *library)
+{
+    return strcmp(library->name, OUR_LIBRARY) == 0;
+}
+
+// The row of the library called `name`; null when it is not in the run.
+const Row *rowOf(const Bench &bench, const char *name)
+{
+    for (const Row &row : bench.rows)
+        if (strcmp(row.library->name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+// One figure of the library called `name`: not measured when the library
+// is not in the run.
+Cell cellOf(const Bench &bench, const char *name, Cell Row::*measure)
+{
+    const Row *row = rowOf(bench, name);
+    return row ? row->*measure : Cell();
 }
 
 // ------------------------------------------------------------ checks
@@ -100,15 +132,15 @@ bool checkOurRoundTrip(const GeneratedDocument &doc, size_t *formattedBytes)
     ElementHandle root = parseDocumentText(doc.text.c_str(), nullptr, &report);
     if (report.error != PARSE_ERR_NONE)
         return fail("ours refused " + doc.label + ": " + parseErrorMessage(report.error));
-    int length = 0;
+    size_t length = 0;
     char *text = root.serializeTree(doc.formatted ? 1 : 0, &length);
-    bool same = text && doc.text == std::string(text, (size_t)length);
+    bool same = text && doc.text == std::string(text, length);
     free(text);
     if (!same)
         return fail(doc.label + " does not read back byte for byte through ours");
     text = root.serializeTree(1, &length);
     free(text);
-    *formattedBytes = (size_t)length;
+    *formattedBytes = length;
     return true;
 }
 
@@ -133,7 +165,7 @@ bool checkElements(const GeneratedDocument &doc, Row &row)
     void *tree = row.library->parse(doc.text.c_str(), doc.text.size(), &error);
     if (!tree)
     {
-        if (row.library == &libraries[0])
+        if (isOurs(row.library))
             return fail("ours refused " + doc.label + ": " + error);
         row.refusal = error;
         return true;
@@ -210,7 +242,7 @@ bool measureParsing(Bench &bench, const Settings &settings)
     }
     std::vector<double> seconds = medianSeconds(operations, settings);
     for (size_t i = 0; i < measured.size(); i++)
-        measured[i]->parse = Cell{true, (double)size / 1e6 / seconds[i]};
+        measured[i]->parse = Cell{(double)size / 1e6 / seconds[i]};
     if (refusedWhileTimed)
         return fail("a library refused " + bench.doc.label + " while timed after accepting it");
     return true;
@@ -235,7 +267,7 @@ void measureWriting(Bench &bench, const Settings &settings)
     std::vector<double> seconds = medianSeconds(operations, settings);
     for (size_t i = 0; i < measured.size(); i++)
     {
-        measured[i]->write = Cell{true, (double)bench.formattedBytes / 1e6 / seconds[i]};
+        measured[i]->write = Cell{(double)bench.formattedBytes / 1e6 / seconds[i]};
         measured[i]->library->release(trees[i]);
     }
 }
@@ -261,8 +293,8 @@ bool measureFreshProcesses(Bench &bench, const Settings &settings)
             bytes.push_back(strtod(output.c_str(), &rest));
             seconds.push_back(strtod(rest, nullptr));
         }
-        row.fresh = Cell{true, (double)bench.doc.text.size() / 1e6 / median(seconds)};
-        row.memory = Cell{true, median(bytes) / 1e6};
+        row.fresh = Cell{(double)bench.doc.text.size() / 1e6 / median(seconds)};
+        row.memory = Cell{median(bytes) / 1e6};
     }
     return true;
 }
@@ -300,24 +332,6 @@ bool measureWholeProcesses(const Bench &bench, const Settings &settings, WholePr
 
 // ------------------------------------------------------------ the table
 
-std::string figure(const Cell &cell, const char *format)
-{
-    if (!cell.measured)
-        return "-";
-    char text[32];
-    snprintf(text, sizeof text, format, cell.value);
-    return text;
-}
-
-std::string ratio(const Cell &cell, const Cell &ours)
-{
-    if (!cell.measured || !ours.measured || ours.value <= 0.0)
-        return "-";
-    char text[32];
-    snprintf(text, sizeof text, "%.2f", cell.value / ours.value);
-    return text;
-}
-
 void printDocuments(const std::vector<Bench> &benches)
 {
     printf("%-14s %12s %10s %10s %6s  %s\n", "document", "bytes", "elements", "params", "depth", "form");
@@ -333,7 +347,10 @@ void printTable(const std::vector<Bench> &benches, std::vector<std::string> &not
            "first MB/s", "x ours", "write MB/s", "x ours", "peak MB", "x ours");
     for (const Bench &bench : benches)
     {
-        const Row &ours = bench.rows[0];
+        const Cell oursParse = cellOf(bench, OUR_LIBRARY, &Row::parse);
+        const Cell oursFresh = cellOf(bench, OUR_LIBRARY, &Row::fresh);
+        const Cell oursWrite = cellOf(bench, OUR_LIBRARY, &Row::write);
+        const Cell oursMemory = cellOf(bench, OUR_LIBRARY, &Row::memory);
         bool first = true;
         for (const Row &row : bench.rows)
         {
@@ -346,26 +363,18 @@ void printTable(const std::vector<Bench> &benches, std::vector<std::string> &not
                 continue;
             }
             printf("%-14s %-9s %11s %7s %11s %7s %11s %7s %9s %7s\n", label, row.library->name,
-                   figure(row.parse, "%.1f").c_str(), ratio(row.parse, ours.parse).c_str(),
-                   figure(row.fresh, "%.1f").c_str(), ratio(row.fresh, ours.fresh).c_str(),
-                   figure(row.write, "%.1f").c_str(), ratio(row.write, ours.write).c_str(),
-                   figure(row.memory, "%.2f").c_str(), ratio(row.memory, ours.memory).c_str());
+                   figure(row.parse.value, "%.1f").c_str(), ratio(row.parse.value, oursParse.value).c_str(),
+                   figure(row.fresh.value, "%.1f").c_str(), ratio(row.fresh.value, oursFresh.value).c_str(),
+                   figure(row.write.value, "%.1f").c_str(), ratio(row.write.value, oursWrite.value).c_str(),
+                   figure(row.memory.value, "%.2f").c_str(), ratio(row.memory.value, oursMemory.value).c_str());
         }
     }
-}
-
-const Row *rowOf(const Bench &bench, const char *name)
-{
-    for (const Row &row : bench.rows)
-        if (strcmp(row.library->name, name) == 0)
-            return &row;
-    return nullptr;
 }
 
 // Ours divided by the other, as the targets are stated.
 void printTarget(const char *what, const Cell &ours, const Cell &other, double target)
 {
-    if (!ours.measured || !other.measured || other.value <= 0.0)
+    if (!ours.measured() || !other.measured() || other.value <= 0.0)
     {
         printf("  %-44s not measured\n", what);
         return;
@@ -376,21 +385,22 @@ void printTarget(const char *what, const Cell &ours, const Cell &other, double t
 
 void printTargets(const std::vector<Bench> &benches)
 {
-    const Bench &small = benches[0];
-    const Bench &large = benches[1];
-    const Row &ours = large.rows[0];
+    const Bench &small = benches[SMALL_PARAMETERS];
+    const Bench &large = benches[LARGE_PARAMETERS];
+    const Cell oursParse = cellOf(large, OUR_LIBRARY, &Row::parse);
     std::string on = " (" + large.doc.label + ")";
     printf("\nTargets, ours / peer in this run%s:\n",
            large.doc.text.size() < 10000000 ? " (small documents: not the ones the targets name)" : "");
-    printTarget(("parse, ours / pugixml" + on).c_str(), ours.parse, rowOf(large, "pugixml")->parse, 0.5);
-    printTarget(("parse, ours / tinyxml2" + on).c_str(), ours.parse, rowOf(large, "tinyxml2")->parse, 1.5);
-    printTarget(("write, ours / pugixml" + on).c_str(), ours.write, rowOf(large, "pugixml")->write, 1.0);
-    printTarget(("parse growth, " + large.doc.label + " / " + small.doc.label).c_str(), ours.parse,
-                small.rows[0].parse, 0.7);
+    printTarget(("parse, ours / pugixml" + on).c_str(), oursParse, cellOf(large, "pugixml", &Row::parse), 0.5);
+    printTarget(("parse, ours / tinyxml2" + on).c_str(), oursParse, cellOf(large, "tinyxml2", &Row::parse), 1.5);
+    printTarget(("write, ours / pugixml" + on).c_str(), cellOf(large, OUR_LIBRARY, &Row::write),
+                cellOf(large, "pugixml", &Row::write), 1.0);
+    printTarget(("parse growth, " + large.doc.label + " / " + small.doc.label).c_str(), oursParse,
+                cellOf(small, OUR_LIBRARY, &Row::parse), 0.7);
     // The first parse is what opening a document costs.
     for (const Bench *bench : {&small, &large})
-        printTarget(("first parse, ours / pugixml (" + bench->doc.label + ")").c_str(), bench->rows[0].fresh,
-                    rowOf(*bench, "pugixml")->fresh, 0.25);
+        printTarget(("first parse, ours / pugixml (" + bench->doc.label + ")").c_str(),
+                    cellOf(*bench, OUR_LIBRARY, &Row::fresh), cellOf(*bench, "pugixml", &Row::fresh), 0.25);
 }
 
 void printWholeProcess(const WholeProcess &whole)
@@ -528,11 +538,11 @@ int runBenchmark(const Settings &settings)
     WholeProcess whole;
     size_t largest = 0;
     bool ok = true;
-    for (GeneratedDocument &doc : makeDocuments(settings))
+    for (int kind = 0; kind < DOCUMENT_KIND_COUNT; kind++)
     {
         Bench bench;
-        bench.doc = std::move(doc);
-        ok = ok && prepare(bench, folder, (int)benches.size());
+        bench.doc = makeDocument((DocumentKind)kind, settings);
+        ok = ok && prepare(bench, folder, kind);
         largest = std::max(largest, bench.doc.text.size());
         benches.push_back(std::move(bench));
     }
@@ -547,12 +557,12 @@ int runBenchmark(const Settings &settings)
         measureWriting(bench, settings);
         ok = ok && measureFreshProcesses(bench, settings);
     }
-    // The large parameters document.
     if (ok)
     {
-        printf("Measuring whole processes on %s ...\n", benches[1].doc.label.c_str());
+        const Bench &large = benches[LARGE_PARAMETERS];
+        printf("Measuring whole processes on %s ...\n", large.doc.label.c_str());
         fflush(stdout);
-        ok = measureWholeProcesses(benches[1], settings, whole);
+        ok = measureWholeProcesses(large, settings, whole);
     }
     bool peakReset = resetPeakResident();
     for (const Bench &bench : benches)
@@ -581,27 +591,22 @@ int main(int argc, char **argv)
     if (argc >= 3 && strcmp(argv[1], "--generate") == 0)
         return generateToStdout(argv[2], argc >= 4 ? argv[3] : nullptr);
 
+    RunOptions options;
+    if (!parseRunOptions(argc, argv, &options))
+    {
+        fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
+                argv[0]);
+        return 2;
+    }
     Settings settings;
     settings.hugePages = hugePages;
-    int runs = 0;
-    for (int i = 1; i < argc; i++)
+    if (options.quick)
     {
-        if (strcmp(argv[i], "--quick") == 0)
-        {
-            settings.quick = true;
-            settings.runs = 3;
-            settings.minimumSample = 0.005;
-        }
-        else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
-            runs = atoi(argv[++i]);
-        else
-        {
-            fprintf(stderr, "usage: %s [--quick] [--runs N] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
-                    argv[0]);
-            return 2;
-        }
+        settings.quick = true;
+        settings.runs = 3;
+        settings.minimumSample = 0.005;
     }
-    if (runs > 0)
-        settings.runs = runs;
+    if (options.runs > 0)
+        settings.runs = options.runs;
     return runBenchmark(settings);
 }

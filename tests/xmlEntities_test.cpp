@@ -68,8 +68,8 @@ TEST(EscapeEntities, WritesTheFiveEntitiesAndCountsTheirLength)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.source);
-        const int length = escapedLength(c.source);
-        EXPECT_EQ(length, static_cast<int>(strlen(c.escaped)));
+        const size_t length = escapedLength(c.source);
+        EXPECT_EQ(length, strlen(c.escaped));
         HeapText destination(static_cast<char *>(malloc(length + 1)));
         memset(destination.get(), '#', length + 1);
         EXPECT_EQ(escapeEntities(destination.get(), c.source), destination.get());

@@ -349,6 +349,40 @@ TEST(LoadDocumentFile, RefusesTextsThatWouldReadWrongly)
     }
 }
 
+// A comment or CDATA section that the text ends in, inside the required
+// element, is a cut-off file too; the parser alone, and a section outside the
+// element, keep "Unmatched end tag".
+TEST(LoadDocumentFile, CutOffInsideAVerbatimSection)
+{
+    const struct
+    {
+        const char *text;
+        ParseError error;
+        int line;
+        int column;
+    } cases[] = {
+        {"<System>\n\t<page>\n\t\t<!-- note", PARSE_ERR_UNEXPECTED_END, 3, 12},
+        {"<?xml?><System><![CDATA[x", PARSE_ERR_UNEXPECTED_END, 1, 26},
+        {"<System/>\n<!-- after", PARSE_ERR_UNMATCHED_END_TAG, 2, 5},
+    };
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string path = folder / "cut.xml";
+        scratch::writeFile(path, c.text);
+        ParseReport report{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_TRUE(loadDocumentFile(path.c_str(), "System", &report).isNull());
+        EXPECT_EQ(c.error, report.error);
+        EXPECT_EQ(c.line, report.line);
+        EXPECT_EQ(c.column, report.column);
+        ParseReport parsed{PARSE_ERR_NONE, -1, -1, -1};
+        EXPECT_TRUE(parseDocumentText(c.text, "System", &parsed).isNull());
+        EXPECT_EQ(PARSE_ERR_UNMATCHED_END_TAG, parsed.error);
+    }
+}
+
 // Elements left open that are not the one asked for, and a declaration,
 // which never closes, are no cut-off.
 TEST(LoadDocumentFile, OnlyTheRequiredElementMustBeClosed)

@@ -187,7 +187,7 @@ TEST(OutOfMemory, SerializeTreeAnswersNull)
     char *text = element.serializeTree(1);
     ASSERT_NE(nullptr, text);
     free(text);
-    int length = -1;
+    size_t length = 1;
     allocationsDuring([&] { text = element.serializeTree(1, &length); }, 1);
     EXPECT_EQ(nullptr, text);
 }
@@ -267,6 +267,41 @@ TEST_F(LoaderMemory, RefusesAPipeThatOutgrowsTheMemory)
     writer.join();
     signal(SIGPIPE, previous);
     EXPECT_EQ(PARSE_ERR_OUT_OF_MEMORY, report.error);
+}
+
+// A deep tree's text can be far larger than its file (tabs grow with the
+// depth), so the text is measured before it is made, and one that would not
+// fit is refused: by the limit set, or else by what the probes say is left.
+TEST_F(LoaderMemory, SerializeTreeRefusesATextLongerThanTheLimit)
+{
+    ElementHandle element = parseDocumentText(smallDocument, "System", nullptr);
+    const size_t length = serializeElement(element.record(), nullptr, 0);
+    struct LimitCase
+    {
+        const char *what;
+        size_t limit;
+        size_t available;
+        bool made;
+    };
+    const LimitCase cases[] = {
+        {"the text and its terminator fit the limit", length + 1, SIZE_MAX, true},
+        {"the terminator does not", length, SIZE_MAX, false},
+        {"a small limit", 10, SIZE_MAX, false},
+        {"no limit set: the memory left decides", 0, length / 2, false},
+        {"no limit set: the memory left suffices", 0, length + 1, true},
+    };
+    for (const LimitCase &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setSerializedTextLimit(c.limit);
+        availableForTest = c.available;
+        size_t written = 1;
+        char *text = element.serializeTree(1, &written);
+        EXPECT_EQ(c.made, text != nullptr);
+        EXPECT_EQ(c.made ? length : 0u, written);
+        free(text);
+    }
+    setSerializedTextLimit(0);
 }
 
 TEST(LoaderMemoryProbes, TheSystemsOwnAllowAnOrdinaryFile)

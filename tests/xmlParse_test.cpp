@@ -369,3 +369,86 @@ TEST(ParseErrorMessage, EveryCodeAndUnknownOnes)
     for (const auto &c : cases)
         EXPECT_STREQ(c.message, parseErrorMessage(c.code)) << "code " << c.code;
 }
+
+namespace
+{
+
+// What a listener heard: one "kind line:column" per repair, in order.
+void collectRepair(void *context, const ParseRepairPlace *repair)
+{
+    *static_cast<std::string *>(context) += std::to_string(repair->kind) + " " + std::to_string(repair->line) + ":" +
+                                            std::to_string(repair->column) + ";";
+}
+
+} // namespace
+
+// The tolerant parser mends a missing end tag and lets a declaration hold what
+// follows it; inside the required element the report counts such repairs, and
+// places the first in the text (not the first met: an inner element left open
+// is mended before the outer one).
+TEST(ParseDocumentText, ReportsRepairsInsideTheRequiredElement)
+{
+    const struct
+    {
+        const char *what;
+        const char *input;
+        int count;
+        ParseRepair first;
+        int line;
+        int column;
+        const char *heard;
+    } cases[] = {
+        {"clean", "<System>\n<P>\n<G1><param/></G1>\n</P>\n</System>", 0, PARSE_REPAIR_NONE, 0, 0, ""},
+        {"a group without end tag", "<System>\n<P>\n <G1>\n<param/>\n<G2></G2>\n</P>\n</System>", 1,
+         PARSE_REPAIR_UNCLOSED_ELEMENT, 3, 3, "1 3:3;"},
+        {"two, mended inner first", "<System>\n<P>\n<G1>\n<G2>\n</P>\n</System>", 2, PARSE_REPAIR_UNCLOSED_ELEMENT, 3, 2,
+         "1 3:2;1 4:2;"},
+        {"a declaration inside", "<System>\n<P>\n<?pi x?>\n<G2/>\n</P>\n</System>", 1,
+         PARSE_REPAIR_NESTED_DECLARATION, 3, 3, "2 3:3;"},
+        {"the declaration that holds System", "<?xml version=\"1.0\"?>\n<System><P/></System>", 0, PARSE_REPAIR_NONE,
+         0, 0, ""},
+        {"outside System", "<?pi?><x><y></x><System/><z><w></z>", 0, PARSE_REPAIR_NONE, 0, 0, ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string heard;
+        const ParseRepairListener listener = {collectRepair, &heard};
+        ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
+        report.repairListener = &listener;
+        ASSERT_FALSE(parseDocumentText(c.input, "System", &report).isNull());
+        EXPECT_EQ(PARSE_ERR_NONE, report.error);
+        EXPECT_EQ(c.count, report.repairCount);
+        EXPECT_EQ(c.first, report.firstRepair.kind);
+        EXPECT_EQ(c.line, report.firstRepair.line);
+        EXPECT_EQ(c.column, report.firstRepair.column);
+        EXPECT_EQ(c.heard, heard);
+    }
+    EXPECT_STREQ("Element without end tag", parseRepairMessage(PARSE_REPAIR_UNCLOSED_ELEMENT));
+    EXPECT_STREQ("Unknown", parseRepairMessage(3));
+}
+
+// The encoding that the declaration holding the required element names, as written.
+TEST(ParseDocumentText, ReportsTheDeclaredEncoding)
+{
+    const struct
+    {
+        const char *input;
+        const char *declared;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<System/>", "ISO-8859-1"},
+        {"<?XML encoding='utf-8'?><?style x?><System/>", "utf-8"},
+        {"<?xml version=\"1.0\"?><System/>", ""},
+        {"<?other encoding=\"latin1\"?><System/>", ""},
+        {"<System/>", ""},
+        {"<?xml encoding=\"a-name-longer-than-any-encoding-has\"?><System/>", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        ParseReport report{PARSE_ERR_NONE, -1, -1, 0};
+        strcpy(report.declaredEncoding, "stale");
+        ASSERT_FALSE(parseDocumentText(c.input, "System", &report).isNull());
+        EXPECT_STREQ(c.declared, report.declaredEncoding);
+    }
+}

@@ -40,9 +40,9 @@ inline bool writeTree(const ElementHandle &tree, int formatted, std::string &tex
 {
     if (tree.isNull() || serializeElement(tree.record(), nullptr, formatted ? 0 : UNFORMATTED) == 0)
         return false;
-    int length = 0;
+    size_t length = 0;
     char *buffer = tree.serializeTree(formatted, &length);
-    text.assign(buffer, static_cast<size_t>(length));
+    text.assign(buffer, length);
     free(buffer);
     return true;
 }

@@ -58,18 +58,20 @@ ElementHandle mixedContentElement()
     return a;
 }
 
+// XML gives every attribute of an element a value, so a missing or empty one
+// is written as "" (the bare name would make the file unreadable elsewhere).
 // Serializes in one layout and checks what every result must satisfy: the
 // reported length, the NUL behind it, and the counting pass agreeing with it.
 std::string serializeChecked(const ElementHandle &element, int formatted)
 {
-    int length = -1;
+    size_t length = 1;
     char *buffer = element.serializeTree(formatted, &length);
     EXPECT_NE(nullptr, buffer);
     if (!buffer)
         return std::string();
-    EXPECT_EQ(static_cast<size_t>(length), strlen(buffer)) << "not NUL-terminated at its length";
+    EXPECT_EQ(length, strlen(buffer)) << "not NUL-terminated at its length";
     EXPECT_EQ(length, serializeElement(element.record(), nullptr, formatted ? 0 : UNFORMATTED));
-    std::string result(buffer, static_cast<size_t>(length));
+    std::string result(buffer, length);
     free(buffer);
     return result;
 }
@@ -88,7 +90,7 @@ std::string withoutTabsAndLineFeeds(std::string s)
 TEST(SerializeTree, MixedContentInBothLayouts)
 {
     ElementHandle a = mixedContentElement();
-    const std::string formatted = "<a x=\"1 &lt; 2\" flag empty>\n"
+    const std::string formatted = "<a x=\"1 &lt; 2\" flag=\"\" empty=\"\">\n"
                                   "\t<b/>\n"
                                   "\tTom &amp; &quot;Jerry&quot;\n"
                                   "\t<!-- note -->\n"
@@ -96,10 +98,10 @@ TEST(SerializeTree, MixedContentInBothLayouts)
                                   "\t\tt\n"
                                   "\t</c>\n"
                                   "</a>\n";
-    EXPECT_EQ(104u, formatted.size());
+    EXPECT_EQ(110u, formatted.size());
     EXPECT_EQ(formatted, serializeChecked(a, 1));
     std::string oneLine = serializeChecked(a, 0);
-    EXPECT_EQ(89u, oneLine.size());
+    EXPECT_EQ(95u, oneLine.size());
     EXPECT_EQ(withoutTabsAndLineFeeds(formatted), oneLine);
 }
 
@@ -137,6 +139,14 @@ TEST(SerializeTree, EdgeCaseLayouts)
          },
          "<?xml version=\"1.0\"?>\n", "<?xml version=\"1.0\"?>"},
         {"declaration without attributes", [] { return newElement("xml", 1); }, "<?xml?>\n", "<?xml?>"},
+        {"declaration keeps its valueless attributes bare",
+         [] {
+             ElementHandle d = newElement("pi", 1);
+             attribute(d, "x", nullptr);
+             attribute(d, "y", "");
+             return d;
+         },
+         "<?pi x y?>\n", "<?pi x y?>"},
         {"empty text run counts as content",
          [] {
              ElementHandle n = newElement("n");
@@ -227,12 +237,12 @@ TEST(SerializeTree, EdgeCaseLayouts)
 
 TEST(SerializeTree, EmptyHandle)
 {
-    int length = -1;
+    size_t length = 1;
     EXPECT_EQ(nullptr, ElementHandle().serializeTree(1, &length));
-    EXPECT_EQ(0, length);
-    length = -1;
+    EXPECT_EQ(0u, length);
+    length = 1;
     EXPECT_EQ(nullptr, emptyHandle.serializeTree(0, &length));
-    EXPECT_EQ(0, length);
+    EXPECT_EQ(0u, length);
     EXPECT_EQ(nullptr, emptyHandle.serializeTree(1));
 }
 
@@ -254,12 +264,12 @@ TEST(SerializeElement, WritesExactlyWhatItCountsAtAnyIndent)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.indent);
-        int counted = serializeElement(a.record(), nullptr, c.indent);
+        size_t counted = serializeElement(a.record(), nullptr, c.indent);
         // Room for the terminator the writing pass may store, then a guard byte that must stay untouched.
-        std::vector<char> buffer(static_cast<size_t>(counted) + 2, '#');
+        std::vector<char> buffer(counted + 2, '#');
         EXPECT_EQ(counted, serializeElement(a.record(), buffer.data(), c.indent));
-        EXPECT_EQ(c.text, std::string(buffer.data(), static_cast<size_t>(counted)));
-        EXPECT_EQ('#', buffer[static_cast<size_t>(counted) + 1]);
+        EXPECT_EQ(c.text, std::string(buffer.data(), counted));
+        EXPECT_EQ('#', buffer[counted + 1]);
     }
 }
 

@@ -27,9 +27,9 @@ inline char *ownedCopy(const char *text)
 // serializeTree as a std::string; the buffer is freed here.
 inline std::string serialized(const ElementHandle &handle, int formatted)
 {
-    int length = 0;
+    size_t length = 0;
     char *text = handle.serializeTree(formatted, &length);
-    std::string result(text, static_cast<size_t>(length));
+    std::string result(text, length);
     free(text);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdlib.h>
 #include <string.h>
+#include <vector>
 
 namespace
 {
@@ -431,21 +432,53 @@ TEST(GrowArray, FollowsTheChunkRule)
     }
 }
 
+// One of an element's arrays, beside the room the growth rule gives it: up
+// to a whole chunk more than its count.
+struct ElementArray
+{
+    const void *block;
+    int count;
+    int chunk;
+    size_t entrySize;
+
+    size_t grownBytes() const { return static_cast<size_t>(count / chunk + 1) * chunk * entrySize; }
+    bool hasGrownRoom() const { return malloc_usable_size(const_cast<void *>(block)) >= grownBytes(); }
+};
+
+// The arrays that hold something.
+std::vector<ElementArray> arraysOf(const ElementData *e)
+{
+    const int total = e->childCount + e->textCount + e->clearCount + e->attributeCount;
+    const ElementArray all[] = {{e->children, e->childCount, ELEMENT_ARRAY_CHUNK, sizeof(ElementData *)},
+                                {e->texts, e->textCount, ELEMENT_ARRAY_CHUNK, sizeof(char *)},
+                                {e->clears, e->clearCount, ELEMENT_ARRAY_CHUNK, sizeof(ClearEntry)},
+                                {e->attributes, e->attributeCount, ELEMENT_ARRAY_CHUNK, sizeof(AttributeEntry)},
+                                {e->order, total, ORDER_ARRAY_CHUNK, sizeof(int)}};
+    std::vector<ElementArray> held;
+    for (const ElementArray &array : all)
+        if (array.block)
+            held.push_back(array);
+    return held;
+}
+
 // The parser trims the arrays of an element whose child it left open; the
 // appends give them back their room before they store anything.
 TEST(ElementArrays, TrimmedElementTakesNewEntriesOfEveryKind)
 {
     ElementHandle system = parseDocumentText("<?xml version=\"1.0\"?><System a=\"1\">t<!--c--><page/><page>", "System",
                                              nullptr);
-    ASSERT_EQ(system.record()->arraysTrimmed, 1);
     ElementData *record = system.record();
+    ASSERT_EQ(arraysOf(record).size(), 5u);
+    for (const ElementArray &array : arraysOf(record))
+        ASSERT_FALSE(array.hasGrownRoom()) << "the parser trims every array";
     const void *trimmedChildren = record->children;
     std::vector<AllocationEvent> events =
         allocationsDuring([&] { system.appendChild(strdup("page"), 0); });
     const AllocationEvent *restored = eventFor(events, trimmedChildren, record->children);
     ASSERT_NE(restored, nullptr) << "the children's block is given its room back";
     EXPECT_EQ(restored->size, ELEMENT_ARRAY_CHUNK * sizeof(ElementData *));
-    EXPECT_EQ(record->arraysTrimmed, 0);
+    for (const ElementArray &array : arraysOf(record))
+        EXPECT_TRUE(array.hasGrownRoom()) << "one append gives every array its room back";
 
     // Past a chunk of every kind: a write beyond a block shows under the sanitizer.
     for (int i = 0; i < 2 * ELEMENT_ARRAY_CHUNK; ++i)
@@ -486,28 +519,8 @@ TEST(ElementArrays, ParserLeavesNoGrownRoomInAnyElement)
             const ElementData *e = pending.back();
             pending.pop_back();
             SCOPED_TRACE(e->name ? e->name : "()");
-            EXPECT_EQ(e->arraysTrimmed, 1);
-            const int total = e->childCount + e->textCount + e->clearCount + e->attributeCount;
-            const struct
-            {
-                const void *block;
-                int count;
-                int chunk;
-                size_t entrySize;
-            } arrays[] = {{e->children, e->childCount, ELEMENT_ARRAY_CHUNK, sizeof(ElementData *)},
-                          {e->texts, e->textCount, ELEMENT_ARRAY_CHUNK, sizeof(char *)},
-                          {e->clears, e->clearCount, ELEMENT_ARRAY_CHUNK, sizeof(ClearEntry)},
-                          {e->attributes, e->attributeCount, ELEMENT_ARRAY_CHUNK, sizeof(AttributeEntry)},
-                          {e->order, total, ORDER_ARRAY_CHUNK, sizeof(int)}};
-            // The growth rule's room would be up to a whole chunk more.
-            for (const auto &array : arrays)
-            {
-                if (array.block)
-                {
-                    const size_t grown = static_cast<size_t>(array.count / array.chunk + 1) * array.chunk;
-                    EXPECT_LT(malloc_usable_size(const_cast<void *>(array.block)), grown * array.entrySize);
-                }
-            }
+            for (const ElementArray &array : arraysOf(e))
+                EXPECT_FALSE(array.hasGrownRoom());
             for (int i = 0; i < e->childCount; ++i)
                 pending.push_back(e->children[i]);
         }
@@ -770,12 +783,13 @@ TEST(EmptyHandle, AnswersEmptyEverywhere)
         EXPECT_EQ(empty.attributeNamed("x", &cursor), nullptr);
         EXPECT_EQ(empty.replaceAttributeValue("x", "v", &cursor), nullptr);
         EXPECT_EQ(cursor, 0);
-        int length = -1;
+        size_t length = 1;
         EXPECT_EQ(empty.serializeTree(1, &length), nullptr);
-        EXPECT_EQ(length, 0);
-        length = -1;
+        EXPECT_EQ(length, 0u);
+        length = 1;
         EXPECT_EQ(empty.serializeTree(0, &length), nullptr);
-        EXPECT_EQ(length, 0);
+        EXPECT_EQ(length, 0u);
+        EXPECT_FALSE(empty.hasAttribute("x"));
         EXPECT_EQ(empty.serializeTree(1), nullptr);
     }
     EXPECT_TRUE(emptyHandle.isNull()) << "nothing above changed the shared empty handle";

@@ -156,6 +156,22 @@ TEST(XmlCheck, FailuresReportOnStandardError)
     }
 }
 
+// A document the parser had to mend still loads, and every repair is said.
+TEST(XmlCheck, RepairsAreWarnedOfOnStandardError)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string path = folder / "mended.xml";
+    scratch::writeFile(path, "<?xml version=\"1.0\"?>\n<System>\n<P>\n<G1>\n<G2/>\n</P>\n<Q><?pi?></Q>\n</System>\n");
+    RunResult run = runChecker({"-u", path});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("<System><P><G1><G2/></G1></P><Q><?pi?></Q></System>", run.out);
+    EXPECT_EQ("quorvex-xmlcheck: " + path + ": Warning: Element without end tag at line 4, column 2.\n" +
+                  "quorvex-xmlcheck: " + path +
+                  ": Warning: Declaration inside the document, holding what follows it at line 7, column 6.\n",
+              run.err);
+}
+
 TEST(XmlCheck, ReadsFromAPipe)
 {
     RunOptions piped;
@@ -238,5 +254,5 @@ TEST(XmlCheck, TextThatCannotBeMadeIsAFailure)
     RunResult formattedRun = runChecker({path}, failing);
     EXPECT_EQ(1, formattedRun.status);
     EXPECT_EQ("", formattedRun.out);
-    EXPECT_EQ("quorvex-xmlcheck: out of memory: the document cannot be written\n", formattedRun.err);
+    EXPECT_EQ("quorvex-xmlcheck: Out of memory: the document cannot be written\n", formattedRun.err);
 }

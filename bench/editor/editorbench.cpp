@@ -86,7 +86,7 @@ const std::vector<EnvironmentChange> &changesFor(Environment environment)
 // Milliseconds of one measure; not measured when negative.
 struct Times
 {
-    double cpu = -1, wall = -1;
+    double cpu = NOT_MEASURED, wall = NOT_MEASURED;
 };
 
 // One session's figures.
@@ -257,20 +257,6 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
     return ok;
 }
 
-std::string figure(double value, const char *format)
-{
-    if (value < 0)
-        return "-";
-    char text[32];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string ratio(double value, double base)
-{
-    return value < 0 || base <= 0 ? "-" : figure(value / base, "%.2f");
-}
-
 void printDocuments(const std::vector<SizeResult> &results)
 {
     printf("\n%8s %6s %7s %8s %6s %8s %10s %13s\n", "params", "pages", "groups", "choices", "blank", "windows",
@@ -410,27 +396,22 @@ int main(int argc, char **argv)
         return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), atoi(argv[4]),
                                argc == 7 && strcmp(argv[6], "check") == 0, argv[5], argv[0]);
 
-    Settings settings;
-    int runs = 0;
-    for (int i = 1; i < argc; i++)
+    RunOptions options;
+    if (!parseRunOptions(argc, argv, &options))
     {
-        if (strcmp(argv[i], "--quick") == 0)
-        {
-            settings.sizes = {20, 100, 300};
-            settings.runs = 3;
-        }
-        else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
-            runs = atoi(argv[++i]);
-        else
-        {
-            fprintf(stderr,
-                    "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                    "       --session editor|toolkit PARAMETERS PAGE FILE [check]\n",
-                    argv[0]);
-            return 2;
-        }
+        fprintf(stderr,
+                "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
+                "       --session editor|toolkit PARAMETERS PAGE FILE [check]\n",
+                argv[0]);
+        return 2;
     }
-    if (runs > 0)
-        settings.runs = runs;
+    Settings settings;
+    if (options.quick)
+    {
+        settings.sizes = {20, 100, 300};
+        settings.runs = 3;
+    }
+    if (options.runs > 0)
+        settings.runs = options.runs;
     return runBenchmark(settings);
 }

@@ -5,12 +5,15 @@
 
 #include <assert.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Out of memory: every allocation is checked. A failed append releases the
 // strings it was given and leaves the element as it was; the parser then
@@ -432,6 +435,11 @@ const char *ElementHandle::attributeNamed(const char *name, int *cursor) const
     return entry ? entry->value : nullptr;
 }
 
+bool ElementHandle::hasAttribute(const char *name) const
+{
+    return findAttribute(d, name, nullptr) != nullptr;
+}
+
 const char *ElementHandle::replaceAttributeValue(const char *name, const char *newValue, int *cursor)
 {
     AttributeEntry *entry = findAttribute(d, name, cursor);
@@ -512,7 +520,7 @@ static inline const XmlEntity &entityOf(char c)
     return XML_ENTITIES[entityIndex.of[(unsigned char)c] - 1];
 }
 
-int escapedLength(const char *source)
+size_t escapedLength(const char *source)
 {
     assert(source);
     size_t length = 0;
@@ -523,7 +531,7 @@ int escapedLength(const char *source)
         length += run;
         p += run;
         if (!*p)
-            return (int)length;
+            return length;
         length += 2u + (size_t)entityOf(*p++).nameLength; // "&", name, ";"
     }
 }
@@ -701,6 +709,22 @@ struct PendingContent
     size_t capacity;
 };
 
+// A repair as the parse meets it: what, where in the text, and to which
+// element, so that only those inside the required element are reported.
+struct RepairSeen
+{
+    ParseRepair kind;
+    ptrdiff_t offset;
+    const ElementData *element;
+};
+
+struct RepairLog
+{
+    RepairSeen *entries;
+    size_t count;
+    size_t capacity;
+};
+
 struct ParseState
 {
     const char *text;
@@ -718,6 +742,11 @@ struct ParseState
     // The last quoted token holds an "&": only then does it need decoding,
     // since its scan ended at the quote, before any NUL.
     bool quotedHasAmpersand;
+    // Every repair met, wherever it lies: which count is known only once the
+    // required element is found.
+    RepairLog repairs = {nullptr, 0, 0};
+    // The error is a verbatim section that the text ends in, inside openAtEnd.
+    bool sectionCutOff = false;
 };
 
 // Character classes, one table lookup per byte in the hot loops.
@@ -791,6 +820,17 @@ const char *parseErrorMessage(int code)
     case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
     case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
     case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    }
+    return "Unknown";
+}
+
+const char *parseRepairMessage(int kind)
+{
+    switch ((ParseRepair)kind)
+    {
+    case PARSE_REPAIR_NONE: return "No repair";
+    case PARSE_REPAIR_UNCLOSED_ELEMENT: return "Element without end tag";
+    case PARSE_REPAIR_NESTED_DECLARATION: return "Declaration inside the document, holding what follows it";
     }
     return "Unknown";
 }
@@ -1221,12 +1261,35 @@ static bool storeRun(ParseState *pXML, const char *&runStart, const char *runEnd
     return true;
 }
 
-static bool parseClearSection(ParseState *pXML, const ClearTagPair *row)
+// Notes a repair of `element`, whose name starts at `place`. Repairs are
+// rare, so the log grows only when one is met.
+static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, const ElementData *element)
+{
+    RepairLog &log = pXML->repairs;
+    if (log.count == log.capacity)
+    {
+        const size_t capacity = log.capacity ? log.capacity * 2 : 8;
+        RepairSeen *grown = (RepairSeen *)realloc(log.entries, capacity * sizeof(RepairSeen));
+        if (!grown)
+            return failOutOfMemory(pXML);
+        log.entries = grown;
+        log.capacity = capacity;
+    }
+    log.entries[log.count++] = {kind, place - pXML->text, element};
+    return true;
+}
+
+static bool parseClearSection(ParseState *pXML, ElementData *element, const ClearTagPair *row)
 {
     const char *start = pXML->text + pXML->index;
     const char *end = strstr(start, row->close);
     if (!end)
+    {
+        // The text ends inside the section, and so inside its element.
+        pXML->sectionCutOff = true;
+        pXML->openAtEnd = element;
         return failParse(pXML, PARSE_ERR_UNMATCHED_END_TAG, nullptr);
+    }
     pXML->index = (end - pXML->text) + (ptrdiff_t)row->closeLength;
     if (!pushClear(pXML, copyRange(start, (int)(end - start)), row))
         return failOutOfMemory(pXML);
@@ -1295,6 +1358,8 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         failOutOfMemory(pXML);
         return CHILD_FAILED;
     }
+    if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, child))
+        return CHILD_FAILED;
     pXML->depth++;
     bool closed = parseElement(child, pXML);
     pXML->depth--;
@@ -1302,6 +1367,10 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         return CHILD_FAILED;
     if (!pXML->pendingEndTagLength)
         return CONTINUE_CONTENT;
+    // Closed by an end tag of another name: one that an enclosing element
+    // may match. (A declaration never has an end tag of its own.)
+    if (!declaration && !noteRepair(pXML, PARSE_REPAIR_UNCLOSED_ELEMENT, name, child))
+        return CHILD_FAILED;
     if (!element->name)
     {
         failParse(pXML, PARSE_ERR_UNMATCHED_END_TAG, nullptr);
@@ -1468,7 +1537,7 @@ static bool readElement(ElementData *element, ParseState *pXML)
         case TOKEN_CLEAR_OPEN:
             if (!storeRun(pXML, runStart, token))
                 return false;
-            if (!parseClearSection(pXML, row))
+            if (!parseClearSection(pXML, element, row))
                 return false;
             break;
         case TOKEN_END:
@@ -1551,6 +1620,87 @@ static void setReportAt(ParseReport *report, ParseError error, const char *text,
     computeLineColumn(text, index, report);
 }
 
+// Whether `element` lies inside `ancestor`, below it.
+static bool liesInside(const ElementData *element, const ElementData *ancestor)
+{
+    for (const ElementData *e = element->parent; e; e = e->parent)
+        if (e == ancestor)
+            return true;
+    return false;
+}
+
+static int compareRepairOffsets(const void *a, const void *b)
+{
+    const ptrdiff_t x = ((const RepairSeen *)a)->offset, y = ((const RepairSeen *)b)->offset;
+    return (x > y) - (x < y);
+}
+
+// Counts the repairs inside `found` into the report and tells the listener
+// of each, in the order of the text. Lines are counted in one sweep.
+static void reportRepairsInside(const ElementData *found, RepairLog *log, const char *text, ParseReport *report)
+{
+    size_t inside = 0;
+    for (size_t i = 0; i < log->count; i++)
+        if (liesInside(log->entries[i].element, found))
+            log->entries[inside++] = log->entries[i];
+    qsort(log->entries, inside, sizeof(RepairSeen), compareRepairOffsets);
+    report->repairCount = (int)(inside < (size_t)INT_MAX ? inside : (size_t)INT_MAX);
+    int line = 1;
+    const char *lineStart = text, *counted = text;
+    for (size_t i = 0; i < inside; i++)
+    {
+        const char *place = text + log->entries[i].offset;
+        for (const char *p; (p = (const char *)memchr(counted, '\n', (size_t)(place - counted))) != nullptr;)
+        {
+            line++;
+            counted = lineStart = p + 1;
+        }
+        counted = place;
+        const ParseRepairPlace repair = {log->entries[i].kind, line, (int)(place - lineStart) + 1};
+        if (i == 0)
+            report->firstRepair = repair;
+        if (report->repairListener && report->repairListener->repaired)
+            report->repairListener->repaired(report->repairListener->context, &repair);
+    }
+}
+
+// The encoding named by the "<?xml ...?>" declaration that holds `found`.
+static void reportDeclaredEncoding(const ElementData *found, ParseReport *report)
+{
+    report->declaredEncoding[0] = 0;
+    for (const ElementData *e = found->parent; e; e = e->parent)
+    {
+        if (!e->isDeclaration || !namesEqual(e->name, "xml"))
+            continue;
+        const AttributeEntry *encoding = findAttribute((ElementData *)e, "encoding", nullptr);
+        if (encoding && encoding->value && strlen(encoding->value) < DECLARED_ENCODING_CAPACITY)
+            strcpy(report->declaredEncoding, encoding->value);
+        return;
+    }
+}
+
+// What a successful parse says besides its tree.
+static void reportFound(const ElementData *found, ParseState *state, ParseReport *report)
+{
+    if (!report)
+        return;
+    report->error = PARSE_ERR_NONE;
+    report->repairCount = 0;
+    report->firstRepair = {PARSE_REPAIR_NONE, 0, 0};
+    report->declaredEncoding[0] = 0;
+    if (!found)
+        return;
+    reportRepairsInside(found, &state->repairs, state->text, report);
+    reportDeclaredEncoding(found, report);
+}
+
+// Whether the loader's required element was still open where the text ends,
+// as in a file cut off: inside the element itself or inside a verbatim section.
+static bool requiredLeftOpen(const ElementHandle &found, const ParseState *state)
+{
+    return !found.isNull() && !found.isDeclaration() && leftOpenAtEnd(found.record(), state);
+}
+
 // parseDocumentText, and for the loader also the refusal of a required
 // element that the end of the text left open.
 static ElementHandle parseWholeText(const char *text, const char *requiredTag, ParseReport *report,
@@ -1571,34 +1721,28 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
                         clearTagTable, 0, nullptr,        {nullptr, 0, 0}, false};
     parseElement(root.record(), &state);
     free(state.pending.entries);
+    const bool required = requiredTag && *requiredTag;
+    ElementHandle found = required && state.error == PARSE_ERR_NONE ? findRequiredTag(root, requiredTag) : root;
 
     if (state.error == PARSE_ERR_OUT_OF_MEMORY)
-    {
         setReport(report, PARSE_ERR_OUT_OF_MEMORY);
-        return emptyHandle;
-    }
-    if (state.error != PARSE_ERR_NONE)
-    {
+    else if (state.sectionCutOff && refuseOpenAtEnd && required &&
+             requiredLeftOpen(findRequiredTag(root, requiredTag), &state))
+        setReportAt(report, PARSE_ERR_UNEXPECTED_END, text, (ptrdiff_t)strlen(text));
+    else if (state.error != PARSE_ERR_NONE)
         setReportAt(report, state.error, text, state.index);
-        return emptyHandle;
-    }
-    if (requiredTag && *requiredTag)
+    else if (found.isNull())
+        setReport(report, PARSE_ERR_TAG_NOT_FOUND);
+    else if (refuseOpenAtEnd && required && requiredLeftOpen(found, &state))
+        setReportAt(report, PARSE_ERR_UNEXPECTED_END, text, (ptrdiff_t)strlen(text));
+    else
     {
-        ElementHandle found = findRequiredTag(root, requiredTag);
-        if (found.isNull())
-            setReport(report, PARSE_ERR_TAG_NOT_FOUND);
-        else if (refuseOpenAtEnd && !found.isDeclaration() && leftOpenAtEnd(found.record(), &state))
-        {
-            setReportAt(report, PARSE_ERR_UNEXPECTED_END, text, (ptrdiff_t)strlen(text));
-            return emptyHandle;
-        }
-        else if (report)
-            report->error = PARSE_ERR_NONE;
+        reportFound(required ? found.record() : nullptr, &state, report);
+        free(state.repairs.entries);
         return found;
     }
-    if (report)
-        report->error = PARSE_ERR_NONE;
-    return root;
+    free(state.repairs.entries);
+    return emptyHandle;
 }
 
 ElementHandle parseDocumentText(const char *text, const char *requiredTag, ParseReport *report)
@@ -1635,7 +1779,7 @@ struct Sink
     }
     void escaped(const char *text)
     {
-        length += out ? escapeInto(out + length, text) : (size_t)escapedLength(text);
+        length += out ? escapeInto(out + length, text) : escapedLength(text);
     }
     void lineBreak(bool formatted)
     {
@@ -1681,12 +1825,15 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
                 continue;
             sink.put(' ');
             sink.put(attribute.name, strlen(attribute.name));
-            if (!isEmptyString(attribute.value))
-            {
-                sink.put("=\"", 2);
+            // XML gives every attribute of an element a value: an empty one
+            // is written as "", or other readers refuse the file. Only the
+            // pseudo-attributes of a declaration may stand bare.
+            if (pEntry->isDeclaration && isEmptyString(attribute.value))
+                continue;
+            sink.put("=\"", 2);
+            if (attribute.value)
                 sink.escaped(attribute.value);
-                sink.put('"');
-            }
+            sink.put('"');
         }
         if (pEntry->isDeclaration)
         {
@@ -1761,26 +1908,47 @@ static void writeElement(const ElementData *pEntry, Sink &sink, int indent)
     }
 }
 
-int serializeElement(const ElementData *pEntry, char *output, int indent)
+// Lengths are size_t from end to end: the tabs of a deep tree make a text
+// many times longer than the file it was read from (a 17 MB file nested 998
+// deep gives more than 4 GiB). A count cannot wrap a size_t: every byte
+// counted stands for a tree record's string or for at most
+// MAX_NESTING_DEPTH + 2 tabs and marks around it.
+size_t serializeElement(const ElementData *pEntry, char *output, int indent)
 {
     assert(pEntry);
     Sink sink = {output, 0};
     writeElement(pEntry, sink, indent);
-    return (int)sink.length;
+    return sink.length;
 }
 
-char *ElementHandle::serializeTree(int formatted, int *length) const
+static size_t memoryForOneBlock(void); // the loader's probes, in the files section
+
+static size_t serializedTextLimitSet = 0; // 0: what memoryForOneBlock allows
+
+void setSerializedTextLimit(size_t limit)
 {
+    serializedTextLimitSet = limit;
+}
+
+static size_t serializedTextLimit(void)
+{
+    if (serializedTextLimitSet)
+        return serializedTextLimitSet;
+    return memoryForOneBlock();
+}
+
+char *ElementHandle::serializeTree(int formatted, size_t *length) const
+{
+    if (length)
+        *length = 0;
     if (!d)
-    {
-        if (length)
-            *length = 0;
         return nullptr;
-    }
     const int indent = formatted ? 0 : UNFORMATTED;
-    int cbStr = serializeElement(d, nullptr, indent);
+    size_t cbStr = serializeElement(d, nullptr, indent);
     assert(cbStr);
-    char *text = (char *)malloc((size_t)cbStr + 1);
+    if (cbStr >= serializedTextLimit())
+        return nullptr;
+    char *text = (char *)malloc(cbStr + 1);
     if (!text)
         return nullptr;
     serializeElement(d, text, indent);
@@ -1792,22 +1960,24 @@ char *ElementHandle::serializeTree(int formatted, int *length) const
 
 // ================================================================ files
 
+// Read with plain system calls into a buffer on the stack: the serializer
+// asks too, and an allocation here would be one it did not count on.
 static size_t systemAvailableMemory(void)
 {
-    FILE *meminfo = fopen("/proc/meminfo", "r");
-    if (!meminfo)
+    int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return SIZE_MAX;
-    size_t available = SIZE_MAX;
-    char line[256];
+    char buffer[8192];
+    ssize_t got = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (got <= 0)
+        return SIZE_MAX;
+    buffer[got] = 0;
+    const char *line = strstr(buffer, "MemAvailable:");
     unsigned long long kilobytes;
-    while (fgets(line, sizeof line, meminfo))
-        if (sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
-        {
-            available = kilobytes > SIZE_MAX / 1024 ? SIZE_MAX : (size_t)(kilobytes * 1024);
-            break;
-        }
-    fclose(meminfo);
-    return available;
+    if (!line || sscanf(line, "MemAvailable: %llu kB", &kilobytes) != 1)
+        return SIZE_MAX;
+    return kilobytes > SIZE_MAX / 1024 ? SIZE_MAX : (size_t)(kilobytes * 1024);
 }
 
 static size_t systemAddressSpaceLimit(void)
@@ -1826,15 +1996,21 @@ void setLoaderMemoryProbes(const LoaderMemoryProbes *probes)
     memoryProbes = probes ? probes : &systemMemoryProbes;
 }
 
-// Linux overcommits: a tree too large for the machine would not fail an
-// allocation but end the process. So the loader refuses it beforehand.
-static bool treeWouldFit(size_t fileBytes)
+// Linux overcommits: a block too large for the machine would not fail its
+// allocation but end the process when it is filled. So what would not fit
+// is refused beforehand, by what the probes say is left.
+static size_t memoryForOneBlock(void)
 {
     size_t limit = memoryProbes->availableMemory();
     size_t addressSpace = memoryProbes->addressSpaceLimit();
     if (addressSpace < limit)
         limit = addressSpace;
-    return fileBytes <= limit / LOADED_TREE_BYTES_PER_FILE_BYTE;
+    return limit < (size_t)PTRDIFF_MAX ? limit : (size_t)PTRDIFF_MAX;
+}
+
+static bool treeWouldFit(size_t fileBytes)
+{
+    return fileBytes <= memoryForOneBlock() / LOADED_TREE_BYTES_PER_FILE_BYTE;
 }
 
 // How a read of the whole file ended.
@@ -2040,7 +2216,9 @@ ElementHandle openDocumentReporting(const char *path, const char *requiredTag, P
 {
     ParseReport local = {PARSE_ERR_NONE, 0, 0, 0};
     ParseReport &report = given ? *given : local;
+    const ParseRepairListener *listener = report.repairListener;
     report = local;
+    report.repairListener = listener;
     ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);

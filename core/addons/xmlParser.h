@@ -93,6 +93,36 @@ enum ParseError : int
     PARSE_ERR_UTF32 = 17              // loader: the file starts with a UTF-32 byte-order mark
 };
 
+// What the tolerant parser mended inside the required element, so that a
+// document still loads: the caller can say that it may not hold what the
+// file's author meant. Nothing outside the required element counts, nor the
+// declaration that holds it.
+enum ParseRepair : int
+{
+    PARSE_REPAIR_NONE = 0,
+    PARSE_REPAIR_UNCLOSED_ELEMENT = 1,  // an element closed by the end tag of one that contains it; placed at its start tag
+    PARSE_REPAIR_NESTED_DECLARATION = 2 // a declaration, which holds all that follows it; placed at its name
+};
+
+struct ParseRepairPlace
+{
+    ParseRepair kind;
+    int line;   // 1-based
+    int column; // 1-based
+};
+
+// Hears of every repair that a report counts, in the order of the text.
+struct ParseRepairListener
+{
+    void (*repaired)(void *context, const ParseRepairPlace *repair);
+    void *context;
+};
+
+enum
+{
+    DECLARED_ENCODING_CAPACITY = 32
+};
+
 struct ParseReport
 {
     ParseError error;
@@ -101,6 +131,16 @@ struct ParseReport
     // For error 10: the errno of the failed open or read; 0 when the file
     // does not exist or the error came from elsewhere.
     int systemError;
+    // After a success: the repairs inside the required element, and the
+    // first of them in the text.
+    int repairCount = 0;
+    ParseRepairPlace firstRepair = {PARSE_REPAIR_NONE, 0, 0};
+    // After a success: the encoding that the "<?xml ...?>" declaration holding
+    // the required element names, as written; empty when there is none (or it
+    // is longer than any encoding's name).
+    char declaredEncoding[DECLARED_ENCODING_CAPACITY] = {};
+    // Set by the caller, or null: told of each repair (the checker prints them).
+    const ParseRepairListener *repairListener = nullptr;
 };
 
 // Deepest element nesting the parser accepts. Recursion in the parser, the
@@ -143,7 +183,10 @@ class ElementHandle
     ElementHandle childAt(int index) const;
     ElementHandle childNamed(const char *name, int *cursor = nullptr) const;
     ElementHandle nthChildNamed(const char *name, int n) const;
+    // The value, or null for an attribute written without one and for a
+    // missing attribute alike; hasAttribute tells the two apart.
     const char *attributeNamed(const char *name, int *cursor = nullptr) const;
+    bool hasAttribute(const char *name) const;
     // Replaces the value of an existing attribute with a copy of newValue;
     // never creates one. Returns the new stored value, or null (also when the
     // copy cannot be made: the old value then stays).
@@ -159,8 +202,10 @@ class ElementHandle
 
     // The element and its subtree as text in a new malloc'd buffer, formatted
     // with tabs and line feeds when `formatted` is non-zero. Null for the
-    // empty handle; `length` (optional) receives the length without terminator.
-    char *serializeTree(int formatted, int *length = nullptr) const;
+    // empty handle, and when the text would be longer than
+    // setSerializedTextLimit allows or cannot be allocated (out of memory);
+    // `length` (optional) receives the length without terminator, 0 then.
+    char *serializeTree(int formatted, size_t *length = nullptr) const;
 
   private:
     ElementData *d;
@@ -195,7 +240,7 @@ enum
 };
 extern const XmlEntity XML_ENTITIES[];
 
-int escapedLength(const char *source);
+size_t escapedLength(const char *source);
 char *escapeEntities(char *destination, const char *source);
 // Decodes the first `length` characters of `source` into a new malloc'd string.
 // An ampersand that begins none of the five entities prints
@@ -209,13 +254,22 @@ extern char *const UNESCAPE_UNKNOWN_ENTITY;
 
 ElementHandle parseDocumentText(const char *text, const char *requiredTag, ParseReport *report);
 const char *parseErrorMessage(int code);
+// The constant text of a ParseRepair kind, such as "Element without end tag".
+const char *parseRepairMessage(int kind);
 
 // ---------------------------------------------------------------- serializer
 
 // Writes (or, with a null output, only counts) the element's text. The
 // writing pass may store one byte beyond the counted length, so the output
 // needs room for the count plus a terminator.
-int serializeElement(const ElementData *pEntry, char *output, int indent);
+size_t serializeElement(const ElementData *pEntry, char *output, int indent);
+
+// The longest text serializeTree makes, terminator included; a longer one is
+// refused as out of memory. By default what the loader's memory probes say is
+// left (MemAvailable, RLIMIT_AS): Linux would not refuse the allocation but
+// end the process once the text is written. 0 restores the default (tests
+// set a small limit).
+void setSerializedTextLimit(size_t limit);
 
 // ---------------------------------------------------------------- files
 

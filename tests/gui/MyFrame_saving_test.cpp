@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -604,18 +605,92 @@ void expectTypedValuesKept(MyFrame &frame, const std::vector<std::string> &typed
     EXPECT_EQ(treeValues(frame, scratchPath), typed);
 }
 
-enum Place
+// Where a row's save fails: the folder its documents are in, made by the
+// row's set-up before the document is loaded, and what the place does after
+// the load and at the save.
+struct FailurePlace
 {
-    SCRATCH_FOLDER,
-    FOLDER_WITHOUT_WRITE, // the document read-only too; saved as a user whom that binds
-    READ_ONLY_DISK,       // a tmpfs: needs root
-    FULL_DISK,            // a tmpfs filled up after the load: needs root
+    scratch::Folder scratchFolder;
+    std::unique_ptr<scratch::SmallTmpfs> disk;
+    std::string folder;                      // where the documents are
+    std::set<std::string> names;             // what the folder holds, before and after the save
+    std::string whyNot;                      // why this machine cannot make the place: the row is skipped
+    std::function<void()> afterLoad = [] {}; // before the typing and the save
+    bool savesUnprivileged = false;          // saved as a user whom the permission bits bind
 };
+
+// Makes the place and writes each of `documents` (names) into it as
+// FAILURE_DOCUMENT.
+using PlaceSetUp = void (*)(const std::vector<std::string> &documents, FailurePlace *place);
+
+void writeFailureDocuments(const std::vector<std::string> &documents, FailurePlace *place)
+{
+    for (const std::string &name : documents)
+    {
+        scratch::writeFile(place->folder + "/" + name, FAILURE_DOCUMENT);
+        place->names.insert(name);
+    }
+}
+
+void inScratchFolder(const std::vector<std::string> &documents, FailurePlace *place)
+{
+    place->folder = place->scratchFolder.path();
+    writeFailureDocuments(documents, place);
+}
+
+// The first document read-only too, in a folder of root's that the
+// unprivileged user may enter; the save runs as that user.
+void inFolderWithoutWrite(const std::vector<std::string> &documents, FailurePlace *place)
+{
+    ASSERT_TRUE(unprivileged::letIn(place->scratchFolder));
+    place->folder = place->scratchFolder / "locked";
+    ASSERT_EQ(mkdir(place->folder.c_str(), 0755), 0);
+    writeFailureDocuments(documents, place);
+    const std::string document = place->folder + "/" + documents.front();
+    ASSERT_TRUE(unprivileged::giveAway(document));
+    ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(place->folder.c_str(), 0555), 0);
+    place->savesUnprivileged = true;
+}
+
+// A small tmpfs of its own: needs root. False, with the reason, when it
+// cannot be mounted.
+bool onSmallDisk(FailurePlace *place)
+{
+    place->disk = std::make_unique<scratch::SmallTmpfs>(64 * 1024);
+    if (!place->disk->mounted())
+    {
+        place->whyNot = place->disk->whyNot();
+        return false;
+    }
+    place->folder = place->disk->path();
+    return true;
+}
+
+void onReadOnlyDisk(const std::vector<std::string> &documents, FailurePlace *place)
+{
+    if (!onSmallDisk(place))
+        return;
+    writeFailureDocuments(documents, place);
+    ASSERT_TRUE(place->disk->makeReadOnly());
+}
+
+// The disk fills up while the document is open.
+void onDiskFilledAfterLoad(const std::vector<std::string> &documents, FailurePlace *place)
+{
+    if (!onSmallDisk(place))
+        return;
+    writeFailureDocuments(documents, place);
+    place->afterLoad = [place] {
+        place->disk->fillUp();
+        place->names.insert("filler");
+    };
+}
 
 struct FailureCase
 {
     const char *what;
-    Place place;
+    PlaceSetUp place;
     fileFaults::Fault fault; // a failing system call, beside what the place does
     bool saveAs;             // Save As over other.xml beside the document, instead of Save
     const char *reason;      // the system's reason in the status line
@@ -624,16 +699,16 @@ struct FailureCase
 const fileFaults::Fault DISK_FULL_AT_SECOND_WRITE = {fileFaults::WRITE, 2, 0, ENOSPC};
 
 const FailureCase FAILURE_CASES[] = {
-    {"read-only document in a folder without write permission", FOLDER_WITHOUT_WRITE, fileFaults::NO_FAULT,
+    {"read-only document in a folder without write permission", inFolderWithoutWrite, fileFaults::NO_FAULT,
      false, "Permission denied"},
-    {"read-only file system", READ_ONLY_DISK, fileFaults::NO_FAULT, false, "Read-only file system"},
-    {"short write, then the disk is full", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, false,
+    {"read-only file system", onReadOnlyDisk, fileFaults::NO_FAULT, false, "Read-only file system"},
+    {"short write, then the disk is full", inScratchFolder, DISK_FULL_AT_SECOND_WRITE, false,
      "No space left on device"},
     // Loading the chosen file after a failed write would throw away the
     // edits and end in "... loaded.", hiding the error.
-    {"Save As keeps the edited document and its path", SCRATCH_FOLDER, DISK_FULL_AT_SECOND_WRITE, true,
+    {"Save As keeps the edited document and its path", inScratchFolder, DISK_FULL_AT_SECOND_WRITE, true,
      "No space left on device"},
-    {"full disk", FULL_DISK, fileFaults::NO_FAULT, false, "No space left on device"},
+    {"full disk", onDiskFilledAfterLoad, fileFaults::NO_FAULT, false, "No space left on device"},
 };
 
 // A failed save: the error and its reason in the status line, the old file
@@ -646,54 +721,24 @@ TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
     for (const FailureCase &c : FAILURE_CASES)
     {
         SCOPED_TRACE(c.what);
-        scratch::Folder caseFolder;
-        ASSERT_TRUE(caseFolder.ok());
-        std::unique_ptr<scratch::SmallTmpfs> disk;
-        std::string place = caseFolder.path();
-        if (c.place == READ_ONLY_DISK || c.place == FULL_DISK)
-        {
-            disk = std::make_unique<scratch::SmallTmpfs>(64 * 1024);
-            if (!disk->mounted())
-            {
-                std::cout << "[  SKIPPED ] row \"" << c.what << "\": " << disk->whyNot() << "\n";
-                continue;
-            }
-            place = disk->path();
-        }
-        if (c.place == FOLDER_WITHOUT_WRITE)
-        {
-            ASSERT_TRUE(unprivileged::letIn(caseFolder));
-            place = caseFolder / "locked";
-            ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
-        }
-        const std::string document = place + "/parameters.xml";
-        scratch::writeFile(document, FAILURE_DOCUMENT);
-        std::set<std::string> names = {"parameters.xml"};
-        const std::string chosen = place + "/other.xml";
+        FailurePlace place;
+        ASSERT_TRUE(place.scratchFolder.ok());
+        std::vector<std::string> documents = {"parameters.xml"};
         if (c.saveAs)
+            documents.push_back("other.xml");
+        ASSERT_NO_FATAL_FAILURE(c.place(documents, &place));
+        if (!place.whyNot.empty())
         {
-            scratch::writeFile(chosen, FAILURE_DOCUMENT);
-            names.insert("other.xml");
+            std::cout << "[  SKIPPED ] row \"" << c.what << "\": " << place.whyNot << "\n";
+            continue;
         }
-        if (c.place == FOLDER_WITHOUT_WRITE)
-        {
-            ASSERT_TRUE(unprivileged::giveAway(document));
-            ASSERT_EQ(chmod(document.c_str(), 0444), 0);
-            ASSERT_EQ(chmod(place.c_str(), 0555), 0);
-        }
-        if (c.place == READ_ONLY_DISK)
-        {
-            ASSERT_TRUE(disk->makeReadOnly());
-        }
+        const std::string document = place.folder + "/parameters.xml";
+        const std::string chosen = place.folder + "/other.xml";
         fileFaults::FaultyFileSystem faults(c.fault, true);
         FramePtr frame = newFrame();
         frame->LoadFromPath(wxString::FromUTF8(document));
         frame->SetFileOperations(faults.operations());
-        if (c.place == FULL_DISK)
-        {
-            disk->fillUp();
-            names.insert("filler");
-        }
+        place.afterLoad();
         answerFileDialogs(*frame, wxString::FromUTF8(chosen));
         if (c.saveAs)
             answerQuestions(*frame, {wxID_OK}); // replace the other file
@@ -701,7 +746,7 @@ TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
 
         {
             std::optional<Unprivileged> user;
-            if (c.place == FOLDER_WITHOUT_WRITE)
+            if (place.savesUnprivileged)
             {
                 user.emplace();
                 ASSERT_TRUE(user->ok());
@@ -719,7 +764,7 @@ TEST_F(SavingTest, FailedSaveSaysWhyAndKeepsTheFileAndTheTypedValues)
         {
             EXPECT_EQ(scratch::readFile(chosen), FAILURE_DOCUMENT);
         }
-        EXPECT_EQ(scratch::namesIn(place), names);
+        EXPECT_EQ(scratch::namesIn(place.folder), place.names);
         EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(document));
         expectTypedValuesKept(*frame, typed, folder / "tree.xml");
     }
