@@ -6,19 +6,33 @@
 
 #include <string.h>
 
+#include <vector>
+
 namespace
 {
 
-// The accessible objects that speak for the window: its widget's, and a
-// combo box's entry's.
+// The accessible objects that speak for the window: its widget's, and those
+// of a combo box's parts that take the focus (its entry and its arrow
+// button), which GTK leaves unnamed.
+void CollectParts(GtkWidget *widget, gpointer parts)
+{
+    static_cast<std::vector<GtkWidget *> *>(parts)->push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), CollectParts, parts);
+}
+
 template <typename Apply>
 void ForEachAccessible(wxWindow *window, Apply apply)
 {
     GtkWidget *widget = window->GetHandle();
     apply(gtk_widget_get_accessible(widget));
-    if (GTK_IS_COMBO_BOX(widget))
-        if (GtkWidget *entry = gtk_bin_get_child(GTK_BIN(widget)))
-            apply(gtk_widget_get_accessible(entry));
+    if (!GTK_IS_COMBO_BOX(widget))
+        return;
+    std::vector<GtkWidget *> parts;
+    gtk_container_forall(GTK_CONTAINER(widget), CollectParts, &parts);
+    for (GtkWidget *part : parts)
+        if (GTK_IS_ENTRY(part) || GTK_IS_TOGGLE_BUTTON(part))
+            apply(gtk_widget_get_accessible(part));
 }
 
 } // namespace

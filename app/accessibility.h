@@ -1,7 +1,7 @@
 // What a screen reader says of a window beside what the toolkit tells it.
 // The toolkit has no call for these, so they go on the GTK widget's
-// accessible object; a combo box's entry, which takes the focus, gets the
-// same as the box.
+// accessible object; a combo box's entry and arrow button, which take the
+// focus, get the same as the box.
 #ifndef QUORVEX_ACCESSIBILITY_H
 #define QUORVEX_ACCESSIBILITY_H
 

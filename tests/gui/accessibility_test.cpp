@@ -21,6 +21,16 @@ void forEachWindow(wxWindow *window, const std::function<void(wxWindow *)> &visi
         forEachWindow(child, visit);
 }
 
+// A widget and every part of it, a combo box's arrow button included.
+void forEachWidget(GtkWidget *widget, std::vector<GtkWidget *> *found)
+{
+    found->push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget *part, gpointer all)
+            { forEachWidget(part, static_cast<std::vector<GtkWidget *> *>(all)); }, found);
+}
+
 // Whatever the window holds (pages, bars, panes), a control that the user
 // can reach with the keyboard is announced by a name. The page book is
 // announced by its tabs, which GTK names after their labels.
@@ -38,8 +48,15 @@ TEST(ScreenReaders, EveryControlThatTakesTheFocusHasAName)
                           !window->AcceptsFocusFromKeyboard())
                           return;
                       ++controls;
-                      EXPECT_NE(accessibleName(window), "")
-                          << window->GetClassInfo()->GetClassName() << " \"" << window->GetLabel() << "\"";
+                      std::vector<GtkWidget *> parts;
+                      forEachWidget(window->GetHandle(), &parts);
+                      for (GtkWidget *part : parts)
+                          if (gtk_widget_get_can_focus(part))
+                          {
+                              EXPECT_NE(accessibleName(part), "")
+                                  << G_OBJECT_TYPE_NAME(part) << " in " << window->GetClassInfo()->GetClassName()
+                                  << " \"" << window->GetLabel() << "\"";
+                          }
                   });
     EXPECT_GE(controls, 6) << "the fields of both pages";
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/menu.h>
 
 #include <errno.h>
@@ -86,10 +87,13 @@ const char DOCUMENT[] = "<System><Page><Group><param name='Step' value='1' units
 TEST(StatusLine, IsAStatusBarNamedByItsTextThatAnnouncesEachOutcome)
 {
     scratch::Folder folder;
+    // Run goes into the simulator's folder; out again before it is removed.
+    WorkingDirectoryGuard workingDirectory;
     const std::string document = writeDocument(folder, "parameters.xml", DOCUMENT);
     const wxString loaded = wxString::FromUTF8(document) + " loaded.";
-    // Outside any folder that exists, so that Run changes no directory.
-    const std::string executable = "/nonexistent/simulator";
+    const std::string executable = folder / "simulator";
+    const wxString cannotStart =
+        "ERROR: Could not start " + wxString::FromUTF8(executable) + ": No such file or directory";
     fileFaults::FaultyFileSystem failingWrite({fileFaults::WRITE, 1, 0, EIO});
     FramePtr frame = newFrame();
     StatusLine *statusLine = statusLineOf(*frame);
@@ -117,9 +121,7 @@ TEST(StatusLine, IsAStatusBarNamedByItsTextThatAnnouncesEachOutcome)
         {"selecting the simulator", [&] { selectExecutable(*frame, executable); },
          wxString::FromUTF8(executable) + " selected"},
         // Run saves first, and the save's outcome is heard before the run's.
-        {"a run that cannot start", [&] { sendMenuCommand(*frame, CMD_RUN); },
-         "ERROR: Could not start /nonexistent/simulator: No such file or directory",
-         {loaded, "ERROR: Could not start /nonexistent/simulator: No such file or directory"}},
+        {"a run that cannot start", [&] { sendMenuCommand(*frame, CMD_RUN); }, cannotStart, {loaded, cannotStart}},
         {"a failed load", [&] { frame->LoadFromPath(wxString::FromUTF8(folder / "missing.xml")); },
          "ERROR: No XML file loaded! (File not found)"},
     };
@@ -151,6 +153,7 @@ TEST(StatusLine, IsAStatusBarNamedByItsTextThatAnnouncesEachOutcome)
 TEST(StatusLine, ALongPathIsShortenedInTheDrawingSoThatTheReasonStaysWhole)
 {
     scratch::Folder folder;
+    WorkingDirectoryGuard workingDirectory;
     FramePtr frame = frameWithDocument(folder, DOCUMENT);
     StatusLine *statusLine = statusLineOf(*frame);
     ASSERT_NE(statusLine, nullptr);
@@ -159,7 +162,9 @@ TEST(StatusLine, ALongPathIsShortenedInTheDrawingSoThatTheReasonStaysWhole)
     EXPECT_EQ(statusLine->DrawnText(0), shortText);
     EXPECT_EQ(statusLine->GetToolTipText(), "");
 
-    const std::string executable = "/nonexistent/home/ana/simulations/2026 campaign/run 7/bin/notexec.sh";
+    const std::string programFolder = folder / "home/ana/simulations/2026 campaign/run 7/bin";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(programFolder), 0755, wxPATH_MKDIR_FULL));
+    const std::string executable = programFolder + "/notexec.sh";
     selectExecutable(*frame, executable);
     sendMenuCommand(*frame, CMD_RUN);
 
