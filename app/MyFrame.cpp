@@ -3,7 +3,9 @@
 #include "MyFrame.h"
 
 #include "appIcon.h"
+#include "fileNames.h"
 #include "frameLayout.h"
+#include "statusLine.h"
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
@@ -73,6 +75,9 @@ MyFrame *CreateMainFrame()
 
 MyFrame::~MyFrame()
 {
+    // The status line outlives the frame's members, which name its paths.
+    if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
+        statusLine->SetPathsNamed(nullptr);
     // Before the window tree goes, so that it goes quietly.
     m_replacingPages = true;
     RemoveAllPages();
@@ -101,6 +106,29 @@ wxMenuBar *CreateMainMenuBar()
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     return menuBar;
+}
+
+// The status line knows the paths its texts name, so that it can shorten
+// them rather than cut off the reason that follows.
+wxStatusBar *MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name)
+{
+    StatusLine *statusLine = new StatusLine(this, id, style, name);
+    statusLine->SetFieldsCount(number);
+    statusLine->SetPathsNamed(
+        [this] {
+            return std::vector<wxString>{DisplayedFileName(m_parametersPath), DisplayedFileName(m_executablePath)};
+        });
+    return statusLine;
+}
+
+// Menu help goes to the status bar directly, so it is shown, not announced.
+void MyFrame::SetStatusText(const wxString &text, int number)
+{
+    auto *statusLine = static_cast<StatusLine *>(GetStatusBar());
+    if (number == 0 && statusLine)
+        statusLine->ShowOutcome(text);
+    else
+        wxFrame::SetStatusText(text, number);
 }
 
 // The desktop's usual keys, beside the menus' own Alt keys.

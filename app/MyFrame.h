@@ -61,6 +61,10 @@ class MyFrame : public wxFrame
 
     wxNotebook *CurrentBook();
 
+    // Every outcome goes through here, wxLogStatus's too: shown in the
+    // status line and announced to a screen reader (statusLine.h).
+    void SetStatusText(const wxString &text, int number = 0) override;
+
     // Replaces how file dialogs are shown, so that tests need no modal loop.
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     // Replaces how questions are shown, for the same reason.
@@ -126,6 +130,7 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
+    wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void CreateAccelerators();
     void CreatePageIcons();
     void CreatePageBook();

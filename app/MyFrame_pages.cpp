@@ -3,6 +3,7 @@
 // once, but a page gets its windows only when it is first shown.
 #include "MyFrame.h"
 
+#include "accessibility.h"
 #include "frameLayout.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
@@ -68,11 +69,11 @@ const char *FieldValueOf(const ElementHandle &param)
     return !value && param.hasAttribute("value") ? "" : value;
 }
 
-// The whole value as the field's tooltip where its column cuts it. The field
-// of a param without a value (`value` null) keeps the tooltip that says so.
-void ShowWholeValueIfCut(wxWindow *field, const char *value)
+// The whole value as the field's tooltip where its column cuts it. A field
+// whose tooltip says why it shows no value keeps that tooltip.
+void ShowWholeValueIfCut(wxWindow *field)
 {
-    if (!value)
+    if (FieldExplainsItsValue(field))
         return;
     ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field));
 }
@@ -83,19 +84,6 @@ void FollowCutValue(wxCommandEvent &event)
     event.Skip();
     wxWindow *field = static_cast<wxWindow *>(event.GetEventObject());
     ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
-}
-
-// A screen reader announces a field by its accessible name. The toolkit has
-// no call for it, so it goes on the GTK widget's accessible object; a combo
-// box's entry, which takes the focus, gets it too.
-void NameForScreenReaders(wxWindow *field, const wxString &name)
-{
-    GtkWidget *widget = field->GetHandle();
-    const wxScopedCharBuffer utf8 = name.utf8_str();
-    atk_object_set_name(gtk_widget_get_accessible(widget), utf8.data());
-    if (GTK_IS_COMBO_BOX(widget))
-        if (GtkWidget *entry = gtk_bin_get_child(GTK_BIN(widget)))
-            atk_object_set_name(gtk_widget_get_accessible(entry), utf8.data());
 }
 
 wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param,
@@ -116,7 +104,8 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    auto *field = new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+    auto *field = new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes),
+                                           encoding);
     if (!value)
         field->ShowParamWithoutValue();
     return field;
@@ -145,11 +134,15 @@ class PageBuilder
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
-        ShowWholeValueIfCut(row.field, FieldValueOf(param));
+        ShowWholeValueIfCut(row.field);
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
+        // A screen reader announces a field by its parameter's name, then
+        // its value and what the row shows beside it.
         if (!name.empty())
-            NameForScreenReaders(row.field, name);
+            SetAccessibleName(row.field, name);
+        DescribeField(row.field);
+        m_groupFields.push_back(row.field);
     }
 
     void GroupEnd(const ElementHandle &group, int rows)
@@ -158,6 +151,11 @@ class PageBuilder
         wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
                                            wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
+        // The rows are the box's siblings, not its children, so a screen
+        // reader learns their group from a relation.
+        for (wxWindow *field : m_groupFields)
+            SetAccessibleGroup(field, box);
+        m_groupFields.clear();
         m_groupTop = NextGroupTop(m_groupTop, rows);
     }
 
@@ -167,6 +165,7 @@ class PageBuilder
     wxWindow *m_content;
     DocumentEncoding m_encoding;
     int m_groupTop = PAGE_MARGIN;
+    std::vector<wxWindow *> m_groupFields; // the fields of the group being built
 };
 
 // Gives the fields of a built page the values of a page element with the
@@ -195,7 +194,7 @@ class SavedValuesShower
         else
             static_cast<ParameterTextField *>(field)->ShowSavedValue(value, m_encoding);
         if (dynamic_cast<wxTextEntry *>(field)->GetValue() != before)
-            ShowWholeValueIfCut(field, value);
+            ShowWholeValueIfCut(field);
     }
 
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }

@@ -1,17 +1,45 @@
 #include "parameterFields.h"
 
+#include "accessibility.h"
+#include "pageRows.h"
 #include "parameterDocument.h"
 #include "toolkitText.h"
+
+#include <wx/stattext.h>
 
 namespace
 {
 // The tooltip of a field whose param has no value attribute.
 const char WITHOUT_VALUE_TIP[] = "The file gives this parameter no value.";
+// What a screen reader hears of such a field.
+const char WITHOUT_VALUE_NOTE[] = "read-only: the file gives this parameter no value";
 
 // What a free parameter's field shows: nothing for a blank value.
 wxString ShownText(const char *value, DocumentEncoding encoding)
 {
     return IsBlankValue(value) ? wxString() : TextFromBytes(value, encoding);
+}
+
+// Whether a text would be saved as the blank value.
+bool IsBlankText(const wxString &text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return StoredValue(std::string_view(utf8.data(), utf8.length())) == " ";
+}
+
+// The tooltip of a choice whose value is none of its entries.
+wxString OutsideChoicesTip(const wxString &value)
+{
+    return "The file gives \"" + value + "\", which is not one of the choices.";
+}
+
+// Sets or clears the red of a field without a value.
+void MarkRed(wxWindow *field, bool red)
+{
+    if (red)
+        field->SetBackgroundColour(*wxRED);
+    else if (field->UseBgCol())
+        field->SetBackgroundColour(wxNullColour);
 }
 } // namespace
 
@@ -24,6 +52,7 @@ ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, con
     MarkBlank(IsBlankValue(value));
     if (!value)
         ShowParamWithoutValue();
+    Bind(wxEVT_TEXT, &ParameterTextField::onEdit, this);
 }
 
 // Only what differs is set: the caret stays where the user left it, and an
@@ -40,6 +69,7 @@ void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding enco
         m_builtText = text;
     MarkBlank(IsBlankValue(value));
     m_valueBytes = BytesOf(value);
+    DescribeField(this);
 }
 
 // The red of a blank value marks the param's value, not the typed text.
@@ -52,10 +82,13 @@ void ParameterTextField::KeepEditOver(const char *value, DocumentEncoding encodi
 
 void ParameterTextField::MarkBlank(bool blank)
 {
-    if (blank)
-        SetBackgroundColour(*wxRED);
-    else if (UseBgCol())
-        SetBackgroundColour(wxNullColour);
+    MarkRed(this, blank);
+}
+
+void ParameterTextField::onEdit(wxCommandEvent &event)
+{
+    event.Skip();
+    DescribeField(this);
 }
 
 bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
@@ -75,8 +108,16 @@ bool ParameterTextField::IsEdited() const
 
 void ParameterTextField::ShowParamWithoutValue()
 {
+    m_withoutValue = true;
     SetEditable(false);
     SetToolTip(WITHOUT_VALUE_TIP);
+}
+
+wxString ParameterTextField::ValueNote() const
+{
+    if (m_withoutValue)
+        return WITHOUT_VALUE_NOTE;
+    return IsBlankText(GetValue()) ? "no value" : "";
 }
 
 namespace
@@ -95,9 +136,9 @@ int ExactEntry(const std::vector<std::string> &choiceBytes, const std::string &v
 // that matches its value ignoring case, which would show "fast" for "FAST".
 ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
                                            std::string valueBytes, const wxArrayString &choices,
-                                           std::vector<std::string> choiceBytes)
+                                           std::vector<std::string> choiceBytes, DocumentEncoding encoding)
     : wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, choices, wxCB_READONLY),
-      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes))
+      m_valueBytes(std::move(valueBytes)), m_choiceBytes(std::move(choiceBytes)), m_encoding(encoding)
 {
     ShowValueEntry();
     Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
@@ -106,8 +147,9 @@ ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos,
 void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
 {
     m_valueBytes = std::move(valueBytes);
-    ShowValueEntry();
     m_picked = false;
+    ShowValueEntry();
+    DescribeField(this);
 }
 
 // The options are the same, so the pick stays what it was.
@@ -123,6 +165,35 @@ void ParameterChoiceField::ShowValueEntry()
         ShowNoEntry();
     else if (GetSelection() != entry)
         SetSelection(entry);
+    MarkOutsideChoices();
+}
+
+bool ParameterChoiceField::ShowsValueOutsideChoices() const
+{
+    return !m_withoutValue && !m_picked && ExactEntry(m_choiceBytes, m_valueBytes) == wxNOT_FOUND;
+}
+
+// An empty box would hide the value: it shows red, as a blank field does,
+// and its tooltip gives the value. A tooltip of another kind (a cut entry's
+// whole text) is left to its owner.
+void ParameterChoiceField::MarkOutsideChoices()
+{
+    const bool outside = ShowsValueOutsideChoices();
+    const wxString tip = OutsideChoicesTip(TextFromBytes(m_valueBytes.c_str(), m_encoding));
+    MarkRed(this, outside);
+    if (outside)
+        SetToolTip(tip);
+    else if (GetToolTipText() == tip)
+        UnsetToolTip();
+}
+
+wxString ParameterChoiceField::ValueNote() const
+{
+    if (m_withoutValue)
+        return WITHOUT_VALUE_NOTE;
+    if (!ShowsValueOutsideChoices())
+        return wxString();
+    return OutsideChoicesTip(TextFromBytes(m_valueBytes.c_str(), m_encoding));
 }
 
 // An empty value may already have selected an empty entry. Deselecting alone
@@ -139,14 +210,18 @@ void ParameterChoiceField::ShowNoEntry()
 
 void ParameterChoiceField::ShowParamWithoutValue()
 {
+    m_withoutValue = true;
     Disable();
+    MarkOutsideChoices();
     SetToolTip(WITHOUT_VALUE_TIP);
 }
 
 void ParameterChoiceField::onPick(wxCommandEvent &event)
 {
-    m_picked = true;
     event.Skip();
+    m_picked = true;
+    MarkOutsideChoices();
+    DescribeField(this);
 }
 
 const std::string &ParameterChoiceField::CurrentBytes() const
@@ -192,4 +267,43 @@ void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding)
         text->KeepEditOver(value, encoding);
     else if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
         choice->KeepEditOver(BytesOf(value));
+    DescribeField(field);
+}
+
+bool FieldExplainsItsValue(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->IsWithoutValue();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return !choice->ValueNote().empty();
+    return false;
+}
+
+namespace
+{
+// The text of the row's units label, which follows the field (pageRows.h);
+// nothing before the row is complete.
+wxString UnitsOf(wxWindow *field)
+{
+    const auto *units = dynamic_cast<wxStaticText *>(field->GetNextSibling());
+    return units ? units->GetLabelText() : wxString();
+}
+
+wxString ValueNoteOf(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->ValueNote();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return choice->ValueNote();
+    return wxString();
+}
+} // namespace
+
+void DescribeField(wxWindow *field)
+{
+    wxString description = UnitsOf(field);
+    const wxString note = ValueNoteOf(field);
+    if (!description.empty() && !note.empty())
+        description += ", ";
+    SetAccessibleDescription(field, description + note);
 }

@@ -37,24 +37,36 @@ class ParameterTextField : public wxTextCtrl
     // now on counts as edited against `value`.
     void KeepEditOver(const char *value, DocumentEncoding encoding);
 
+    // What its colour or its taking no typing tells beyond its text; empty
+    // when nothing.
+    wxString ValueNote() const;
+    // The param has no value attribute, so the field takes no typing.
+    bool IsWithoutValue() const { return m_withoutValue; }
+
   private:
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
     void ShowParamWithoutValue();
     void MarkBlank(bool blank);
+    void onEdit(wxCommandEvent &event);
 
     wxString m_builtText; // what the field showed when it was built
     std::string m_valueBytes;
+    bool m_withoutValue = false;
 };
 
 // The field of a choice parameter: a read-only list of the options' values.
 // An entry is selected only when its bytes equal the value exactly; any other
-// value, a case variant of an entry included, shows an empty field.
+// value, a case variant of an entry included, shows an empty red field whose
+// tooltip gives the value, until the user picks an entry.
 class ParameterChoiceField : public wxComboBox
 {
   public:
+    // `encoding`: the document's, in which the value is shown where it is
+    // none of the entries.
     ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, std::string valueBytes,
-                         const wxArrayString &choices, std::vector<std::string> choiceBytes);
+                         const wxArrayString &choices, std::vector<std::string> choiceBytes,
+                         DocumentEncoding encoding);
 
     // The value it was built with until the user picks, the picked entry
     // after: bytes of the document either way, so every encoding holds them.
@@ -70,16 +82,23 @@ class ParameterChoiceField : public wxComboBox
     // After the file changed on disk: keeps the picked entry, which from now
     // on counts as edited against `valueBytes`.
     void KeepEditOver(std::string valueBytes);
+    // What the field tells beyond the entry it shows; empty when nothing.
+    wxString ValueNote() const;
 
   private:
     void onPick(wxCommandEvent &event);
     void ShowValueEntry();
     void ShowNoEntry();
+    void MarkOutsideChoices();
     const std::string &CurrentBytes() const;
+    bool ShowsValueOutsideChoices() const;
 
     std::string m_valueBytes;
     std::vector<std::string> m_choiceBytes;
+    DocumentEncoding m_encoding;
     bool m_picked = false;
+    // The param has no value attribute, so nothing may be picked.
+    bool m_withoutValue = false;
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
@@ -97,5 +116,17 @@ bool FieldIsEdited(wxWindow *field);
 // Makes a field's edit one against `value`, the param's new value attribute
 // (null when it has none); see KeepEditOver of either field.
 void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding);
+// Whether the field's tooltip tells why it shows no value (a param without
+// value, a choice whose value is none of its entries); the whole value of a
+// cut text does not replace such a tooltip.
+bool FieldExplainsItsValue(wxWindow *field);
+
+// Tells a screen reader, as the field's description, what a sighted user
+// reads beside it and from its colour: its units, "no value" for a blank
+// field, that a param without value takes no typing, and the tooltip of a
+// choice whose value is none of its entries. The fields call it when their
+// value changes (an edit, a pick, a save's reload); the page builder calls
+// it once the row is complete, and so does whatever else sets a value.
+void DescribeField(wxWindow *field);
 
 #endif

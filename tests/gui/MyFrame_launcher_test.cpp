@@ -86,17 +86,6 @@ std::set<pid_t> startedBy(MyFrame &frame, int command)
     return started;
 }
 
-// Run changes the working directory; each test gets its own back.
-class WorkingDirectoryGuard
-{
-  public:
-    WorkingDirectoryGuard() : m_saved(wxGetCwd()) {}
-    ~WorkingDirectoryGuard() { wxSetWorkingDirectory(m_saved); }
-
-  private:
-    wxString m_saved;
-};
-
 class LauncherTest : public ::testing::Test
 {
   protected:

@@ -1,5 +1,6 @@
 // Building the pages: what every page, box, label, field and units label
 // shows and where, and the frame's size after each kind of load.
+#include "accessibleObjects.h"
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
@@ -134,8 +135,9 @@ TEST(PageBuilder, BlankFreeValuesGiveAnEmptyRedField)
         {"<param name='p' value='  '/>", "  ", false},
         {"<param name='p' value=' x'/>", " x", false},
         {"<param name='p' value='0'/>", "0", false},
-        // The blank test is for free parameters only.
-        {"<param name='p' value=' '><option value='a'/></param>", "", false},
+        // A choice is red when its value is none of its entries, blank or not.
+        {"<param name='p' value=' '><option value='a'/></param>", "", true},
+        {"<param name='p' value=' '><option value=' '/></param>", " ", false},
     };
     scratch::Folder folder;
     for (const Case &c : cases)
@@ -434,12 +436,6 @@ TEST(PageBuilder, TextsCutOffByTheirColumnShowWholeAsTooltip)
 }
 
 // ---------------------------------------------------------------- what assistive technologies see
-
-wxString accessibleName(GtkWidget *widget)
-{
-    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
-    return name ? wxString::FromUTF8(name) : wxString();
-}
 
 TEST(PageBuilder, EachFieldIsNamedAfterItsParameterForScreenReaders)
 {

@@ -11,6 +11,7 @@
 #include "windowDescriber.h"
 
 #include <wx/combobox.h>
+#include <wx/filefn.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -204,6 +205,17 @@ inline wxWindow *childAt(wxWindow *parent, size_t index)
 {
     return parent->GetChildren()[index];
 }
+
+// Run changes the working directory; each test gets its own back.
+class WorkingDirectoryGuard
+{
+  public:
+    WorkingDirectoryGuard() : m_saved(wxGetCwd()) {}
+    ~WorkingDirectoryGuard() { wxSetWorkingDirectory(m_saved); }
+
+  private:
+    wxString m_saved;
+};
 
 // A fixture file in a scratch folder.
 inline std::string writeDocument(const scratch::Folder &folder, const std::string &name,

@@ -1,6 +1,7 @@
 // The value fields: a choice shows an entry only when it is the value byte
 // for byte, a pick is what the user saw, and a param without a value gives a
 // field that takes no typing.
+#include "accessibleObjects.h"
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
@@ -166,4 +167,112 @@ TEST(ChoiceField, AParamWithoutValueTakesNoPickAndSaysWhy)
     EXPECT_EQ(missing->GetCount(), 2u) << "the options are still listed";
     EXPECT_TRUE(set->IsEnabled());
     EXPECT_EQ(set->GetToolTipText(), "");
+}
+
+// ---------------------------------------------------------------- what a screen reader hears beside the text
+
+namespace
+{
+
+const char DESCRIBED_ROWS[] = "<System><Page><Group>"
+                              "<param name='Step' value='0.5' units='s'/>"
+                              "<param name='Blank' value=' ' units='m'/>"
+                              "<param name='Empty' value=''/>"
+                              "<param name='Missing' units='K'/>"
+                              "<param name='Mode' value='medium' units='x'>"
+                              "<option value='slow'/><option value='fast'/></param>"
+                              "<param name='Kind' value='fast'><option value='slow'/><option value='fast'/></param>"
+                              "<param name='Odd' value='f&amp;st'><option value='slow'/></param>"
+                              "</Group></Page></System>";
+
+const char *const OUTSIDE_MEDIUM = "The file gives \"medium\", which is not one of the choices.";
+
+// The field of the row at `row`: rows are label, field, units.
+wxWindow *fieldOfRow(MyFrame &frame, size_t row)
+{
+    return childAt(page(frame, 0), 3 * row + 1);
+}
+
+// What a screen reader reads after the field's name and text, and what the
+// eye gets: the red background and the tooltip.
+struct Described
+{
+    const char *description;
+    bool red;
+    const char *tip;
+};
+
+void expectDescribed(wxWindow *field, const Described &expected)
+{
+    EXPECT_EQ(accessibleDescription(field), wxString::FromUTF8(expected.description));
+    EXPECT_EQ(field->GetBackgroundColour() == *wxRED, expected.red);
+    EXPECT_EQ(field->GetToolTipText(), wxString::FromUTF8(expected.tip));
+    // A combo box's entry, which takes the focus, says the same.
+    if (GTK_IS_COMBO_BOX(field->GetHandle()))
+    {
+        EXPECT_EQ(accessibleDescription(gtk_bin_get_child(GTK_BIN(field->GetHandle()))),
+                  wxString::FromUTF8(expected.description));
+    }
+}
+
+} // namespace
+
+TEST(FieldDescription, TellsTheUnitsAndWhatTheColourAndTheTooltipShow)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, DESCRIBED_ROWS);
+    const struct
+    {
+        const char *name;
+        size_t row;
+        Described expected;
+    } rows[] = {
+        {"a value with units", 0, {"s", false, ""}},
+        {"the blank value", 1, {"m, no value", true, ""}},
+        {"an empty value without units", 2, {"no value", true, ""}},
+        {"a param without value",
+         3,
+         {"K, read-only: the file gives this parameter no value", true, "The file gives this parameter no value."}},
+        {"a choice whose value is none of its entries",
+         4,
+         {"x, The file gives \"medium\", which is not one of the choices.", true, OUTSIDE_MEDIUM}},
+        {"a choice showing its value", 5, {"", false, ""}},
+        {"the value is given as the file means it", 6,
+         {"The file gives \"f&st\", which is not one of the choices.", true,
+          "The file gives \"f&st\", which is not one of the choices."}},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        expectDescribed(fieldOfRow(*frame, row.row), row.expected);
+    }
+}
+
+// The description follows the field: typing, emptying, picking, and the
+// values a save shows.
+TEST(FieldDescription, FollowsEditsPicksAndSaves)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, DESCRIBED_ROWS);
+    auto *step = dynamic_cast<wxTextCtrl *>(fieldOfRow(*frame, 0));
+    auto *blank = dynamic_cast<wxTextCtrl *>(fieldOfRow(*frame, 1));
+    auto *mode = dynamic_cast<wxComboBox *>(fieldOfRow(*frame, 4));
+    auto *odd = fieldOfRow(*frame, 6);
+    ASSERT_TRUE(step && blank && mode);
+
+    step->SetValue("  ");
+    EXPECT_EQ(accessibleDescription(step), "s, no value") << "white space alone is saved as no value";
+    blank->SetValue("3");
+    EXPECT_EQ(accessibleDescription(blank), "m") << "typed into a blank field";
+    pick(mode, 0);
+    expectDescribed(mode, {"x", false, ""});
+
+    sendMenuCommand(*frame, CMD_SAVE);
+    ASSERT_EQ(fieldOfRow(*frame, 0), step) << "a save keeps the windows";
+    expectDescribed(step, {"s, no value", true, ""});
+    expectDescribed(blank, {"m", false, ""});
+    expectDescribed(mode, {"x", false, ""});
+    // Untouched, a value outside the entries is kept, and still said.
+    expectDescribed(odd, {"The file gives \"f&st\", which is not one of the choices.", true,
+                          "The file gives \"f&st\", which is not one of the choices."});
 }
