@@ -99,7 +99,7 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
-    void CreateAccelerators();
+    void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
     void CreatePageBook();
     void FitToPage(int pageBottom);
@@ -116,6 +116,8 @@ class MyFrame : public wxFrame
 
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
+    void onPageSize(wxSizeEvent &event);
+    void FitPageContent(wxWindow *page);
     void ReplacePages(int selection);
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
     void RemoveAllPages();
