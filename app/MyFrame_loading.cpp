@@ -12,6 +12,9 @@
 
 namespace
 {
+// The document's root element, which the loader looks for.
+const char *const DOCUMENT_TAG = "System";
+
 // Run changes the working directory later, so a relative path is fixed
 // against the directory the program started in. Works on the bytes, so that
 // a folder name in no encoding stays what it is.
@@ -40,6 +43,9 @@ wxString LoadFailureReason(const ParseReport &report)
         reason += wxString::Format(" at line %d, column %d", report.line, report.column);
     if (report.error == PARSE_ERR_UNEXPECTED_END)
         reason += ": the file may be cut off";
+    // The loader's message does not say which tag it looked for.
+    if (report.error == PARSE_ERR_TAG_NOT_FOUND)
+        reason += wxString::Format(": no <%s> element", DOCUMENT_TAG);
     return reason;
 }
 
@@ -124,7 +130,7 @@ void MyFrame::LoadDocument(const wxString &path)
     ParseReport report = {PARSE_ERR_NONE, 0, 0, 0};
     int textIsUtf8 = 0;
     const ElementHandle document =
-        openDocumentReporting(FileNameBytes(path).c_str(), "System", &report, &textIsUtf8);
+        openDocumentReporting(FileNameBytes(path).c_str(), DOCUMENT_TAG, &report, &textIsUtf8);
     TakeLoadedDocument(document, report, textIsUtf8 != 0);
 }
 

@@ -63,7 +63,7 @@ TEST(Loading, AFailedOpenKeepsTheOldPagesButNoDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (First Tag not found)");
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (First Tag not found: no <System> element)");
     EXPECT_TRUE(frame->Document().isNull());
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(broken));
     ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -95,7 +95,7 @@ TEST(Loading, AFailedLoadSaysWhy)
         {"syntax error", "syntax.xml", "<System>\n<P>\n</></System>",
          R"(ERROR: No XML file loaded! \(Missing end tag name at line 3, column 4\))"},
         {"no System element", "other.xml", "<Other><param value='1'/></Other>",
-         R"(ERROR: No XML file loaded! \(First Tag not found\))"},
+         R"(ERROR: No XML file loaded! \(First Tag not found: no <System> element\))"},
         {"unreadable file", "locked.xml", "<System/>", R"(ERROR: No XML file loaded! \(Permission denied\))"},
         {"a folder", "folder.xml", "", R"(ERROR: No XML file loaded! \(Is a directory\))"},
         {"cut off", "cut.xml", "<System>\n<Page>\n<Group><param name='a' value='1'/>",
