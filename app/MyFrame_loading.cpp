@@ -74,13 +74,13 @@ class DocumentDropTarget : public wxFileDropTarget
 
 // Open File and Save As ask for a document through the same dialog: an
 // open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the current document's
-// folder. Save As also offers the current name; the question before an
+// folder, with the current file selected; the question before an
 // existing file is replaced is our own (MayReplaceFile), not the dialog's.
 wxString MyFrame::ChooseDocumentFile(long style)
 {
     const bool saving = (style & wxFD_SAVE) != 0;
     const wxString folder = wxPathOnly(m_parametersPath);
-    const wxString name = saving ? wxFileNameFromPath(m_parametersPath) : wxString();
+    const wxString name = wxFileNameFromPath(m_parametersPath);
     wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
                         wxDefaultPosition);
     return m_runFileDialog(dialog);

@@ -312,17 +312,34 @@ void RestoreView(wxWindow *content, const PageView &view)
         children[view.focused]->SetFocus();
 }
 
+// After an open the keys go to the first field of the shown page.
+void FocusFirstField(wxWindow *content)
+{
+    for (wxWindow *child : content->GetChildren())
+        if (dynamic_cast<wxTextEntry *>(child))
+        {
+            child->SetFocus();
+            return;
+        }
+}
+
 } // namespace
 
-// Opening a document: new tabs, the first page shown, and the frame sized
-// for the tallest page and centred.
+// Opening a document: new tabs, the first page shown with the keyboard in
+// its first field, and the frame sized for the tallest page and centred.
 void MyFrame::BuildPages()
 {
     // The status line draws itself at once; set before the pages change, it
     // cannot draw the book in the middle of the change.
     SetStatusText(LoadStatusText(), 0);
     if (!m_document.isNull())
+    {
         ReplacePages(0);
+        wxNotebook *book = CurrentBook();
+        if (book->GetPageCount() > 0)
+            if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
+                FocusFirstField(content);
+    }
     FitToPage(TallestPageBottom(m_document));
 }
 

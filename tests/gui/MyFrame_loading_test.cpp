@@ -30,10 +30,9 @@ TEST(Loading, OpenFileLoadsTheChosenDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    // In the current document's folder, XML files first.
-    EXPECT_EQ(dialogs,
-              (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()), "",
-                                          DOCUMENT_FILTERS, wxFD_OPEN}}));
+    // In the current document's folder with it selected, XML files first.
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()),
+                                                   "parameters.xml", DOCUMENT_FILTERS, wxFD_OPEN}}));
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);

@@ -102,6 +102,16 @@ TEST(PageBuilder, BuildsEveryWindowOfARealisticDocumentInPlace)
     EXPECT_EQ(frame->GetClientSize(), wxSize(480, 200));
 }
 
+// After an open, the keys go to the first field of the shown page, also
+// when a group without rows comes first.
+TEST(PageBuilder, TheFirstFieldHasTheFocusAfterAnOpen)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><P><Empty/><G><param name='a' value='1'/>"
+                                               "<param name='b' value='2'/></G></P></System>");
+    EXPECT_TRUE(gtk_widget_is_focus(childAt(page(*frame, 0), 2)->GetHandle()));
+}
+
 TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
 {
     scratch::Folder folder;
