@@ -48,7 +48,6 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
         SetIcons(icons);
 
     SetMenuBar(CreateMainMenuBar());
-    CreateAccelerators();
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
     CreatePageIcons();
@@ -59,8 +58,8 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     CreatePageBook();
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
-    // The empty book's fitted size stays the frame's minimum for the whole run.
-    m_frameSizer->SetSizeHints(this);
+    // Room for the menus, one row of a page and the status line.
+    SetMinClientSize(wxSize(frameLayout::SMALLEST_CLIENT_WIDTH, frameLayout::SMALLEST_CLIENT_HEIGHT));
 
     SetClientSize(frameLayout::CLIENT_WIDTH, frameLayout::FIRST_CLIENT_HEIGHT);
     Centre(wxBOTH);
@@ -85,6 +84,25 @@ MyFrame::~MyFrame()
     m_pageIcons = nullptr;
 }
 
+namespace
+{
+// The desktop's usual keys, beside the menus' own Alt keys. They are keys
+// of the menu items, as the Alt keys are, and not a table of the frame: the
+// toolkit looks a frame's table up only for a key that reaches a focused
+// window, and a window without a document has none.
+void AddDesktopKeys(wxMenu *fileMenu)
+{
+    const wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'O', CMD_OPEN_FILE},
+        {wxACCEL_CTRL, 'S', CMD_SAVE},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
+        {wxACCEL_CTRL, 'Q', wxID_EXIT},
+    };
+    for (const wxAcceleratorEntry &key : keys)
+        fileMenu->FindItem(key.GetCommand())->AddExtraAccel(key);
+}
+} // namespace
+
 wxMenuBar *CreateMainMenuBar()
 {
     wxMenu *fileMenu = new wxMenu;
@@ -93,6 +111,7 @@ wxMenuBar *CreateMainMenuBar()
     fileMenu->Append(CMD_SAVE_AS, "Save &As\tAlt-A");
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
+    AddDesktopKeys(fileMenu);
 
     wxMenu *executeMenu = new wxMenu;
     executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
@@ -129,18 +148,6 @@ void MyFrame::SetStatusText(const wxString &text, int number)
         statusLine->ShowOutcome(text);
     else
         wxFrame::SetStatusText(text, number);
-}
-
-// The desktop's usual keys, beside the menus' own Alt keys.
-void MyFrame::CreateAccelerators()
-{
-    wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'O', CMD_OPEN_FILE},
-        {wxACCEL_CTRL, 'S', CMD_SAVE},
-        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
-        {wxACCEL_CTRL, 'Q', wxID_EXIT},
-    };
-    SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 }
 
 void MyFrame::CreatePageIcons()
@@ -221,6 +228,22 @@ wxNotebook *MyFrame::CurrentBook()
     return m_tabBook;
 }
 
+// Ctrl+PgUp and Ctrl+PgDn switch tabs from anywhere in the window. They are
+// taken before the focused window sees them: a page's scrolled window would
+// scroll sideways with them instead.
+void MyFrame::onCharHook(wxKeyEvent &event)
+{
+    const int key = event.GetKeyCode();
+    const bool pageKey = key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEUP ||
+                         key == WXK_NUMPAD_PAGEDOWN;
+    if (!pageKey || event.GetModifiers() != wxMOD_CONTROL || CurrentBook()->GetPageCount() == 0)
+    {
+        event.Skip();
+        return;
+    }
+    CurrentBook()->AdvanceSelection(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN);
+}
+
 void MyFrame::onExit(wxCommandEvent &)
 {
     Close(false);
@@ -257,6 +280,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_IDLE(MyFrame::onIdle)
+    EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_CLOSE(MyFrame::onClose)
     EVT_FSWATCHER(wxID_ANY, MyFrame::onFileSystemEvent)
     EVT_TIMER(TIMER_DISK_SETTLED, MyFrame::onDiskSettled)

@@ -131,7 +131,7 @@ class MyFrame : public wxFrame
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
     wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
-    void CreateAccelerators();
+    void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
     void CreatePageBook();
     void FitToPage(int pageBottom);
@@ -161,6 +161,8 @@ class MyFrame : public wxFrame
 
     // MyFrame_pages.cpp
     void onPageChanged(wxBookCtrlEvent &event);
+    void onPageSize(wxSizeEvent &event);
+    void FitPageContent(wxWindow *page);
     void ReplacePages(int selection);
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
     void RemoveAllPages();

@@ -93,7 +93,11 @@ void ReapWhenItEnds(pid_t pid)
 // percent sign is shown as it is.
 void MyFrame::onSelectExecutable(wxCommandEvent &)
 {
-    wxFileDialog dialog(this, "Select a file", wxEmptyString, wxEmptyString, "*.*", 0, wxDefaultPosition);
+    // In the current executable's folder with it selected; without one, in
+    // the document's folder.
+    const wxString &current = m_executablePath.empty() ? m_parametersPath : m_executablePath;
+    const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
+    wxFileDialog dialog(this, "Select a file", wxPathOnly(current), name, "*.*", 0, wxDefaultPosition);
     dialog.SetWildcard(EXECUTABLE_WILDCARD);
     const wxString path = m_runFileDialog(dialog);
     if (path.empty())

@@ -78,13 +78,13 @@ class DocumentDropTarget : public wxFileDropTarget
 
 // Open File and Save As ask for a document through the same dialog: an
 // open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the current document's
-// folder. Save As also offers the current name; the question before an
+// folder, with the current file selected; the question before an
 // existing file is replaced is our own (MayReplaceFile), not the dialog's.
 wxString MyFrame::ChooseDocumentFile(long style)
 {
     const bool saving = (style & wxFD_SAVE) != 0;
     const wxString folder = wxPathOnly(m_parametersPath);
-    const wxString name = saving ? wxFileNameFromPath(m_parametersPath) : wxString();
+    const wxString name = wxFileNameFromPath(m_parametersPath);
     wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
                         wxDefaultPosition);
     return m_runFileDialog(dialog);
@@ -149,7 +149,7 @@ MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
     read.path = FileNameBytes(path);
     FileBytesRead kept;
     int textIsUtf8 = 0;
-    read.document = openDocumentReporting(read.path.c_str(), "System", &read.report, &textIsUtf8, &kept);
+    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept);
     read.textIsUtf8 = textIsUtf8 != 0;
     read.bytes.reset(kept.bytes);
     read.size = kept.size;

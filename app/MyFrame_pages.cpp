@@ -86,10 +86,10 @@ void FollowCutValue(wxCommandEvent &event)
     ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
 }
 
-wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHandle &param,
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, int width, const ElementHandle &param,
                         DocumentEncoding encoding)
 {
-    const wxSize size(FIELD_WIDTH, ROW_HEIGHT);
+    const wxSize size(width, ROW_HEIGHT);
     const char *value = FieldValueOf(param);
     int cursor = 0;
     ElementHandle option = param.childNamed("option", &cursor);
@@ -111,11 +111,19 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
     return field;
 }
 
-// Creates a page's windows in the order of WalkPage, at the fixed layout.
+// Names and units stay on one line, cut with an ellipsis; their tooltip
+// shows them whole.
+const long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
+
+// Creates a page's windows in the order of WalkPage, at the fixed layout
+// widened by `extraWidth` (ExtraColumnWidth).
 class PageBuilder
 {
   public:
-    PageBuilder(wxWindow *content, DocumentEncoding encoding) : m_content(content), m_encoding(encoding) {}
+    PageBuilder(wxWindow *content, DocumentEncoding encoding, int extraWidth)
+        : m_content(content), m_encoding(encoding), m_extraWidth(extraWidth)
+    {
+    }
 
     void Row(const ElementHandle &param, int index)
     {
@@ -126,11 +134,12 @@ class PageBuilder
 
         RowWindows row;
         row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
-                                     wxSize(LABEL_WIDTH, ROW_HEIGHT), 0);
-        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), param, m_encoding);
+                                     wxSize(LABEL_WIDTH, ROW_HEIGHT), ROW_LABEL_STYLE);
+        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), FIELD_WIDTH + m_extraWidth,
+                                  param, m_encoding);
         row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
-                                     wxPoint(x + UNITS_OFFSET, top + LABEL_DROP),
-                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), 0);
+                                     wxPoint(x + UNITS_OFFSET + m_extraWidth, top + LABEL_DROP),
+                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), ROW_LABEL_STYLE);
 
         ShowWholeTextIfCut(row.label, name, 0);
         ShowWholeTextIfCut(row.units, units, 0);
@@ -148,8 +157,9 @@ class PageBuilder
     void GroupEnd(const ElementHandle &group, int rows)
     {
         const wxString title = TextFromBytes(group.elementName(), m_encoding);
-        wxStaticBox *box = new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
-                                           wxSize(GROUP_BOX_WIDTH, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
+        wxStaticBox *box =
+            new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
+                            wxSize(GROUP_BOX_WIDTH + m_extraWidth, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
         // The rows are the box's siblings, not its children, so a screen
         // reader learns their group from a relation.
@@ -164,8 +174,40 @@ class PageBuilder
   private:
     wxWindow *m_content;
     DocumentEncoding m_encoding;
+    int m_extraWidth;
     int m_groupTop = PAGE_MARGIN;
     std::vector<wxWindow *> m_groupFields; // the fields of the group being built
+};
+
+// Gives a built page's value column, units column and boxes the width of
+// `extraWidth` (ExtraColumnWidth), whatever width they had.
+class ColumnWidener
+{
+  public:
+    ColumnWidener(wxWindow *content, int extraWidth) : m_windows(content), m_extraWidth(extraWidth) {}
+
+    void Row(const ElementHandle &, int)
+    {
+        const RowWindows row = m_windows.TakeRow();
+        const int widening = FIELD_WIDTH + m_extraWidth - row.field->GetSize().x;
+        if (widening == 0)
+            return;
+        row.field->SetSize(row.field->GetSize().x + widening, ROW_HEIGHT);
+        row.units->Move(row.units->GetPosition() + wxPoint(widening, 0));
+    }
+
+    void GroupEnd(const ElementHandle &, int rows)
+    {
+        m_windows.TakeGroupBox()->SetSize(GROUP_BOX_WIDTH + m_extraWidth, GroupBoxHeight(rows));
+        m_groupTop = NextGroupTop(m_groupTop, rows);
+    }
+
+    int Bottom() const { return m_groupTop; }
+
+  private:
+    PageWindowWalk m_windows;
+    int m_extraWidth;
+    int m_groupTop = PAGE_MARGIN;
 };
 
 // Gives the fields of a built page the values of a page element with the
@@ -243,23 +285,18 @@ void FillPage(wxWindow *page)
     }
 }
 
-void FollowPageSize(wxSizeEvent &event)
-{
-    event.Skip();
-    FillPage(static_cast<wxWindow *>(event.GetEventObject()));
-}
-
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
-void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
+wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
 {
-    wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-    page->Bind(wxEVT_SIZE, FollowPageSize);
+    wxPanel *page =
+        new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     const wxString title = TextFromBytes(pageElement.elementName(), encoding);
     book->AddPage(page, LiteralLabel(title), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
+    return page;
 }
 
 // What the user was looking at on a page that is built again: where it was
@@ -293,17 +330,34 @@ void RestoreView(wxWindow *content, const PageView &view)
         children[view.focused]->SetFocus();
 }
 
+// After an open the keys go to the first field of the shown page.
+void FocusFirstField(wxWindow *content)
+{
+    for (wxWindow *child : content->GetChildren())
+        if (dynamic_cast<wxTextEntry *>(child))
+        {
+            child->SetFocus();
+            return;
+        }
+}
+
 } // namespace
 
-// Opening a document: new tabs, the first page shown, and the frame sized
-// for the tallest page and centred.
+// Opening a document: new tabs, the first page shown with the keyboard in
+// its first field, and the frame sized for the tallest page and centred.
 void MyFrame::BuildPages()
 {
     // The status line draws itself at once; set before the pages change, it
     // cannot draw the book in the middle of the change.
     SetStatusText(LoadStatusText(), 0);
     if (!m_document.isNull())
+    {
         ReplacePages(0);
+        wxNotebook *book = CurrentBook();
+        if (book->GetPageCount() > 0)
+            if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
+                FocusFirstField(content);
+    }
     FitToPage(TallestPageBottom(m_document));
 }
 
@@ -346,7 +400,7 @@ void MyFrame::ReplacePages(int selection)
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
         if (pageElement.isNull())
             break;
-        AddUnbuiltPage(book, pageElement, m_documentEncoding);
+        AddUnbuiltPage(book, pageElement, m_documentEncoding)->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
     }
     m_replacingPages = false;
 
@@ -403,6 +457,33 @@ void MyFrame::RemoveAllPages()
     gtk_notebook_set_show_tabs(notebook, TRUE);
 }
 
+// GTK tells a page its size while it lays the page out, and a content
+// resized right then kept its old size on GTK's side: a page built after an
+// open showed blank as soon as it scrolled, until the window was resized.
+// The content follows once the layout is over.
+void MyFrame::onPageSize(wxSizeEvent &event)
+{
+    event.Skip();
+    wxWindow *page = static_cast<wxWindow *>(event.GetEventObject());
+    page->CallAfter([this, page] { FitPageContent(page); });
+}
+
+// A built page's content fills the page, its columns as wide as the
+// window's width gives them.
+void MyFrame::FitPageContent(wxWindow *page)
+{
+    wxWindow *content = PageContent(page);
+    if (!content)
+        return;
+    FillPage(page);
+    const int index = CurrentBook()->FindPage(page);
+    const ElementHandle pageElement = m_pagesDocument.childAt(index);
+    const int extraWidth = ExtraColumnWidth(GetClientSize().x);
+    ColumnWidener columns(content, extraWidth);
+    WalkPage(pageElement, columns);
+    content->SetVirtualSize(PageWidth(extraWidth), columns.Bottom());
+}
+
 void MyFrame::onPageChanged(wxBookCtrlEvent &event)
 {
     event.Skip();
@@ -424,8 +505,9 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    PageBuilder builder(content, m_documentEncoding);
+    const int extraWidth = ExtraColumnWidth(GetClientSize().x);
+    PageBuilder builder(content, m_documentEncoding, extraWidth);
     WalkPage(pageElement, builder);
-    content->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, builder.Bottom());
+    content->SetVirtualSize(PageWidth(extraWidth), builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
 }

@@ -4,6 +4,7 @@
 #include "MyFrame.h"
 
 #include "atomicFile.h"
+#include "documentLoad.h"
 #include "fileNames.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
@@ -190,9 +191,9 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     m_pagesDocument = ElementHandle();
     ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
-    const ElementHandle reloaded = loadDocumentText(text, size, "System", &report, &textIsUtf8);
+    const ElementHandle reloaded = loadDocumentText(text, size, DOCUMENT_TAG, &report, &textIsUtf8);
     ParseReport writtenReport = PARSE_REPORT_NONE;
-    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, "System", &writtenReport) : reloaded;
+    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, DOCUMENT_TAG, &writtenReport) : reloaded;
 
     int error = 0;
     bool oldContentLost = false;

@@ -36,6 +36,20 @@ constexpr int UNITS_OFFSET = 260;
 constexpr int UNITS_WIDTH = 80;
 constexpr int LABEL_DROP = 3;
 
+// A window wider than the client width it is built at gives the extra width
+// to the value column, and the units column moves right with it; a
+// narrower one keeps this layout.
+constexpr int ExtraColumnWidth(int clientWidth)
+{
+    return std::max(clientWidth - CLIENT_WIDTH, 0);
+}
+
+// The width of a page's content: its boxes and their margins.
+constexpr int PageWidth(int extraWidth)
+{
+    return PAGE_MARGIN + GROUP_BOX_WIDTH + extraWidth + PAGE_MARGIN;
+}
+
 constexpr int GroupBoxHeight(int rows)
 {
     return ROW_HEIGHT * rows + GROUP_BOX_EXTRA;
@@ -46,6 +60,12 @@ constexpr int NextGroupTop(int groupTop, int rows)
 {
     return groupTop + GroupBoxHeight(rows) + PAGE_MARGIN;
 }
+
+// The smallest client area: a page's width with its vertical scroll bar
+// and the book's frame, and the height of a page of one row below the tabs.
+constexpr int SCROLL_BAR_ROOM = 20;
+constexpr int SMALLEST_CLIENT_WIDTH = PageWidth(0) + SCROLL_BAR_ROOM + 2 * BOOK_BORDER;
+constexpr int SMALLEST_CLIENT_HEIGHT = NextGroupTop(PAGE_MARGIN, 1) + TAB_ROOM;
 
 // The client height a page needs, from the bottom of its content (the top of
 // the box after its last one).

@@ -2,7 +2,8 @@
 // prints what the editor would save, so that scripts can check or normalise
 // a document without starting the GUI.
 //
-//   quorvex-xmlcheck [-u] FILE [TAG]
+//   quorvex-xmlcheck [-u] FILE [TAG]      FILE "-": standard input
+//   quorvex-xmlcheck --version | --help
 //
 // Standard output holds the document or nothing, so that
 // `quorvex-xmlcheck FILE > normalised.xml` never saves a report; reports go
@@ -29,19 +30,35 @@ enum ExitStatus
 
 const char usageText[] = "usage: quorvex-xmlcheck [-u] FILE [TAG]\n"
                          "  Loads FILE and writes it to standard output as the editor would save it.\n"
+                         "  FILE   the document; \"-\" reads standard input\n"
                          "  TAG    element to load (default System; \"\" loads the whole document)\n"
-                         "  -u     write the unformatted, one-line form\n";
+                         "  -u     write the unformatted, one-line form\n"
+                         "  --version  print the version\n";
 
 struct Options
 {
     int formatted = 1;
-    const char *path = nullptr;
+    const char *path = nullptr; // as given, for the report
     const char *tag = "System";
 };
+
+// "-" names standard input, as it does for other command-line tools.
+const char *pathToRead(const char *path)
+{
+    return strcmp(path, "-") == 0 ? "/dev/stdin" : path;
+}
 
 bool looksLikeOption(const char *argument)
 {
     return argument[0] == '-' && argument[1] != '\0';
+}
+
+// An option the checker does not know names itself before the usage, so
+// that a typo is seen at once.
+bool unknownOption(const char *option)
+{
+    fprintf(stderr, "unknown option: %s\n", option);
+    return false;
 }
 
 // Fills `options` from the command line; false on a usage error.
@@ -58,13 +75,16 @@ bool parseArguments(int argc, char **argv, Options *options)
             break;
         }
         if (strcmp(argv[i], "-u") != 0)
-            return false;
+            return unknownOption(argv[i]);
         options->formatted = 0;
     }
     // Options come first: "FILE -u" would otherwise look for a tag "-u".
     for (int k = i; k < argc && !optionsEnded; ++k)
         if (looksLikeOption(argv[k]))
+        {
+            fprintf(stderr, "options come before FILE: %s\n", argv[k]);
             return false;
+        }
     int operands = argc - i;
     if (operands < 1 || operands > 2)
         return false;
@@ -77,6 +97,11 @@ bool parseArguments(int argc, char **argv, Options *options)
 bool isHelpRequest(int argc, char **argv)
 {
     return argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0);
+}
+
+bool isVersionRequest(int argc, char **argv)
+{
+    return argc == 2 && strcmp(argv[1], "--version") == 0;
 }
 
 // The unnamed document root with nothing in it serializes to no text at all.
@@ -120,7 +145,7 @@ ElementHandle loadReporting(const Options &options)
     const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
     ParseReport report = PARSE_REPORT_NONE;
     report.repairListener = &repairs;
-    ElementHandle document = LoadDocumentQuietly(options.path, options.tag, &report);
+    ElementHandle document = LoadDocumentQuietly(pathToRead(options.path), options.tag, &report);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stderr, options.path, options.tag, &report, 0);
     return document;
@@ -134,6 +159,11 @@ int main(int argc, char **argv)
     if (isHelpRequest(argc, argv))
     {
         fputs(usageText, stdout);
+        return EXIT_LOADED;
+    }
+    if (isVersionRequest(argc, argv))
+    {
+        printf("quorvex-xmlcheck %s\n", QUORVEX_VERSION);
         return EXIT_LOADED;
     }
     Options options;

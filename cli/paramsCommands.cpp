@@ -36,7 +36,7 @@ bool Load(const char *path, Document *document)
 {
     ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
-    document->system = LoadDocumentQuietly(path, "System", &report, &textIsUtf8);
+    document->system = LoadDocumentQuietly(path, DOCUMENT_TAG, &report, &textIsUtf8);
     if (document->system.isNull())
     {
         Complain(std::string(path) + ": " + LoadFailureReason(report));

@@ -10,6 +10,9 @@ std::string LoadFailureReason(const ParseReport &report)
         reason += " at line " + std::to_string(report.line) + ", column " + std::to_string(report.column);
     if (report.error == PARSE_ERR_UNEXPECTED_END)
         reason += ": the file may be cut off";
+    // The loader's message does not say which element it looked for.
+    if (report.error == PARSE_ERR_TAG_NOT_FOUND)
+        reason += std::string(": no <") + DOCUMENT_TAG + "> element";
     return reason;
 }
 

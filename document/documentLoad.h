@@ -7,6 +7,9 @@
 
 #include <string>
 
+// The element that holds a parameters document.
+inline constexpr char DOCUMENT_TAG[] = "System";
+
 // The loader's reason in UTF-8, with the place in the file where it has one:
 // "Missing end tag name at line 3, column 4".
 std::string LoadFailureReason(const ParseReport &report);

@@ -105,7 +105,8 @@ TEST(XmlCheck, FailuresReportOnStandardError)
         {{ascii, "page"}, report(ascii, "Error: First Tag not found\nTag is 'page'.\n")},
         {{oneByte}, report(oneByte, "Error: Missing start tag name\nAt line 1, column 2.\n")},
         {{entity},
-         "unknown escape character: '&deg;'\n" + report(entity, "Error: Unknown entity\nAt line 1, column 18.\n")},
+         "unknown escape character: '&deg;'\n" +
+             report(entity, "Error: Unknown entity\nAt line 1, column 18.\n")},
         {{cutOff}, report(cutOff, "Error: Unexpected end of text\nAt line 3, column 1.\n")},
         {{nul}, report(nul, "Error: NUL character in text\nAt line 2, column 6.\n")},
         {{utf32}, report(utf32, "Error: UTF-32 text is not supported\n")},
@@ -138,42 +139,62 @@ TEST(XmlCheck, RepairsAreWarnedOfOnStandardError)
 
 TEST(XmlCheck, ReadsFromAPipe)
 {
-    RunOptions piped;
-    piped.pipedFrom = dataPath("utf16le_bom.xml");
-    RunResult run = runChecker({"/dev/stdin"}, piped);
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(savedDocument, run.out);
-    EXPECT_EQ("", run.err);
+    for (const char *name : {"/dev/stdin", "-"})
+    {
+        SCOPED_TRACE(name);
+        RunOptions piped;
+        piped.pipedFrom = dataPath("utf16le_bom.xml");
+        RunResult run = runChecker({name}, piped);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(savedDocument, run.out);
+        EXPECT_EQ("", run.err);
 
-    piped.pipedFrom = dataPath("one_byte.xml");
-    run = runChecker({"/dev/stdin"}, piped);
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ("", run.out);
-    EXPECT_EQ(report("/dev/stdin", "Error: Missing start tag name\nAt line 1, column 2.\n"), run.err);
+        piped.pipedFrom = dataPath("one_byte.xml");
+        run = runChecker({"-u", name}, piped);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(report(name, "Error: Missing start tag name\nAt line 1, column 2.\n"), run.err);
+    }
 }
 
+// A usage error says what was wrong, when one argument was, before the usage.
 TEST(XmlCheck, UsageErrors)
 {
     const std::string ascii = dataPath("ascii.xml");
-    const std::vector<std::string> cases[] = {
-        {},
-        {"-u"},
-        {"-x", ascii},
-        {"--unformatted", ascii},
-        {ascii, "System", "extra"},
-        {"--"},
-        // Options come before the file.
-        {ascii, "-u"},
-        {ascii, "System", "-u"},
-    };
-    for (const auto &args : cases)
+    const std::string usage = "usage: quorvex-xmlcheck [-u] FILE [TAG]\n";
+    const struct
     {
-        SCOPED_TRACE(testing::PrintToString(args));
-        RunResult run = runChecker(args);
+        std::vector<std::string> args;
+        std::string firstLine;
+    } cases[] = {
+        {{}, usage},
+        {{"-u"}, usage},
+        {{"-x", ascii}, "unknown option: -x\n"},
+        {{"--unformatted", ascii}, "unknown option: --unformatted\n"},
+        {{"-u", "--version", ascii}, "unknown option: --version\n"},
+        {{ascii, "System", "extra"}, usage},
+        {{"--"}, usage},
+        // Options come before the file.
+        {{ascii, "-u"}, "options come before FILE: -u\n"},
+        {{ascii, "System", "-u"}, "options come before FILE: -u\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        RunResult run = runChecker(c.args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ(0u, run.err.find("usage: quorvex-xmlcheck [-u] FILE [TAG]\n"));
+        EXPECT_EQ(0u, run.err.find(c.firstLine));
+        EXPECT_NE(std::string::npos, run.err.find(usage));
     }
+}
+
+TEST(XmlCheck, VersionGoesToStandardOutput)
+{
+    RunResult run = runChecker({"--version"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(std::string("quorvex-xmlcheck ") + RELEASE_VERSION + "\n", run.out);
+    EXPECT_EQ("", run.err);
 }
 
 TEST(XmlCheck, HelpGoesToStandardOutput)

@@ -14,8 +14,9 @@
 // mimalloc set to ask for them: it reads that setting when it starts, and
 // the blocks allocated before main already decide where the program's
 // first 32 MiB go. Programs the process starts later do not inherit it.
-// Nothing changes when the caller set MIMALLOC_LARGE_OS_PAGES or preloads a
-// library (valgrind, another allocator). Answers whether the heap asks for
+// Nothing changes when the caller set MIMALLOC_LARGE_OS_PAGES, preloads a
+// library (valgrind, another allocator) or started the program through the
+// dynamic loader. Answers whether the heap asks for
 // huge pages; always false in a build without mimalloc (the sanitizer build).
 bool setUpHeap(char **argv);
 

@@ -125,11 +125,17 @@ TEST_F(LauncherTest, SelectionShowsThePathAndACancelForgetsIt)
 
     sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
 
-    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", "", "", "*", 0}}));
+    // Without an executable, the dialog starts in the document's folder;
+    // with one, in its folder with it selected.
+    const wxString documentFolder = wxString::FromUTF8(folder.path());
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", documentFolder, "", "*", 0}}));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(executable) + " selected");
 
-    answerFileDialogs(*frame, wxEmptyString);
+    dialogs.clear();
+    answerFileDialogs(*frame, wxEmptyString, &dialogs);
     sendMenuCommand(*frame, CMD_SELECT_EXECUTABLE);
+    EXPECT_EQ(dialogs,
+              (std::vector<DialogRecord>{{frame.get(), "Select a file", documentFolder, "sim 100%s", "*", 0}}));
     EXPECT_EQ(statusText(*frame), "ERROR: Error while selecting executable file!");
 
     firstTextField(*frame)->ChangeValue("99");

@@ -30,10 +30,9 @@ TEST(Loading, OpenFileLoadsTheChosenDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    // In the current document's folder, XML files first.
-    EXPECT_EQ(dialogs,
-              (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()), "",
-                                          DOCUMENT_FILTERS, wxFD_OPEN}}));
+    // In the current document's folder with it selected, XML files first.
+    EXPECT_EQ(dialogs, (std::vector<DialogRecord>{{frame.get(), "Select a file", wxString::FromUTF8(folder.path()),
+                                                   "parameters.xml", DOCUMENT_FILTERS, wxFD_OPEN}}));
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -63,7 +62,7 @@ TEST(Loading, AFailedOpenKeepsTheOldPagesButNoDocument)
 
     sendMenuCommand(*frame, CMD_OPEN_FILE);
 
-    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (First Tag not found)");
+    EXPECT_EQ(statusText(*frame), "ERROR: No XML file loaded! (First Tag not found: no <System> element)");
     EXPECT_TRUE(frame->Document().isNull());
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(broken));
     ASSERT_EQ(frame->CurrentBook()->GetPageCount(), 2u);
@@ -95,7 +94,7 @@ TEST(Loading, AFailedLoadSaysWhy)
         {"syntax error", "syntax.xml", "<System>\n<P>\n</></System>",
          R"(ERROR: No XML file loaded! \(Missing end tag name at line 3, column 4\))"},
         {"no System element", "other.xml", "<Other><param value='1'/></Other>",
-         R"(ERROR: No XML file loaded! \(First Tag not found\))"},
+         R"(ERROR: No XML file loaded! \(First Tag not found: no <System> element\))"},
         {"unreadable file", "locked.xml", "<System/>", R"(ERROR: No XML file loaded! \(Permission denied\))"},
         {"a folder", "folder.xml", "", R"(ERROR: No XML file loaded! \(not a regular file\))"},
         // Opening a pipe would hold the window until some program writes to it.

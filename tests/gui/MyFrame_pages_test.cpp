@@ -45,6 +45,14 @@ Shown box(int top, int rows, const char *name)
     return {"wxStaticBox", {10, top}, {350, 20 * rows + 30}, name};
 }
 
+// The height GTK wants for a label at its width: one line or more.
+int preferredHeight(wxWindow *label)
+{
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(label->GetHandle(), label->GetSize().x, &minimum, &natural);
+    return natural;
+}
+
 std::vector<wxString> choicesOf(wxWindow *window)
 {
     std::vector<wxString> choices;
@@ -93,6 +101,16 @@ TEST(PageBuilder, BuildsEveryWindowOfARealisticDocumentInPlace)
 
     // The tallest page ends at 150 (its empty group is 30 high).
     EXPECT_EQ(frame->GetClientSize(), wxSize(480, 200));
+}
+
+// After an open, the keys go to the first field of the shown page, also
+// when a group without rows comes first.
+TEST(PageBuilder, TheFirstFieldHasTheFocusAfterAnOpen)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, "<System><P><Empty/><G><param name='a' value='1'/>"
+                                               "<param name='b' value='2'/></G></P></System>");
+    EXPECT_TRUE(gtk_widget_is_focus(childAt(page(*frame, 0), 2)->GetHandle()));
 }
 
 TEST(PageBuilder, ChoiceFieldsListEveryOptionAndKeepTheirValue)
@@ -433,6 +451,59 @@ TEST(PageBuilder, TextsCutOffByTheirColumnShowWholeAsTooltip)
     EXPECT_EQ(step->GetToolTip()->GetTip(), longText + " typed");
     step->SetValue("1");
     EXPECT_EQ(step->GetToolTip(), nullptr);
+
+    // Names and units stay on one line, cut with an ellipsis: a second line
+    // would be clipped by the row below.
+    const int oneLine = preferredHeight(childAt(rows, 3));
+    for (size_t window : {0, 2})
+    {
+        EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(childAt(rows, window)->GetHandle())), PANGO_ELLIPSIZE_END);
+        EXPECT_EQ(preferredHeight(childAt(rows, window)), oneLine);
+    }
+}
+
+// ---------------------------------------------------------------- columns that follow the window
+
+// Handles events until the page's first field is `width` wide, for a few
+// seconds at most: a page follows the window once the toolkit has laid it out.
+bool waitForFieldWidth(wxWindow *content, int width)
+{
+    for (int round = 0; round < 300 && childAt(content, 1)->GetSize().x != width; ++round)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return childAt(content, 1)->GetSize().x == width;
+}
+
+// A window wider than it was built gives the extra width to the value
+// column, and the units column moves right with it; a page built later
+// takes the width it finds. Narrower, the window keeps the built layout.
+TEST(PageBuilder, TheValueColumnTakesTheWindowsExtraWidth)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{2}, {1}}));
+    wxWindow *first = page(*frame, 0);
+    const int height = frame->GetClientSize().y;
+
+    frame->SetClientSize(680, height);
+    ASSERT_TRUE(waitForFieldWidth(first, 330));
+    const std::vector<Shown> wide = {
+        {"wxStaticText", {20, 33}, {120, 20}, "n"}, {"wxTextCtrl", {140, 30}, {330, 20}, "v"},
+        {"wxStaticText", {480, 33}, {80, 20}, "u"}, {"wxStaticText", {20, 53}, {120, 20}, "n"},
+        {"wxTextCtrl", {140, 50}, {330, 20}, "v"},  {"wxStaticText", {480, 53}, {80, 20}, "u"},
+        {"wxStaticBox", {10, 10}, {550, 70}, "Group"},
+    };
+    EXPECT_EQ(describeChildren(first), wide);
+
+    wxWindow *second = showPage(*frame, 1);
+    EXPECT_EQ(childAt(second, 1)->GetSize().x, 330);
+    EXPECT_EQ(childAt(second, 2)->GetPosition().x, 480);
+
+    frame->SetClientSize(420, height);
+    ASSERT_TRUE(waitForFieldWidth(second, 130));
+    EXPECT_EQ(childAt(second, 2)->GetPosition().x, 280);
+    EXPECT_EQ(childAt(second, 3)->GetSize().x, 350);
 }
 
 // ---------------------------------------------------------------- what assistive technologies see

@@ -11,7 +11,11 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
+#include <wx/scrolwin.h>
 #include <wx/testing.h>
+
+#include <functional>
+#include <vector>
 
 using namespace guitest;
 
@@ -71,8 +75,8 @@ std::string placeOf(wxWindow *book)
 {
     const wxRect rect = book->GetRect();
     const wxSize panel = book->GetParent()->GetClientSize();
-    return wxString::Format("book %dx%d at (%d, %d) in a panel of %dx%d", rect.width, rect.height, rect.x, rect.y,
-                            panel.x, panel.y)
+    return wxString::Format("book %dx%d at (%d, %d) in a panel of %dx%d", rect.width, rect.height, rect.x,
+                            rect.y, panel.x, panel.y)
         .utf8_string();
 }
 
@@ -150,6 +154,111 @@ TEST(FrameShell, StartWithoutArgumentReportsNoDocumentAndCentresTheFrame)
     EXPECT_NEAR(window.y + window.height / 2, screen.y + screen.height / 2, 1);
 }
 
+// The file commands' Ctrl keys work in every state of the window, also
+// when nothing in it has the focus, as after a start without a document.
+TEST(FrameShell, CtrlKeysGiveTheFileCommandsWithAndWithoutADocument)
+{
+    scratch::Folder folder;
+    const struct
+    {
+        const char *name;
+        std::function<FramePtr()> frame;
+    } states[] = {
+        {"started without a document",
+         []
+         {
+             FramePtr frame = newFrame();
+             frame->LoadFromPath(wxString());
+             return frame;
+         }},
+        {"after a failed load",
+         [&folder]
+         {
+             FramePtr frame = newFrame();
+             frame->LoadFromPath(wxString::FromUTF8(folder / "missing.xml"));
+             return frame;
+         }},
+        {"with a document, a field focused",
+         [&folder]
+         {
+             FramePtr frame = frameWithDocument(folder, documentOf({{2}}));
+             childAt(page(*frame, 0), 1)->SetFocus();
+             return frame;
+         }},
+    };
+    const struct
+    {
+        const char *name;
+        guint keyval, modifiers;
+        int command;
+    } keys[] = {
+        {"Ctrl+O", GDK_KEY_o, GDK_CONTROL_MASK, CMD_OPEN_FILE},
+        {"Ctrl+S", GDK_KEY_s, GDK_CONTROL_MASK, CMD_SAVE},
+        {"Ctrl+Shift+S", GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK, CMD_SAVE_AS},
+        {"Ctrl+Q", GDK_KEY_q, GDK_CONTROL_MASK, wxID_EXIT},
+        {"Ctrl+A stays the text's own", GDK_KEY_a, GDK_CONTROL_MASK, 0},
+        {"Shift+S types a letter", GDK_KEY_S, GDK_SHIFT_MASK, 0},
+    };
+    for (const auto &state : states)
+    {
+        SCOPED_TRACE(state.name);
+        FramePtr frame = state.frame();
+        std::vector<int> commands;
+        // Recorded and not carried out: what each command does is tested elsewhere.
+        frame->Bind(wxEVT_MENU, [&commands](wxCommandEvent &event) { commands.push_back(event.GetId()); });
+        for (const auto &key : keys)
+        {
+            SCOPED_TRACE(key.name);
+            commands.clear();
+            pressKey(*frame, key.keyval, key.modifiers);
+            EXPECT_EQ(commands, key.command ? std::vector<int>{key.command} : std::vector<int>());
+        }
+    }
+}
+
+// With the focus in a field of a tall page, whose scrolled window has keys
+// of its own for them, Ctrl+PgDn and Ctrl+PgUp still switch tabs, round.
+TEST(FrameShell, CtrlPageKeysSwitchTabsFromAFieldOfATallPage)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{500}, {1}, {1}}));
+    wxWindow *content = page(*frame, 0);
+    childAt(content, 1)->SetFocus();
+    const wxPoint viewStart = dynamic_cast<wxScrolledWindow *>(content)->GetViewStart();
+
+    pressKey(*frame, GDK_KEY_Page_Down, GDK_CONTROL_MASK);
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1);
+    EXPECT_EQ(dynamic_cast<wxScrolledWindow *>(content)->GetViewStart(), viewStart);
+    pressKey(*frame, GDK_KEY_Page_Up, GDK_CONTROL_MASK);
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 0);
+    pressKey(*frame, GDK_KEY_Page_Up, GDK_CONTROL_MASK);
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 2);
+}
+
+// The window never gets smaller than its menus, one row of a page and the
+// status line need.
+TEST(FrameShell, TheWindowKeepsRoomForTheMenusOneRowAndTheStatusLine)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{1}}));
+    frame->SetSize(10, 10, 200, 120);
+    wxWindow *row = page(*frame, 0);
+    for (int round = 0; round < 50; ++round)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    const wxSize client = frame->GetClientSize();
+    EXPECT_GE(client.x, 398);
+    EXPECT_GE(client.y, 120);
+    EXPECT_GE(client.x, frame->GetMenuBar()->GetBestSize().x);
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), row->GetParent()->GetClientSize())
+                    .Contains(wxRect(childAt(row, 2)->GetPosition(), childAt(row, 2)->GetSize())))
+        << "the units of the row lie outside its page: " << childAt(row, 2)->GetPosition().x << ","
+        << childAt(row, 2)->GetPosition().y << " in " << row->GetParent()->GetClientSize().x << "x"
+        << row->GetParent()->GetClientSize().y;
+}
+
 TEST(FrameShell, ExitClosesTheFrameWithoutAsking)
 {
     MyFrame *frame = newFrame().release();
@@ -192,8 +301,8 @@ TEST(FrameShell, AboutShowsNameVersionAndToolkit)
     wxTEST_DIALOG(sendMenuCommand(*frame, CMD_ABOUT), AboutBoxSeen(message, caption, style));
 
     // The release named in CMakeLists.txt, which CHANGELOG.md and the metainfo must match.
-    EXPECT_EQ(message,
-              "QUORVEX Settings \nVersion " RELEASE_VERSION " on " + wxGetLibraryVersionInfo().GetVersionString());
+    EXPECT_EQ(message, "QUORVEX Settings \nVersion " RELEASE_VERSION " on " +
+                           wxGetLibraryVersionInfo().GetVersionString());
     EXPECT_TRUE(message.Contains(" on wxWidgets 3."));
     EXPECT_EQ(caption, "About QUORVEX Settings");
     EXPECT_EQ(style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);

@@ -20,6 +20,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -51,6 +53,35 @@ inline void sendMenuCommand(MyFrame &frame, int id)
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&frame);
     frame.ProcessWindowEvent(event);
+}
+
+// Presses a key as the X server delivers it: GTK hands it to the frame's
+// window, which gives it to the focused widget and to the menus' keys.
+// `keyval` is GDK's (GDK_KEY_o), `modifiers` its mask (GDK_CONTROL_MASK).
+inline void pressKey(MyFrame &frame, guint keyval, guint modifiers)
+{
+    GdkDisplay *display = gdk_display_get_default();
+    GdkEvent *press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(frame.GetHandle())));
+    press->key.send_event = TRUE;
+    // Each press later than the last, as the server stamps them: the toolkit
+    // takes two presses with one time for one.
+    static guint32 time = 1;
+    press->key.time = time++;
+    press->key.keyval = keyval;
+    press->key.state = modifiers;
+    GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) &&
+        count > 0)
+    {
+        press->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        press->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(press);
+    gdk_event_free(press);
 }
 
 // Makes the frame's file dialogs answer `path` (empty: Cancel), and keeps
@@ -289,7 +320,6 @@ inline const char *const REALISTIC = R"(<?xml version="1.0"?>
 	</OUTPUT>
 </System>
 )";
-
 
 } // namespace guitest
 
