@@ -55,6 +55,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
                               wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN);
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
+    CreateFindBar();
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // The empty book's fitted size stays the frame's minimum for the whole run.
@@ -89,6 +90,12 @@ wxMenuBar *CreateMainMenuBar()
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
 
+    wxMenu *editMenu = new wxMenu;
+    editMenu->Append(CMD_FIND, "&Find Parameter...\tCtrl+F");
+    editMenu->Append(CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E");
+    editMenu->AppendSeparator();
+    editMenu->Append(CMD_REVERT_ALL, "Revert All Edits");
+
     wxMenu *executeMenu = new wxMenu;
     executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
     executeMenu->Append(CMD_RUN, "&Run\tAlt-R");
@@ -98,6 +105,7 @@ wxMenuBar *CreateMainMenuBar()
 
     wxMenuBar *menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
+    menuBar->Append(editMenu, "&Edit");
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     return menuBar;
@@ -111,6 +119,8 @@ void MyFrame::CreateAccelerators()
         {wxACCEL_CTRL, 'S', CMD_SAVE},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', CMD_SAVE_AS},
         {wxACCEL_CTRL, 'Q', wxID_EXIT},
+        {wxACCEL_NORMAL, WXK_F3, CMD_FIND_NEXT},
+        {wxACCEL_SHIFT, WXK_F3, CMD_FIND_PREVIOUS},
     };
     SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
 }
@@ -228,6 +238,12 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
+    EVT_MENU(CMD_FIND, MyFrame::onFind)
+    EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)
+    EVT_MENU(CMD_FIND_NEXT, MyFrame::onFindNext)
+    EVT_MENU(CMD_FIND_PREVIOUS, MyFrame::onFindPrevious)
+    EVT_MENU(CMD_REVERT_ALL, MyFrame::onRevertAll)
+    EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)
 wxEND_EVENT_TABLE()

@@ -1,22 +1,29 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp, MyFrame_questions.cpp and MyFrame_launcher.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
+// MyFrame_edits.cpp and MyFrame_find.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "atomicFile.h"
 #include "fileWriterThread.h"
+#include "parameterSearch.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
+class FindBar;
 class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxFileDialog;
@@ -34,7 +41,21 @@ enum
     CMD_SAVE = 6013,
     CMD_SAVE_AS = 6014,
     CMD_ABOUT = 6015,
-    WIN_TAB_BOOK = 6021
+    WIN_TAB_BOOK = 6021,
+    CMD_FIND = 6030,
+    CMD_FIND_NEXT = 6031,
+    CMD_FIND_PREVIOUS = 6032,
+    CMD_SHOW_EDITED = 6033,
+    CMD_REVERT_ALL = 6034
+};
+
+// An edited parameter of a built page: where it stands, its field, and the
+// names that the review shows.
+struct EditedParameter
+{
+    ParameterPlace place;
+    wxWindow *field;
+    wxString page, group, name;
 };
 
 class MyFrame : public wxFrame
@@ -53,6 +74,8 @@ class MyFrame : public wxFrame
     ~MyFrame() override;
 
     wxNotebook *CurrentBook();
+    // The find bar above the page book; hidden until Find opens it.
+    FindBar *CurrentFindBar() { return m_findBar; }
 
     // Replaces how file dialogs are shown, so that tests need no modal loop.
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
@@ -93,6 +116,9 @@ class MyFrame : public wxFrame
     // MyFrame_saving.cpp: writing the fields back and saving.
     bool SaveDocumentTo(wxString path);
 
+    // MyFrame_find.cpp: the lines of the find bar, and going to one.
+    void GoToLine(int line);
+
   private:
     // MyFrame.cpp
     void onExit(wxCommandEvent &event);
@@ -120,6 +146,8 @@ class MyFrame : public wxFrame
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding);
     void RemoveAllPages();
     void BuildPage(size_t index);
+    // The tab's title, starting with "*" while the page holds an edited field.
+    void MarkPageTab(size_t index, bool edited);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
@@ -131,10 +159,43 @@ class MyFrame : public wxFrame
     bool HasUnsavedEdits();
     bool SettleUnsavedEdits();
     bool MayReplaceFile(const wxString &path);
+    bool MayRevertEdits(size_t count);
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
     void onRun(wxCommandEvent &event);
+
+    // MyFrame_edits.cpp: the marks of edited fields, revert and review.
+    void onFieldEditedChanged(wxCommandEvent &event);
+    void onRevertAll(wxCommandEvent &event);
+    // Every change of a field's edited state goes through here.
+    void ShowEditedState(wxWindow *field, bool edited);
+    std::vector<EditedParameter> EditedParameters();
+    // The unsaved-edits question's detail: what changed.
+    wxString EditedSummary();
+    // The UTF-8 text now shown by each edited field, by its search entry.
+    std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
+    // Where a field of a built page stands, or page -1 when it is no field.
+    ParameterPlace PlaceOf(wxWindow *field);
+    wxWindow *FieldAt(const ParameterPlace &place);
+
+    // MyFrame_find.cpp
+    void onFind(wxCommandEvent &event);
+    void onShowEdited(wxCommandEvent &event);
+    void onFindNext(wxCommandEvent &event);
+    void onFindPrevious(wxCommandEvent &event);
+    void onCharHook(wxKeyEvent &event);
+    void onHighlightEnd(wxTimerEvent &event);
+    void CreateFindBar();
+    void OpenFindBar(bool editedOnly);
+    void CloseFindBar();
+    void RefreshFindList();
+    void RefreshFindListLater();
+    void GoToStep(int step);
+    void HighlightRow(wxWindow *field);
+    const ParameterIndex &SearchIndex();
+    // The pages show another tree: what the search knew of it is old.
+    void SearchedDocumentChanged();
 
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
@@ -166,6 +227,21 @@ class MyFrame : public wxFrame
     QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
     FileWriterThread m_fileWriter;
+
+    // The find bar, what its lines go to, and the search's index of the
+    // shown tree, made when first needed.
+    FindBar *m_findBar = nullptr;
+    std::vector<ParameterPlace> m_findPlaces;
+    std::unique_ptr<ParameterIndex> m_searchIndex;
+    bool m_findRefreshPending = false;
+    // Where the focus was when the bar opened, the field the last go-to
+    // reached, and the field lit up for a moment after it.
+    wxWeakRef<wxWindow> m_focusBeforeFind;
+    wxWeakRef<wxWindow> m_reachedField;
+    wxWeakRef<wxWindow> m_highlightedField;
+    wxTimer m_highlightTimer;
+    // The fields now edited; one destroyed with its page reads as null.
+    std::unordered_map<wxWindow *, wxWeakRef<wxWindow>> m_editedFields;
 
     // What onIdle saw last: the book, its page count and its selection.
     wxNotebook *m_idleBook = nullptr;

@@ -108,7 +108,7 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const ElementHand
         choices.Add(TextFromBytes(choice, encoding));
         choiceBytes.push_back(BytesOf(choice));
     }
-    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes));
+    return new ParameterChoiceField(content, pos, size, BytesOf(value), choices, std::move(choiceBytes), encoding);
 }
 
 // Creates a page's windows in the order of WalkPage, at the fixed layout.
@@ -229,6 +229,12 @@ void FollowPageSize(wxSizeEvent &event)
     FillPage(static_cast<wxWindow *>(event.GetEventObject()));
 }
 
+// What a page's tab shows: its title, after "*" while it holds an edited field.
+wxString TabText(const wxString &title, bool edited)
+{
+    return LiteralLabel(edited ? "*" + title : title);
+}
+
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
 void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
@@ -236,7 +242,7 @@ void AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, Document
     wxPanel *page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     page->Bind(wxEVT_SIZE, FollowPageSize);
     const wxString title = TextFromBytes(pageElement.elementName(), encoding);
-    book->AddPage(page, LiteralLabel(title), false, -1);
+    book->AddPage(page, TabText(title, false), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
@@ -329,6 +335,7 @@ void MyFrame::ReplacePages(int selection)
         AddUnbuiltPage(book, pageElement, m_documentEncoding);
     }
     m_replacingPages = false;
+    SearchedDocumentChanged();
 
     const int count = static_cast<int>(book->GetPageCount());
     if (count == 0)
@@ -366,10 +373,22 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
             content->Destroy();
             BuildPage(i);
             RestoreView(PageContent(book->GetPage(i)), view);
+            MarkPageTab(i, false);
         }
         else
+        {
             content->Destroy();
+            MarkPageTab(i, false);
+        }
     }
+    SearchedDocumentChanged();
+}
+
+void MyFrame::MarkPageTab(size_t index, bool edited)
+{
+    const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
+    if (!pageElement.isNull())
+        CurrentBook()->SetPageText(index, TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), edited));
 }
 
 // GTK's accessibility code, when it is on, asks each removed page for its

@@ -9,12 +9,18 @@
 #define QUORVEX_PARAMETERFIELDS_H
 
 #include <wx/combobox.h>
+#include <wx/event.h>
 #include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
 
 #include "textEncoding.h"
+
+// Sent by a field, upwards to its frame, when it becomes edited or stops
+// being edited (typed, picked, reverted or saved). GetInt() is 1 when it is
+// now edited; the event object is the field.
+wxDECLARE_EVENT(EVT_FIELD_EDITED_CHANGED, wxCommandEvent);
 
 // The field of a free parameter: one line of text. A blank value (see
 // parameterDocument.h) shows as an empty red field; a param without a value
@@ -29,12 +35,19 @@ class ParameterTextField : public wxTextCtrl
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the text differs from what the field showed when it was built.
     bool IsEdited() const;
+    // What the field showed when it was built or last saved.
+    wxString SavedText() const { return m_builtText; }
+    // Shows the saved text again.
+    void Revert();
     // After a save: shows the value the param now holds, exactly as a field
     // built from it would, but keeps the window with its caret and focus.
     // The param keeps having a value attribute, or having none.
     void ShowSavedValue(const char *value, DocumentEncoding encoding);
 
   private:
+    friend void HighlightField(wxWindow *field, bool on);
+    void onText(wxCommandEvent &event);
+    void NoteEditedState();
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
     void ShowParamWithoutValue();
@@ -42,6 +55,7 @@ class ParameterTextField : public wxTextCtrl
 
     wxString m_builtText; // what the field showed when it was built
     std::string m_valueBytes;
+    bool m_edited = false; // as last told to the frame
 };
 
 // The field of a choice parameter: a read-only list of the options' values.
@@ -51,26 +65,35 @@ class ParameterChoiceField : public wxComboBox
 {
   public:
     ParameterChoiceField(wxWindow *parent, const wxPoint &pos, const wxSize &size, std::string valueBytes,
-                         const wxArrayString &choices, std::vector<std::string> choiceBytes);
+                         const wxArrayString &choices, std::vector<std::string> choiceBytes,
+                         DocumentEncoding encoding);
 
     // The value it was built with until the user picks, the picked entry
     // after: bytes of the document either way, so every encoding holds them.
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the user picked an entry whose bytes differ from the value.
     bool IsEdited() const;
+    // The value it was built with or last saved, as text, also when it is
+    // none of the entries and the box shows nothing.
+    wxString SavedText() const;
+    // Shows the saved value again.
+    void Revert();
     // After a save: the value the param now holds, as a field built from it
     // would show it; the options are the same.
     void ShowSavedValue(std::string valueBytes);
 
   private:
     void onPick(wxCommandEvent &event);
+    void NoteEditedState();
     void ShowValueEntry();
     void ShowNoEntry();
     const std::string &CurrentBytes() const;
 
     std::string m_valueBytes;
     std::vector<std::string> m_choiceBytes;
+    DocumentEncoding m_encoding;
     bool m_picked = false;
+    bool m_edited = false; // as last told to the frame
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
@@ -84,5 +107,18 @@ bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *by
 
 // Whether a window is a field whose value the user has changed.
 bool FieldIsEdited(wxWindow *field);
+
+// What a field showed when it was built or last saved, and what it shows
+// now; empty for a window that is no field.
+wxString FieldSavedText(wxWindow *field);
+wxString FieldShownText(wxWindow *field);
+
+// Puts back what the field showed when it was built or last saved; nothing
+// for a window that is no field.
+void RevertField(wxWindow *field);
+
+// Lights a field up for a moment, after the find bar went to it; off, it
+// has its own colours again, the red of a blank value included.
+void HighlightField(wxWindow *field, bool on);
 
 #endif
