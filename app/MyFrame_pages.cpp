@@ -7,7 +7,7 @@
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>

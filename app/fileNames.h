@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 // The path as the file system's bytes; empty when it cannot be converted.
 inline std::string FileNameBytes(const wxString &path)

@@ -1,7 +1,7 @@
 #include "parameterFields.h"
 
 #include "parameterDocument.h"
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 #include <gtk/gtk.h>
 

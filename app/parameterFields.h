@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 // Sent by a field, upwards to its frame, when it becomes edited or stops
 // being edited (typed, picked, reverted or saved). GetInt() is 1 when it is

@@ -1,6 +1,6 @@
 // The crossing between document bytes and the toolkit's text: the one
 // encoding of a document, its reading and its writing.
-#include "textEncoding.h"
+#include "toolkitText.h"
 
 #include <gtest/gtest.h>
 

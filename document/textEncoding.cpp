@@ -6,13 +6,13 @@
 
 namespace
 {
-const wchar_t REPLACEMENT_CHARACTER = 0xFFFD;
+const char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 // Windows-1252 for the bytes 0x80 to 0x9F; every other byte is the code point
 // of the same value. The five bytes that the code page leaves undefined (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the same value, so that
 // every byte string has a reading and every reading writes back the same bytes.
-const wchar_t WINDOWS_1252_HIGH[32] = {
+const char32_t WINDOWS_1252_HIGH[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
@@ -24,9 +24,9 @@ bool IsValidUtf8(const char *bytes)
     return !bytes || isWellFormedUtf8(bytes, strlen(bytes));
 }
 
-wxString DecodeUtf8(const unsigned char *s, const unsigned char *end)
+std::u32string DecodeUtf8(const unsigned char *s, const unsigned char *end)
 {
-    std::wstring text;
+    std::u32string text;
     text.reserve(end - s);
     while (s < end)
     {
@@ -37,24 +37,25 @@ wxString DecodeUtf8(const unsigned char *s, const unsigned char *end)
             ++s;
             continue;
         }
-        wchar_t c = length == 1 ? s[0] : s[0] & (0x7F >> length);
+        char32_t c = length == 1 ? s[0] : s[0] & (0x7F >> length);
         for (int i = 1; i < length; ++i)
             c = (c << 6) | (s[i] & 0x3F);
         text += c;
         s += length;
     }
-    return wxString(text);
+    return text;
 }
 
-wxString DecodeWindows1252(const unsigned char *s)
+std::u32string DecodeWindows1252(const unsigned char *s, const unsigned char *end)
 {
-    std::wstring text;
-    for (; *s; ++s)
-        text += *s >= 0x80 && *s <= 0x9F ? WINDOWS_1252_HIGH[*s - 0x80] : wchar_t(*s);
-    return wxString(text);
+    std::u32string text;
+    text.reserve(end - s);
+    for (; s < end; ++s)
+        text += *s >= 0x80 && *s <= 0x9F ? WINDOWS_1252_HIGH[*s - 0x80] : char32_t(*s);
+    return text;
 }
 
-bool EncodeUtf8(wchar_t c, std::string &out)
+bool EncodeUtf8(char32_t c, std::string &out)
 {
     const unsigned long code = static_cast<unsigned long>(c);
     if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
@@ -82,7 +83,7 @@ bool EncodeUtf8(wchar_t c, std::string &out)
     return true;
 }
 
-bool EncodeWindows1252(wchar_t c, std::string &out)
+bool EncodeWindows1252(char32_t c, std::string &out)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
     {
@@ -137,38 +138,16 @@ const char *EncodingName(DocumentEncoding encoding)
     return "";
 }
 
-wxString TextFromBytes(const char *bytes, DocumentEncoding encoding)
+std::u32string CharactersFromBytes(const char *bytes, size_t length, DocumentEncoding encoding)
 {
-    if (!bytes)
-        return wxString();
     const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
     if (encoding == DocumentEncoding::Windows1252)
-        return DecodeWindows1252(s);
-    return DecodeUtf8(s, s + strlen(bytes));
+        return DecodeWindows1252(s, s + length);
+    return DecodeUtf8(s, s + length);
 }
 
-bool BytesFromText(const wxString &text, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
+bool AppendCharacterBytes(char32_t character, DocumentEncoding encoding, std::string &bytes)
 {
-    std::string encoded;
-    encoded.reserve(text.length());
-    for (wxUniChar c : text)
-    {
-        const wchar_t code = static_cast<wchar_t>(c.GetValue());
-        const bool written = encoding == DocumentEncoding::Windows1252 ? EncodeWindows1252(code, encoded)
-                                                                       : EncodeUtf8(code, encoded);
-        if (!written)
-        {
-            if (unwritable)
-                *unwritable = c;
-            return false;
-        }
-    }
-    *bytes = std::move(encoded);
-    return true;
-}
-
-wxString TextFromUtf8Bytes(const std::string &bytes)
-{
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes.c_str());
-    return DecodeUtf8(s, s + bytes.size());
+    return encoding == DocumentEncoding::Windows1252 ? EncodeWindows1252(character, bytes)
+                                                     : EncodeUtf8(character, bytes);
 }

@@ -1,12 +1,11 @@
-// The one crossing between the document tree's bytes and the toolkit's text.
+// The byte rules of a document's text: its one encoding, what its bytes read
+// as, and what a character becomes in its bytes. No toolkit here.
 //
 // A document has one text encoding, decided once when it is loaded: every
-// title, label, choice and value is shown through it, and typed text is
+// title, label, choice and value is read through it, and new text is
 // written back in it, so that a saved file has a single reading.
 #ifndef QUORVEX_TEXTENCODING_H
 #define QUORVEX_TEXTENCODING_H
-
-#include <wx/string.h>
 
 #include <string>
 
@@ -29,19 +28,12 @@ DocumentEncoding DetectDocumentEncoding(const ElementHandle &system, bool textIs
 // The encoding's name as users know it: "UTF-8" or "Windows-1252".
 const char *EncodingName(DocumentEncoding encoding);
 
-// The characters of a byte string in the document's encoding. Null gives the
-// empty string; in UTF-8, a byte that is no part of a valid sequence gives
-// U+FFFD.
-wxString TextFromBytes(const char *bytes, DocumentEncoding encoding);
+// The characters of `length` bytes read in the document's encoding. In
+// UTF-8, a byte that is no part of a valid sequence gives U+FFFD.
+std::u32string CharactersFromBytes(const char *bytes, size_t length, DocumentEncoding encoding);
 
-// The text in the document's encoding. Returns false when the encoding cannot
-// hold one of its characters; `unwritable` (optional) then receives the first
-// such character and `bytes` is left as it was.
-bool BytesFromText(const wxString &text, DocumentEncoding encoding, std::string *bytes,
-                   wxUniChar *unwritable = nullptr);
-
-// Valid UTF-8 as its characters and any other byte as U+FFFD: how a file
-// name, whose bytes may be in no encoding at all, is shown.
-wxString TextFromUtf8Bytes(const std::string &bytes);
+// Appends the character to `bytes` in the document's encoding. Returns false,
+// and appends nothing, when the encoding cannot hold it.
+bool AppendCharacterBytes(char32_t character, DocumentEncoding encoding, std::string &bytes);
 
 #endif
