@@ -63,7 +63,7 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     m_lines->DecRef();
     auto *renderer = new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE);
     renderer->EnableMarkup();
-    m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, wxCOL_WIDTH_AUTOSIZE));
+    m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, wxCOL_WIDTH_AUTOSIZE, wxALIGN_LEFT));
 
     GtkWidget *tree = m_list->GtkGetTreeView();
     // A click on a line goes there, as a double click and Enter do.
