@@ -32,11 +32,6 @@ const char *const DOCUMENT = R"(<System>
 </System>
 )";
 
-wxWindow *fieldOf(MyFrame &frame, size_t pageIndex, int row)
-{
-    return childAt(page(frame, pageIndex), 3 * row + 1);
-}
-
 wxTextCtrl *textField(MyFrame &frame, size_t pageIndex, int row)
 {
     return dynamic_cast<wxTextCtrl *>(fieldOf(frame, pageIndex, row));

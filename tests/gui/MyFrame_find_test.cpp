@@ -40,12 +40,6 @@ const char *const DOCUMENT = R"(<System>
 </System>
 )";
 
-// The place of a row's field among its page's windows: label, field, units.
-wxWindow *fieldOf(MyFrame &frame, size_t pageIndex, int row)
-{
-    return childAt(page(frame, pageIndex), 3 * row + 1);
-}
-
 class FindTest : public ::testing::Test
 {
   protected:

@@ -16,6 +16,14 @@
 namespace guitest
 {
 
+// The field of a page's row (counted over the whole page): a row is its
+// label, field and units, and a page of one group holds only rows before
+// its box.
+inline wxWindow *fieldOf(MyFrame &frame, size_t pageIndex, int row)
+{
+    return childAt(page(frame, pageIndex), 3 * row + 1);
+}
+
 // The list's lines as markup, in order.
 inline std::vector<std::string> findMarkup(MyFrame &frame)
 {
