@@ -251,12 +251,21 @@ std::vector<Step> timedSteps(std::function<wxNotebook *()> book, int pageToSelec
     return steps;
 }
 
+// Takes the two keystrokes out again, so that both sides show what they
+// were built with when the check describes them.
+void untypeInPage(wxNotebook *book, int page)
+{
+    if (wxTextCtrl *field = firstTextField(book->GetPage((size_t)page)))
+        field->Remove(field->GetLastPosition() - 2, field->GetLastPosition());
+}
+
 // The keystrokes in a field of a built page: the first makes it edited,
 // which the editor marks; the second changes nothing but the text.
 std::vector<Step> fieldKeystrokes(std::function<wxNotebook *()> book, int page)
 {
     return {{"fieldkey", [book, page] { typeInPage(book(), page); }},
-            {"fieldkey2", [book, page] { typeInPage(book(), page); }}};
+            {"fieldkey2", [book, page] { typeInPage(book(), page); }},
+            {"untype", [book, page] { untypeInPage(book(), page); }}};
 }
 
 // The name of the page's first param that has no options: the param of its
