@@ -41,6 +41,9 @@ namespace
 {
 // The height of the list: a few lines, so that the page below keeps room.
 const int LIST_HEIGHT = 130;
+// The column's width, wider than any window: a fixed width spares the list
+// measuring every line's text on each keystroke.
+const int LINE_WIDTH = 2000;
 
 // A screen reader announces a window by its accessible name.
 void NameForScreenReaders(GtkWidget *widget, const char *name)
@@ -63,9 +66,11 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     m_lines->DecRef();
     auto *renderer = new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE);
     renderer->EnableMarkup();
-    m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, wxCOL_WIDTH_AUTOSIZE, wxALIGN_LEFT));
+    m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, LINE_WIDTH, wxALIGN_LEFT));
 
     GtkWidget *tree = m_list->GtkGetTreeView();
+    // Every line is as high as the first: the list need not measure them.
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(tree), TRUE);
     // A click on a line goes there, as a double click and Enter do.
     gtk_tree_view_set_activate_on_single_click(GTK_TREE_VIEW(tree), TRUE);
     NameForScreenReaders(m_entry->GetHandle(), "Find parameter");
