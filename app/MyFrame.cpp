@@ -56,6 +56,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
                               wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN);
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
+    CreateFindBar();
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // Room for the menus, one row of a page and the status line.
@@ -113,6 +114,12 @@ wxMenuBar *CreateMainMenuBar()
     fileMenu->Append(wxID_EXIT, "E&xit\tAlt-X", "Quits the application");
     AddDesktopKeys(fileMenu);
 
+    wxMenu *editMenu = new wxMenu;
+    editMenu->Append(CMD_FIND, "&Find Parameter...\tCtrl+F");
+    editMenu->Append(CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E");
+    editMenu->AppendSeparator();
+    editMenu->Append(CMD_REVERT_ALL, "Revert All Edits");
+
     wxMenu *executeMenu = new wxMenu;
     executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
     executeMenu->Append(CMD_RUN, "&Run\tAlt-R");
@@ -122,6 +129,7 @@ wxMenuBar *CreateMainMenuBar()
 
     wxMenuBar *menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
+    menuBar->Append(editMenu, "&Edit");
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     return menuBar;
@@ -236,12 +244,13 @@ void MyFrame::onCharHook(wxKeyEvent &event)
     const int key = event.GetKeyCode();
     const bool pageKey = key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEUP ||
                          key == WXK_NUMPAD_PAGEDOWN;
-    if (!pageKey || event.GetModifiers() != wxMOD_CONTROL || CurrentBook()->GetPageCount() == 0)
+    if (pageKey && event.GetModifiers() == wxMOD_CONTROL && CurrentBook()->GetPageCount() > 0)
     {
-        event.Skip();
+        CurrentBook()->AdvanceSelection(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN);
         return;
     }
-    CurrentBook()->AdvanceSelection(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN);
+    if (!HandleFindBarKey(event))
+        event.Skip();
 }
 
 void MyFrame::onExit(wxCommandEvent &)
@@ -279,8 +288,13 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
-    EVT_IDLE(MyFrame::onIdle)
+    EVT_MENU(CMD_FIND, MyFrame::onFind)
+    EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)
+    EVT_MENU(CMD_FIND_NEXT, MyFrame::onFindNext)
+    EVT_MENU(CMD_FIND_PREVIOUS, MyFrame::onFindPrevious)
+    EVT_MENU(CMD_REVERT_ALL, MyFrame::onRevertAll)
     EVT_CHAR_HOOK(MyFrame::onCharHook)
+    EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)
     EVT_FSWATCHER(wxID_ANY, MyFrame::onFileSystemEvent)
     EVT_TIMER(TIMER_DISK_SETTLED, MyFrame::onDiskSettled)

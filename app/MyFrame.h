@@ -1,8 +1,8 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp and
-// MyFrame_watching.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
+// MyFrame_watching.cpp, MyFrame_edits.cpp and MyFrame_find.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -11,18 +11,22 @@
 #include <wx/modalhook.h>
 #include <wx/string.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "atomicFile.h"
 #include "fileVersion.h"
 #include "fileWriterThread.h"
+#include "parameterSearch.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
+class FindBar;
 class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxFileDialog;
@@ -41,7 +45,21 @@ enum
     CMD_SAVE_AS = 6014,
     CMD_ABOUT = 6015,
     WIN_TAB_BOOK = 6021,
+    CMD_FIND = 6030,
+    CMD_FIND_NEXT = 6031,
+    CMD_FIND_PREVIOUS = 6032,
+    CMD_SHOW_EDITED = 6033,
+    CMD_REVERT_ALL = 6034,
     TIMER_DISK_SETTLED = 6060
+};
+
+// An edited parameter of a built page: where it stands, its field, and the
+// names that the review shows.
+struct EditedParameter
+{
+    ParameterPlace place;
+    wxWindow *field;
+    wxString page, group, name;
 };
 
 class MyFrame : public wxFrame
@@ -60,6 +78,8 @@ class MyFrame : public wxFrame
     ~MyFrame() override;
 
     wxNotebook *CurrentBook();
+    // The find bar above the page book; hidden until Find opens it.
+    FindBar *CurrentFindBar() { return m_findBar; }
 
     // Every outcome goes through here, wxLogStatus's too: shown in the
     // status line and announced to a screen reader (statusLine.h).
@@ -123,6 +143,8 @@ class MyFrame : public wxFrame
     // edits, or says that it was removed or cannot be loaded. While a modal
     // dialog is open, the look waits until it closes.
     void CheckFileOnDisk(DiskLook look);
+    // MyFrame_find.cpp: the lines of the find bar, and going to one.
+    void GoToLine(int line);
 
   private:
     // MyFrame.cpp
@@ -167,6 +189,8 @@ class MyFrame : public wxFrame
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
     void RemoveAllPages();
     void BuildPage(size_t index);
+    // The tab's title, starting with "*" while the page holds an edited field.
+    void MarkPageTab(size_t index, bool edited);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
@@ -187,6 +211,7 @@ class MyFrame : public wxFrame
     // `offerKeepingEdits`: the edits fit the new document.
     ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
     bool MayReplaceChangedFile(const wxString &path);
+    bool MayRevertEdits(size_t count);
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
@@ -220,6 +245,39 @@ class MyFrame : public wxFrame
         MyFrame *m_frame;
         int m_open = 0;
     };
+    // MyFrame_edits.cpp: the marks of edited fields, revert and review.
+    void onFieldEditedChanged(wxCommandEvent &event);
+    void onRevertAll(wxCommandEvent &event);
+    // Every change of a field's edited state goes through here.
+    void ShowEditedState(wxWindow *field, bool edited);
+    std::vector<EditedParameter> EditedParameters();
+    // The unsaved-edits question's detail: what changed.
+    wxString EditedSummary();
+    // The UTF-8 text now shown by each edited field, by its search entry.
+    std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
+    // Where a field of a built page stands, or page -1 when it is no field.
+    ParameterPlace PlaceOf(wxWindow *field);
+    wxWindow *FieldAt(const ParameterPlace &place);
+
+    // MyFrame_find.cpp
+    void onFind(wxCommandEvent &event);
+    void onShowEdited(wxCommandEvent &event);
+    void onFindNext(wxCommandEvent &event);
+    void onFindPrevious(wxCommandEvent &event);
+    // Escape, F3 and Shift+F3, and Enter in the field a go-to reached, while
+    // the bar is open.
+    bool HandleFindBarKey(const wxKeyEvent &event);
+    void onHighlightEnd(wxTimerEvent &event);
+    void CreateFindBar();
+    void OpenFindBar(bool editedOnly);
+    void CloseFindBar();
+    void RefreshFindList();
+    void RefreshFindListLater();
+    void GoToStep(int step);
+    void HighlightRow(wxWindow *field);
+    const ParameterIndex &SearchIndex();
+    // The pages show another tree: what the search knew of it is old.
+    void SearchedDocumentChanged();
 
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
@@ -266,6 +324,20 @@ class MyFrame : public wxFrame
     ModalDialogs m_modalDialogs;
     // A look came while a modal dialog was open.
     bool m_diskLookWaiting = false;
+    // The find bar, what its lines go to, and the search's index of the
+    // shown tree, made when first needed.
+    FindBar *m_findBar = nullptr;
+    std::vector<ParameterPlace> m_findPlaces;
+    std::unique_ptr<ParameterIndex> m_searchIndex;
+    bool m_findRefreshPending = false;
+    // Where the focus was when the bar opened, the field the last go-to
+    // reached, and the field lit up for a moment after it.
+    wxWeakRef<wxWindow> m_focusBeforeFind;
+    wxWeakRef<wxWindow> m_reachedField;
+    wxWeakRef<wxWindow> m_highlightedField;
+    wxTimer m_highlightTimer;
+    // The fields now edited; one destroyed with its page reads as null.
+    std::unordered_map<wxWindow *, wxWeakRef<wxWindow>> m_editedFields;
 
     // What onIdle saw last: the book, its page count and its selection.
     wxNotebook *m_idleBook = nullptr;

@@ -285,6 +285,12 @@ void FillPage(wxWindow *page)
     }
 }
 
+// What a page's tab shows: its title, after "*" while it holds an edited field.
+wxString TabText(const wxString &title, bool edited)
+{
+    return LiteralLabel(edited ? "*" + title : title);
+}
+
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
 wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
@@ -292,7 +298,7 @@ wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, Doc
     wxPanel *page =
         new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     const wxString title = TextFromBytes(pageElement.elementName(), encoding);
-    book->AddPage(page, LiteralLabel(title), false, -1);
+    book->AddPage(page, TabText(title, false), false, -1);
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
@@ -403,6 +409,7 @@ void MyFrame::ReplacePages(int selection)
         AddUnbuiltPage(book, pageElement, m_documentEncoding)->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
     }
     m_replacingPages = false;
+    SearchedDocumentChanged();
 
     const int count = static_cast<int>(book->GetPageCount());
     if (count == 0)
@@ -440,10 +447,22 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
             content->Destroy();
             BuildPage(i);
             RestoreView(PageContent(book->GetPage(i)), view);
+            MarkPageTab(i, false);
         }
         else
+        {
             content->Destroy();
+            MarkPageTab(i, false);
+        }
     }
+    SearchedDocumentChanged();
+}
+
+void MyFrame::MarkPageTab(size_t index, bool edited)
+{
+    const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
+    if (!pageElement.isNull())
+        CurrentBook()->SetPageText(index, TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), edited));
 }
 
 // GTK's accessibility code, when it is on, asks each removed page for its

@@ -65,6 +65,7 @@ bool MyFrame::SettleUnsavedEdits()
     wxMessageDialog question(this, "Save changes to " + ShownName(m_parametersPath) + "?", QUESTION_CAPTION,
                              wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
+    question.SetExtendedMessage(EditedSummary());
     switch (m_runQuestion(question))
     {
     case wxID_YES:
@@ -120,6 +121,17 @@ bool MyFrame::MayReplaceChangedFile(const wxString &path)
     wxMessageDialog question(this, ShownName(path) + " changed on disk since it was loaded. Replace it?",
                              QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
+    return m_runQuestion(question) == wxID_OK;
+}
+
+// One value is put back as easily as it was typed; more are asked about.
+bool MyFrame::MayRevertEdits(size_t count)
+{
+    if (count < 2)
+        return true;
+    wxMessageDialog question(this, wxString::Format("Revert %zu edited parameters to their saved values?", count),
+                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
+    question.SetOKCancelLabels("Revert", "Cancel");
     return m_runQuestion(question) == wxID_OK;
 }
 

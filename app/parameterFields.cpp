@@ -6,6 +6,9 @@
 #include "toolkitText.h"
 
 #include <wx/stattext.h>
+#include <gtk/gtk.h>
+
+wxDEFINE_EVENT(EVT_FIELD_EDITED_CHANGED, wxCommandEvent);
 
 namespace
 {
@@ -41,6 +44,52 @@ void MarkRed(wxWindow *field, bool red)
     else if (field->UseBgCol())
         field->SetBackgroundColour(wxNullColour);
 }
+
+// Tells the frame, once per change, that a field became edited or stopped
+// being edited. Comparing costs one string comparison a keystroke; only a
+// change goes further.
+void TellEditedState(wxWindow *field, bool edited, bool *told)
+{
+    if (edited == *told)
+        return;
+    *told = edited;
+    wxCommandEvent event(EVT_FIELD_EDITED_CHANGED, field->GetId());
+    event.SetEventObject(field);
+    event.SetInt(edited);
+    field->ProcessWindowEvent(event);
+}
+
+void RevertFromPopup(GtkMenuItem *, gpointer field)
+{
+    RevertField(static_cast<wxWindow *>(field));
+}
+
+// GTK builds an entry's menu anew each time it opens it, by the right
+// button, Shift+F10 or the menu key; the revert goes below its own items.
+void AddRevertItem(GtkEntry *, GtkWidget *popup, gpointer field)
+{
+    if (!GTK_IS_MENU_SHELL(popup))
+        return;
+    GtkWidget *separator = gtk_separator_menu_item_new();
+    GtkWidget *item = gtk_menu_item_new_with_label("Revert to Saved Value");
+    gtk_widget_set_sensitive(item, FieldIsEdited(static_cast<wxWindow *>(field)));
+    g_signal_connect(item, "activate", G_CALLBACK(RevertFromPopup), field);
+    gtk_menu_shell_append(GTK_MENU_SHELL(popup), separator);
+    gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
+    gtk_widget_show(separator);
+    gtk_widget_show(item);
+}
+
+// The entry is the field's own widget, or the one inside a choice's box;
+// both live exactly as long as the field.
+void OfferRevertInMenu(wxWindow *field)
+{
+    GtkWidget *widget = field->GetHandle();
+    if (GTK_IS_COMBO_BOX(widget))
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    if (GTK_IS_ENTRY(widget))
+        g_signal_connect(widget, "populate-popup", G_CALLBACK(AddRevertItem), field);
+}
 } // namespace
 
 ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, const wxSize &size,
@@ -52,7 +101,28 @@ ParameterTextField::ParameterTextField(wxWindow *parent, const wxPoint &pos, con
     MarkBlank(IsBlankValue(value));
     if (!value)
         ShowParamWithoutValue();
-    Bind(wxEVT_TEXT, &ParameterTextField::onEdit, this);
+    Bind(wxEVT_TEXT, &ParameterTextField::onText, this);
+    OfferRevertInMenu(this);
+}
+
+void ParameterTextField::onText(wxCommandEvent &event)
+{
+    event.Skip();
+    NoteEditedState();
+    DescribeField(this);
+}
+
+void ParameterTextField::NoteEditedState()
+{
+    TellEditedState(this, IsEdited(), &m_edited);
+}
+
+// Through SetValue, so that whatever follows a typed text (the tooltip of a
+// cut value, the edited mark) follows this one too.
+void ParameterTextField::Revert()
+{
+    if (IsEdited())
+        SetValue(m_builtText);
 }
 
 // Only what differs is set: the caret stays where the user left it, and an
@@ -70,6 +140,7 @@ void ParameterTextField::ShowSavedValue(const char *value, DocumentEncoding enco
     MarkBlank(IsBlankValue(value));
     m_valueBytes = BytesOf(value);
     DescribeField(this);
+    NoteEditedState();
 }
 
 // The red of a blank value marks the param's value, not the typed text.
@@ -78,17 +149,12 @@ void ParameterTextField::KeepEditOver(const char *value, DocumentEncoding encodi
     m_builtText = ShownText(value, encoding);
     MarkBlank(IsBlankValue(value));
     m_valueBytes = BytesOf(value);
+    NoteEditedState();
 }
 
 void ParameterTextField::MarkBlank(bool blank)
 {
     MarkRed(this, blank);
-}
-
-void ParameterTextField::onEdit(wxCommandEvent &event)
-{
-    event.Skip();
-    DescribeField(this);
 }
 
 bool ParameterTextField::ValueBytes(DocumentEncoding encoding, std::string *bytes,
@@ -142,6 +208,7 @@ ParameterChoiceField::ParameterChoiceField(wxWindow *parent, const wxPoint &pos,
 {
     ShowValueEntry();
     Bind(wxEVT_COMBOBOX, &ParameterChoiceField::onPick, this);
+    OfferRevertInMenu(this);
 }
 
 void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
@@ -150,12 +217,32 @@ void ParameterChoiceField::ShowSavedValue(std::string valueBytes)
     m_picked = false;
     ShowValueEntry();
     DescribeField(this);
+    NoteEditedState();
 }
 
 // The options are the same, so the pick stays what it was.
 void ParameterChoiceField::KeepEditOver(std::string valueBytes)
 {
     m_valueBytes = std::move(valueBytes);
+    NoteEditedState();
+}
+
+wxString ParameterChoiceField::SavedText() const
+{
+    return TextFromBytes(m_valueBytes.c_str(), m_encoding);
+}
+
+void ParameterChoiceField::Revert()
+{
+    m_picked = false;
+    ShowValueEntry();
+    DescribeField(this);
+    NoteEditedState();
+}
+
+void ParameterChoiceField::NoteEditedState()
+{
+    TellEditedState(this, IsEdited(), &m_edited);
 }
 
 void ParameterChoiceField::ShowValueEntry()
@@ -222,6 +309,7 @@ void ParameterChoiceField::onPick(wxCommandEvent &event)
     m_picked = true;
     MarkOutsideChoices();
     DescribeField(this);
+    NoteEditedState();
 }
 
 const std::string &ParameterChoiceField::CurrentBytes() const
@@ -306,4 +394,43 @@ void DescribeField(wxWindow *field)
     if (!description.empty() && !note.empty())
         description += ", ";
     SetAccessibleDescription(field, description + note);
+}
+
+wxString FieldSavedText(wxWindow *field)
+{
+    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
+        return text->SavedText();
+    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
+        return choice->SavedText();
+    return wxString();
+}
+
+wxString FieldShownText(wxWindow *field)
+{
+    if (const auto *entry = dynamic_cast<const wxTextEntry *>(field))
+        return entry->GetValue();
+    return wxString();
+}
+
+void RevertField(wxWindow *field)
+{
+    if (auto *text = dynamic_cast<ParameterTextField *>(field))
+        text->Revert();
+    else if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        choice->Revert();
+}
+
+void HighlightField(wxWindow *field, bool on)
+{
+    static const wxColour HIGHLIGHT(255, 221, 120);
+    auto *text = dynamic_cast<ParameterTextField *>(field);
+    auto *choice = dynamic_cast<ParameterChoiceField *>(field);
+    if (on)
+        field->SetBackgroundColour(HIGHLIGHT);
+    else if (text)
+        text->MarkBlank(IsBlankValue(text->m_valueBytes.c_str()));
+    else if (choice)
+        choice->MarkOutsideChoices();
+    else if (field->UseBgCol())
+        field->SetBackgroundColour(wxNullColour);
 }

@@ -9,12 +9,18 @@
 #define QUORVEX_PARAMETERFIELDS_H
 
 #include <wx/combobox.h>
+#include <wx/event.h>
 #include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
 
 #include "toolkitText.h"
+
+// Sent by a field, upwards to its frame, when it becomes edited or stops
+// being edited (typed, picked, reverted or saved). GetInt() is 1 when it is
+// now edited; the event object is the field.
+wxDECLARE_EVENT(EVT_FIELD_EDITED_CHANGED, wxCommandEvent);
 
 // The field of a free parameter: one line of text. A blank value (see
 // parameterDocument.h) shows as an empty red field; a param without a value
@@ -29,6 +35,10 @@ class ParameterTextField : public wxTextCtrl
     bool ValueBytes(DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable) const;
     // True once the text differs from what the field showed when it was built.
     bool IsEdited() const;
+    // What the field showed when it was built or last saved.
+    wxString SavedText() const { return m_builtText; }
+    // Shows the saved text again.
+    void Revert();
     // After a save: shows the value the param now holds, exactly as a field
     // built from it would, but keeps the window with its caret and focus.
     // The param keeps having a value attribute, or having none.
@@ -44,15 +54,18 @@ class ParameterTextField : public wxTextCtrl
     bool IsWithoutValue() const { return m_withoutValue; }
 
   private:
+    friend void HighlightField(wxWindow *field, bool on);
+    void onText(wxCommandEvent &event);
+    void NoteEditedState();
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
     void ShowParamWithoutValue();
     void MarkBlank(bool blank);
-    void onEdit(wxCommandEvent &event);
 
     wxString m_builtText; // what the field showed when it was built
     std::string m_valueBytes;
     bool m_withoutValue = false;
+    bool m_edited = false; // as last told to the frame
 };
 
 // The field of a choice parameter: a read-only list of the options' values.
@@ -76,6 +89,11 @@ class ParameterChoiceField : public wxComboBox
     // For a param that has no value attribute: a save could not store a
     // pick, so the list takes none and says why.
     void ShowParamWithoutValue();
+    // The value it was built with or last saved, as text, also when it is
+    // none of the entries and the box shows nothing.
+    wxString SavedText() const;
+    // Shows the saved value again.
+    void Revert();
     // After a save: the value the param now holds, as a field built from it
     // would show it; the options are the same.
     void ShowSavedValue(std::string valueBytes);
@@ -86,7 +104,9 @@ class ParameterChoiceField : public wxComboBox
     wxString ValueNote() const;
 
   private:
+    friend void HighlightField(wxWindow *field, bool on);
     void onPick(wxCommandEvent &event);
+    void NoteEditedState();
     void ShowValueEntry();
     void ShowNoEntry();
     void MarkOutsideChoices();
@@ -99,6 +119,7 @@ class ParameterChoiceField : public wxComboBox
     bool m_picked = false;
     // The param has no value attribute, so nothing may be picked.
     bool m_withoutValue = false;
+    bool m_edited = false; // as last told to the frame
 };
 
 // The value of a field as bytes for the document: the bytes it was built with
@@ -128,5 +149,18 @@ bool FieldExplainsItsValue(wxWindow *field);
 // value changes (an edit, a pick, a save's reload); the page builder calls
 // it once the row is complete, and so does whatever else sets a value.
 void DescribeField(wxWindow *field);
+
+// What a field showed when it was built or last saved, and what it shows
+// now; empty for a window that is no field.
+wxString FieldSavedText(wxWindow *field);
+wxString FieldShownText(wxWindow *field);
+
+// Puts back what the field showed when it was built or last saved; nothing
+// for a window that is no field.
+void RevertField(wxWindow *field);
+
+// Lights a field up for a moment, after the find bar went to it; off, it
+// has its own colours again, the red of a blank value included.
+void HighlightField(wxWindow *field, bool on);
 
 #endif

@@ -11,9 +11,20 @@
 //              serialize, atomic write, reload), until the first idle event
 //              after the reload;
 //   BuildPages then, on the loaded document, until the next idle event;
+//   find       on the editor only: Ctrl+F, which indexes the tree; a
+//              keystroke in the find entry that finds thousands of
+//              parameters, until the list is drawn; Enter on the match of
+//              the first text field of the select step's page, never shown
+//              since BuildPages, until its field has the focus;
+//   field key  a keystroke in that field, which makes it edited (the editor
+//              marks it), and a second one, which changes no mark;
 // on the wall clock and as CPU time of the process, with the accessibility
 // bus up (when the session has one) and without it, then the targets: how
-// open and Save at 1,000 and 5,000 parameters compare with 20.
+// open and Save at 1,000 and 5,000 parameters compare with 20, the find
+// keystroke, Enter on a match beside selecting the page by its tab, and the
+// marking keystroke beside the one that marks nothing. The largest document
+// (50,000 parameters) is measured on the editor alone: the baseline would
+// create every window of its 1,000 pages at once.
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
@@ -45,7 +56,8 @@ namespace
 
 struct Settings
 {
-    std::vector<int> sizes = {20, 1000, 5000};
+    std::vector<int> sizes = {20, 1000, 5000, 50000};
+    int baselineUpTo = 5000; // larger documents: the editor alone
     int runs = 7;
 };
 
@@ -57,12 +69,29 @@ enum Measure
     SELECT,
     SAVE,
     BUILD_PAGES,
+    FIND_OPEN,
+    FIND_KEY,
+    GO_TO,
+    FIELD_KEY,
+    FIELD_KEY_AGAIN,
     MEASURE_COUNT
 };
 
-const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle", "open, OnInit to idle",
-                                                 "select a page never shown", "Save, Alt-S to idle",
-                                                 "BuildPages"};
+const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle",
+                                                 "open, OnInit to idle",
+                                                 "select a page never shown",
+                                                 "Save, Alt-S to idle",
+                                                 "BuildPages",
+                                                 "Ctrl+F, index the tree",
+                                                 "keystroke in find entry",
+                                                 "Enter on a match, unbuilt",
+                                                 "field key, marks it",
+                                                 "field key, no mark change"};
+
+// The lines of a session's output that hold the steps' times, by measure;
+// null for the measures taken otherwise.
+const char *const stepKeys[MEASURE_COUNT] = {nullptr,   nullptr,  "select", "save",     "build",
+                                             "findopen", "findkey", "goto",  "fieldkey", "fieldkey2"};
 
 // Where a session runs: with the session's accessibility bus, as on a
 // desktop, or with none (no session bus, the toolkit's bridge off).
@@ -174,15 +203,22 @@ bool runSession(bool editor, Environment environment, const SizeResult &size, co
     if (!runSelf(arguments, &output, changesFor(environment)))
         return fail(who + " did not run to its end");
     double initWall, initCpu, idleWall, idleCpu;
-    Times &save = session.times[SAVE], &build = session.times[BUILD_PAGES];
-    if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu) ||
-        !findPair(output, "save", &save.wall, &save.cpu) || !findPair(output, "build", &build.wall, &build.cpu))
+    if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu))
         return fail(who + " printed no times");
     if (check && (!findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved)))
         return fail(who + " printed no description of its pages");
-    Times &select = session.times[SELECT];
-    if (size.selectedPage > 0 && !findPair(output, "select", &select.wall, &select.cpu))
-        return fail(who + " printed no time for the selection");
+    // The steps after a selection need a page to select; the find steps are
+    // the editor's own.
+    for (int m = 0; m < MEASURE_COUNT; m++)
+    {
+        const bool afterSelection = m == SELECT || m >= FIND_OPEN;
+        const bool editorOnly = m >= FIND_OPEN && m <= GO_TO;
+        if (!stepKeys[m] || (afterSelection && size.selectedPage == 0) || (editorOnly && !editor))
+            continue;
+        Times &times = session.times[m];
+        if (!findPair(output, stepKeys[m], &times.wall, &times.cpu))
+            return fail(who + " printed no time for " + stepKeys[m]);
+    }
     session.times[OPEN_FROM_INIT] = {(idleCpu - initCpu) / 1e6, (idleWall - initWall) / 1e6};
     // The process's CPU clock starts at the exec.
     session.times[OPEN] = {idleCpu / 1e6, (idleWall - (double)launched) / 1e6};
@@ -228,6 +264,7 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
         return fail("cannot write " + path);
 
     std::vector<Session> editorSessions[ENVIRONMENT_COUNT], toolkitSessions[ENVIRONMENT_COUNT];
+    const bool baseline = result.parameters <= settings.baselineUpTo;
     bool ok = true;
     // Editor and baseline take turns, and so do the environments, the one
     // that goes first changing each run, so that a busy spell of the machine
@@ -238,10 +275,11 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
         {
             const Environment environment = environments[(e + (size_t)run) % environments.size()];
             Session editor, toolkit;
-            const bool editorFirst = run % 2 == 0;
-            const bool check = run == 0;
+            const bool editorFirst = run % 2 == 0 || !baseline;
+            const bool check = run == 0 && baseline;
             ok = runSession(editorFirst, environment, result, path, check, editorFirst ? editor : toolkit) &&
-                 runSession(!editorFirst, environment, result, path, check, editorFirst ? toolkit : editor) &&
+                 (!baseline ||
+                  runSession(!editorFirst, environment, result, path, check, editorFirst ? toolkit : editor)) &&
                  (!check || checkSessions(editor, toolkit));
             editorSessions[environment].push_back(editor);
             toolkitSessions[environment].push_back(toolkit);
@@ -304,26 +342,50 @@ void printGrowthTarget(const SizeResult &small, const SizeResult &large, Environ
            small.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed");
 }
 
-void printTargets(const std::vector<SizeResult> &results, const std::vector<Environment> &environments)
+// The find bar's and the marks' targets at one size: the find keystroke in
+// milliseconds, the others as ratios of two steps of the same runs.
+void printFindTargets(const SizeResult &r, Environment environment)
+{
+    const Times *times = r.editor[environment];
+    const char *where = environmentNames[environment];
+    const double key = times[FIND_KEY].wall;
+    printf("  %-34s at %5d %-22s %6.1f ms (at most 30 ms: %s)\n", measureNames[FIND_KEY], r.parameters, where, key,
+           key >= 0 && key <= 30 ? "met" : "missed");
+    const double goTo = times[GO_TO].wall / times[SELECT].wall;
+    printf("  %-34s at %5d %-22s %6.2f   (at most 1.2: %s)\n", "Enter on a match / select by tab", r.parameters,
+           where, goTo, goTo <= 1.2 ? "met" : "missed");
+    const double mark = times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall;
+    printf("  %-34s at %5d %-22s %6.2f   (at most 1.1: %s)\n", "field key marking / not marking", r.parameters,
+           where, mark, mark <= 1.1 ? "met" : "missed");
+}
+
+void printTargets(const Settings &settings, const std::vector<SizeResult> &results,
+                  const std::vector<Environment> &environments)
 {
     printf("\nTargets, the editor on the wall clock%s:\n",
            results.back().parameters < 5000 ? " (small documents: not the sizes the targets name)" : "");
     const SizeResult &smallest = results.front();
+    // Open, Save and select are measured up to the largest size with a baseline.
+    const SizeResult *largest = &smallest;
+    for (const SizeResult &r : results)
+        if (r.parameters <= settings.baselineUpTo)
+            largest = &r;
     for (Environment environment : environments)
     {
         for (const SizeResult &r : results)
         {
-            if (&r == &smallest)
+            if (&r == &smallest || r.parameters > settings.baselineUpTo)
                 continue;
-            const bool largest = &r == &results.back();
-            printGrowthTarget(smallest, r, environment, OPEN, largest ? 1.5 : 1.2);
-            printGrowthTarget(smallest, r, environment, SAVE, largest ? 3.0 : 2.0);
+            printGrowthTarget(smallest, r, environment, OPEN, &r == largest ? 1.5 : 1.2);
+            printGrowthTarget(smallest, r, environment, SAVE, &r == largest ? 3.0 : 2.0);
         }
-        const SizeResult &largest = results.back();
-        const double select = largest.editor[environment][SELECT].wall;
+        const double select = largest->editor[environment][SELECT].wall;
         printf("  %-34s at %5d %-22s %6.1f ms (%ld windows; under 100 ms: %s)\n", measureNames[SELECT],
-               largest.parameters, environmentNames[environment], select, largest.selectedWindows,
+               largest->parameters, environmentNames[environment], select, largest->selectedWindows,
                select >= 0 && select < 100 ? "met" : "missed");
+        for (const SizeResult &r : results)
+            if (r.parameters >= largest->parameters && r.selectedPage > 0)
+                printFindTargets(r, environment);
     }
 }
 
@@ -374,7 +436,7 @@ int runBenchmark(const Settings &settings)
     printTimes(results, environments, true);
     printTimes(results, environments, false);
     printNotes(settings, environments);
-    printTargets(results, environments);
+    printTargets(settings, results, environments);
     printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(),
            loadAverage().c_str());
     return 0;
@@ -408,7 +470,8 @@ int main(int argc, char **argv)
     Settings settings;
     if (options.quick)
     {
-        settings.sizes = {20, 100, 300};
+        settings.sizes = {20, 100, 300, 600};
+        settings.baselineUpTo = 300;
         settings.runs = 3;
     }
     if (options.runs > 0)

@@ -2,6 +2,7 @@
 
 #include "MyApp.h"
 #include "MyFrame.h"
+#include "findBar.h"
 #include "generate.h"
 #include "toolkitBaseline.h"
 #include "windowDescriber.h"
@@ -214,15 +215,97 @@ class SessionClock : public wxEvtHandler
     wxTimer m_settle;
 };
 
-// The steps both sides time, in this order.
+// The first text field of a page, at any depth, or null.
+wxTextCtrl *firstTextField(wxWindow *parent)
+{
+    for (wxWindow *window : parent->GetChildren())
+    {
+        if (auto *field = dynamic_cast<wxTextCtrl *>(window))
+            return field;
+        if (wxTextCtrl *field = firstTextField(window))
+            return field;
+    }
+    return nullptr;
+}
+
+// A keystroke in the first text field of the page, as typing inserts it.
+void typeInPage(wxNotebook *book, int page)
+{
+    if (wxTextCtrl *field = firstTextField(book->GetPage((size_t)page)))
+    {
+        field->SetInsertionPointEnd();
+        field->WriteText("1");
+    }
+}
+
+// The steps both sides time, in this order; `more` after the rebuild.
 std::vector<Step> timedSteps(std::function<wxNotebook *()> book, int pageToSelect, std::function<void()> save,
-                             std::function<void()> rebuild)
+                             std::function<void()> rebuild, std::vector<Step> more)
 {
     std::vector<Step> steps;
     if (pageToSelect > 0)
         steps.push_back({"select", [book, pageToSelect] { book()->SetSelection((size_t)pageToSelect); }});
     steps.push_back({"save", save});
     steps.push_back({"build", rebuild});
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// Takes the two keystrokes out again, so that both sides show what they
+// were built with when the check describes them.
+void untypeInPage(wxNotebook *book, int page)
+{
+    if (wxTextCtrl *field = firstTextField(book->GetPage((size_t)page)))
+        field->Remove(field->GetLastPosition() - 2, field->GetLastPosition());
+}
+
+// The keystrokes in a field of a built page: the first makes it edited,
+// which the editor marks; the second changes nothing but the text.
+std::vector<Step> fieldKeystrokes(std::function<wxNotebook *()> book, int page)
+{
+    return {{"fieldkey", [book, page] { typeInPage(book(), page); }},
+            {"fieldkey2", [book, page] { typeInPage(book(), page); }},
+            {"untype", [book, page] { untypeInPage(book(), page); }}};
+}
+
+// The name of the page's first param that has no options: the param of its
+// first text field.
+std::string firstFreeParamName(const ElementHandle &pageElement)
+{
+    for (int g = 0; g < pageElement.childCount(); g++)
+    {
+        const ElementHandle group = pageElement.childAt(g);
+        int cursor = 0;
+        for (ElementHandle param = group.childNamed("param", &cursor); !param.isNull();
+             param = group.childNamed("param", &cursor))
+            if (param.childNamed("option").isNull())
+                return param.attributeNamed("name");
+    }
+    return std::string();
+}
+
+// The find bar, on the editor only: opening it (which indexes the tree), a
+// keystroke that finds thousands of parameters, then Enter on the match of
+// the selected page's first text field, a page not shown since the rebuild;
+// then the keystrokes in that field.
+std::vector<Step> findSteps(MyFrame *frame, int page)
+{
+    const std::string name = firstFreeParamName(frame->Document().childAt(page));
+    auto entry = [frame] { return frame->CurrentFindBar()->Entry(); };
+    std::vector<Step> steps = {
+        {"findopen",
+         [frame]
+         {
+             wxCommandEvent command(wxEVT_MENU, CMD_FIND);
+             command.SetEventObject(frame);
+             frame->ProcessWindowEvent(command);
+         }},
+        {"findkey", [entry] { entry()->WriteText("a"); }},
+        {"findset", [entry, name] { entry()->SetValue(wxString::FromUTF8(name)); }},
+        {"goto", [frame, entry] { frame->CurrentFindBar()->HandleKey(WXK_RETURN, false, entry()); }},
+    };
+    for (const Step &step : fieldKeystrokes([frame] { return frame->CurrentBook(); }, page))
+        steps.push_back(step);
     return steps;
 }
 
@@ -249,7 +332,10 @@ class TimedEditorApp : public MyApp
             command.SetEventObject(frame);
             frame->ProcessWindowEvent(command);
         };
-        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save,
+        std::vector<Step> more;
+        if (m_pageToSelect > 0)
+            more = findSteps(frame, m_pageToSelect);
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }, more), save,
                        m_check);
         return true;
     }
@@ -280,7 +366,17 @@ class TimedToolkitApp : public wxApp
             frame->ReadFields();
             frame->BuildPages();
         };
-        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }), save,
+        // The rebuild shows the first page: the selected one is shown again
+        // before its field is typed in, as the editor's go-to shows it.
+        std::vector<Step> more;
+        if (m_pageToSelect > 0)
+        {
+            const int page = m_pageToSelect;
+            more.push_back({"show", [book, page] { book()->SetSelection((size_t)page); }});
+            for (const Step &step : fieldKeystrokes(book, page))
+                more.push_back(step);
+        }
+        m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }, more), save,
                        m_check);
         return true;
     }

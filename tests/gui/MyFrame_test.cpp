@@ -28,18 +28,22 @@ struct MenuItemCase
     size_t position;
     int id;
     const char *label;
-    int key; // the Alt accelerator's key
+    int flags; // the accelerator's modifiers; 0 for an item without one
+    int key;
     const char *help;
 };
 
 const MenuItemCase MENU_ITEMS[] = {
-    {0, 0, CMD_OPEN_FILE, "&Open File\tAlt-O", 'O', ""},
-    {0, 1, CMD_SAVE, "&Save\tAlt-S", 'S', ""},
-    {0, 2, CMD_SAVE_AS, "Save &As\tAlt-A", 'A', ""},
-    {0, 4, wxID_EXIT, "E&xit\tAlt-X", 'X', "Quits the application"},
-    {1, 0, CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E", 'E', ""},
-    {1, 1, CMD_RUN, "&Run\tAlt-R", 'R', ""},
-    {2, 0, CMD_ABOUT, "A&bout\tAlt-B", 'B', ""},
+    {0, 0, CMD_OPEN_FILE, "&Open File\tAlt-O", wxACCEL_ALT, 'O', ""},
+    {0, 1, CMD_SAVE, "&Save\tAlt-S", wxACCEL_ALT, 'S', ""},
+    {0, 2, CMD_SAVE_AS, "Save &As\tAlt-A", wxACCEL_ALT, 'A', ""},
+    {0, 4, wxID_EXIT, "E&xit\tAlt-X", wxACCEL_ALT, 'X', "Quits the application"},
+    {1, 0, CMD_FIND, "&Find Parameter...\tCtrl+F", wxACCEL_CTRL, 'F', ""},
+    {1, 1, CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E", wxACCEL_CTRL | wxACCEL_SHIFT, 'E', ""},
+    {1, 3, CMD_REVERT_ALL, "Revert All Edits", 0, 0, ""},
+    {2, 0, CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E", wxACCEL_ALT, 'E', ""},
+    {2, 1, CMD_RUN, "&Run\tAlt-R", wxACCEL_ALT, 'R', ""},
+    {3, 0, CMD_ABOUT, "A&bout\tAlt-B", wxACCEL_ALT, 'B', ""},
 };
 
 TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
@@ -47,14 +51,17 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
     FramePtr frame = newFrame();
     wxMenuBar *bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "Execute");
-    EXPECT_EQ(bar->GetMenuLabel(2), "Help");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Edit");
+    EXPECT_EQ(bar->GetMenuLabel(2), "Execute");
+    EXPECT_EQ(bar->GetMenuLabel(3), "Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(3)->IsSeparator());
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
-    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 1u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 4u);
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 2u);
+    EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 1u);
 
     for (const MenuItemCase &item : MENU_ITEMS)
     {
@@ -65,8 +72,13 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
         EXPECT_EQ(menuItem->GetKind(), wxITEM_NORMAL);
         EXPECT_EQ(menuItem->GetHelp(), item.help);
         std::unique_ptr<wxAcceleratorEntry> accelerator(menuItem->GetAccel());
+        if (item.flags == 0)
+        {
+            EXPECT_EQ(accelerator, nullptr);
+            continue;
+        }
         ASSERT_NE(accelerator, nullptr);
-        EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
+        EXPECT_EQ(accelerator->GetFlags(), item.flags);
         EXPECT_EQ(accelerator->GetKeyCode(), item.key);
     }
 }

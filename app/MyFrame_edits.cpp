@@ -1,0 +1,203 @@
+// MyFrame, the edited fields: a bold label and a "*" on the tab while a
+// field differs from what was saved, Revert All Edits, and the list of what
+// changed for the review and the unsaved-edits question.
+#include "MyFrame.h"
+
+#include "findBar.h"
+#include "pageRows.h"
+#include "parameterDocument.h"
+#include "parameterFields.h"
+
+#include <wx/notebook.h>
+
+namespace
+{
+// The most changes the unsaved-edits question lists before it counts the rest.
+const size_t MOST_SUMMARY_LINES = 10;
+
+bool ContentHasEdits(wxWindow *content)
+{
+    for (wxWindow *child : content->GetChildren())
+        if (FieldIsEdited(child))
+            return true;
+    return false;
+}
+
+// Collects the edited rows of a built page, in the order of WalkPage.
+class EditedRowsCollector
+{
+  public:
+    EditedRowsCollector(wxWindow *content, int page, const wxString &pageName, DocumentEncoding encoding,
+                        std::vector<EditedParameter> *rows)
+        : m_windows(content), m_page(page), m_pageName(pageName), m_encoding(encoding), m_rows(rows),
+          m_groupFirst(rows->size())
+    {
+    }
+
+    void Row(const ElementHandle &param, int)
+    {
+        wxWindow *field = m_windows.TakeRow().field;
+        const int row = m_row++;
+        if (FieldIsEdited(field))
+            m_rows->push_back(
+                {{m_page, row}, field, m_pageName, wxString(), TextFromBytes(param.attributeNamed("name"), m_encoding)});
+    }
+
+    // The group is known once its rows are walked.
+    void GroupEnd(const ElementHandle &group, int)
+    {
+        m_windows.TakeGroupBox();
+        const wxString name = TextFromBytes(group.elementName(), m_encoding);
+        for (size_t i = m_groupFirst; i < m_rows->size(); ++i)
+            (*m_rows)[i].group = name;
+        m_groupFirst = m_rows->size();
+    }
+
+  private:
+    PageWindowWalk m_windows;
+    int m_page;
+    wxString m_pageName;
+    DocumentEncoding m_encoding;
+    std::vector<EditedParameter> *m_rows;
+    size_t m_groupFirst;
+    int m_row = 0;
+};
+
+// Finds the row of a field on its page, or the field of a row.
+class RowFinder
+{
+  public:
+    RowFinder(wxWindow *content, wxWindow *field, int row) : m_windows(content), m_field(field), m_row(row) {}
+
+    void Row(const ElementHandle &, int)
+    {
+        wxWindow *field = m_windows.TakeRow().field;
+        if ((m_field && field == m_field) || m_count == m_row)
+        {
+            m_foundField = field;
+            m_foundRow = m_count;
+        }
+        ++m_count;
+    }
+    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
+
+    wxWindow *FoundField() const { return m_foundField; }
+    int FoundRow() const { return m_foundRow; }
+
+  private:
+    PageWindowWalk m_windows;
+    wxWindow *m_field;
+    int m_row;
+    int m_count = 0;
+    wxWindow *m_foundField = nullptr;
+    int m_foundRow = -1;
+};
+} // namespace
+
+void MyFrame::onFieldEditedChanged(wxCommandEvent &event)
+{
+    ShowEditedState(static_cast<wxWindow *>(event.GetEventObject()), event.GetInt() != 0);
+}
+
+// The label of an edited field is bold, and its page's tab starts with "*"
+// while the page holds one. Only a change of state comes here, never a mere
+// keystroke; a page is looked through only when one of its fields stops
+// being edited.
+void MyFrame::ShowEditedState(wxWindow *field, bool edited)
+{
+    if (edited)
+        m_editedFields[field] = field;
+    else
+        m_editedFields.erase(field);
+
+    wxWindow *content = field->GetParent();
+    if (wxWindow *label = field->GetPrevSibling())
+        label->SetFont(edited ? content->GetFont().Bold() : content->GetFont());
+    const int page = CurrentBook()->FindPage(content->GetParent());
+    if (page != wxNOT_FOUND)
+        MarkPageTab(static_cast<size_t>(page), edited || ContentHasEdits(content));
+    if (m_findBar && m_findBar->IsShown() && m_findBar->EditedOnly())
+        RefreshFindListLater();
+}
+
+std::vector<EditedParameter> MyFrame::EditedParameters()
+{
+    std::vector<EditedParameter> edited;
+    wxNotebook *book = CurrentBook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    {
+        wxWindow *content = PageContent(book->GetPage(i));
+        const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(i));
+        if (!content || pageElement.isNull() || !ContentHasEdits(content))
+            continue;
+        EditedRowsCollector rows(content, static_cast<int>(i),
+                                 TextFromBytes(pageElement.elementName(), m_documentEncoding), m_documentEncoding,
+                                 &edited);
+        WalkPage(pageElement, rows);
+    }
+    return edited;
+}
+
+wxString MyFrame::EditedSummary()
+{
+    const std::vector<EditedParameter> edited = EditedParameters();
+    wxString summary;
+    for (size_t i = 0; i < edited.size() && i < MOST_SUMMARY_LINES; ++i)
+        summary += (i ? "\n" : "") + edited[i].name + ": " + FieldSavedText(edited[i].field) + L" \u2192 " +
+                   FieldShownText(edited[i].field);
+    if (edited.size() > MOST_SUMMARY_LINES)
+        summary += wxString::Format("\nand %zu more", edited.size() - MOST_SUMMARY_LINES);
+    return summary;
+}
+
+std::unordered_map<size_t, std::string> MyFrame::TypedValues(const ParameterIndex &index)
+{
+    std::unordered_map<size_t, std::string> typed;
+    for (const auto &edited : m_editedFields)
+    {
+        wxWindow *field = edited.second.get();
+        if (!field)
+            continue;
+        const long entry = index.EntryAt(PlaceOf(field));
+        if (entry >= 0)
+            typed[static_cast<size_t>(entry)] = FieldShownText(field).utf8_string();
+    }
+    return typed;
+}
+
+ParameterPlace MyFrame::PlaceOf(wxWindow *field)
+{
+    wxWindow *content = field->GetParent();
+    const int page = content ? CurrentBook()->FindPage(content->GetParent()) : wxNOT_FOUND;
+    const ElementHandle pageElement = m_pagesDocument.childAt(page);
+    if (page == wxNOT_FOUND || pageElement.isNull())
+        return {-1, -1};
+    RowFinder finder(content, field, -1);
+    WalkPage(pageElement, finder);
+    return {page, finder.FoundRow()};
+}
+
+// The page is built first if it never was.
+wxWindow *MyFrame::FieldAt(const ParameterPlace &place)
+{
+    wxNotebook *book = CurrentBook();
+    const ElementHandle pageElement = m_pagesDocument.childAt(place.page);
+    if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount() || pageElement.isNull())
+        return nullptr;
+    BuildPage(static_cast<size_t>(place.page));
+    wxWindow *content = PageContent(book->GetPage(static_cast<size_t>(place.page)));
+    if (!content)
+        return nullptr;
+    RowFinder finder(content, nullptr, place.row);
+    WalkPage(pageElement, finder);
+    return finder.FoundField();
+}
+
+void MyFrame::onRevertAll(wxCommandEvent &)
+{
+    const std::vector<EditedParameter> edited = EditedParameters();
+    if (!MayRevertEdits(edited.size()))
+        return;
+    for (const EditedParameter &parameter : edited)
+        RevertField(parameter.field);
+}

@@ -1,0 +1,236 @@
+#include "parameterSearch.h"
+
+#include <glib.h>
+
+#include <string.h>
+
+#include <algorithm>
+
+namespace
+{
+
+// Joins the folded texts of an entry; a typed word holds no control
+// character, so none matches across two texts.
+const char SEPARATOR = '\x1f';
+
+// How well an entry matches, best first.
+enum Rank
+{
+    EXACT_NAME,
+    NAME_STARTS,
+    IN_NAME,
+    ELSEWHERE,
+    RANK_COUNT
+};
+
+bool IsAscii(const char *text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Case folding of UTF-8 text; most texts are ASCII and need no call.
+void AppendFolded(std::string &out, const char *text, size_t length)
+{
+    if (IsAscii(text, length))
+    {
+        for (size_t i = 0; i < length; ++i)
+            out += g_ascii_tolower(text[i]);
+        return;
+    }
+    gchar *folded = g_utf8_casefold(text, static_cast<gssize>(length));
+    out += folded;
+    g_free(folded);
+}
+
+std::string Folded(const std::string &text)
+{
+    std::string out;
+    AppendFolded(out, text.data(), text.size());
+    return out;
+}
+
+// A document's text may hold bytes that are no UTF-8 only if the caller
+// failed to convert them; such a text is compared as it is.
+std::string ValidUtf8(const std::string &text)
+{
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return text;
+    gchar *valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+std::string FoldedRecord(const ParameterTexts &texts, const std::string &value, size_t *nameEnd)
+{
+    std::string record;
+    record.reserve(texts.name.size() + texts.group.size() + texts.page.size() + texts.units.size() +
+                   value.size() + 4);
+    AppendFolded(record, texts.name.data(), texts.name.size());
+    *nameEnd = record.size();
+    for (const std::string *text : {&texts.group, &texts.page, &texts.units, &value})
+    {
+        record += SEPARATOR;
+        AppendFolded(record, text->data(), text->size());
+    }
+    return record;
+}
+
+bool Contains(const char *haystack, size_t length, const std::string &word)
+{
+    return memmem(haystack, length, word.data(), word.size()) != nullptr;
+}
+
+bool HoldsEveryWord(const char *text, size_t length, const SearchQuery &query)
+{
+    for (const std::string &word : query.words)
+        if (!Contains(text, length, word))
+            return false;
+    return true;
+}
+
+// The rank of a folded record, or RANK_COUNT when it does not match.
+Rank RankOf(const std::string &record, size_t nameEnd, const SearchQuery &query)
+{
+    if (!HoldsEveryWord(record.data(), record.size(), query))
+        return RANK_COUNT;
+    const char *name = record.data();
+    if (nameEnd == query.whole.size() && memcmp(name, query.whole.data(), nameEnd) == 0)
+        return EXACT_NAME;
+    if (nameEnd > query.whole.size() && memcmp(name, query.whole.data(), query.whole.size()) == 0)
+        return NAME_STARTS;
+    if (HoldsEveryWord(name, nameEnd, query))
+        return IN_NAME;
+    return ELSEWHERE;
+}
+
+} // namespace
+
+SearchQuery ParseQuery(const std::string &typed)
+{
+    SearchQuery query;
+    const std::string folded = Folded(ValidUtf8(typed));
+    size_t start = 0;
+    // Words end at white space and at control characters alike.
+    const char *p = folded.c_str();
+    while (*p)
+    {
+        const gunichar c = g_utf8_get_char(p);
+        const char *next = g_utf8_next_char(p);
+        const bool separates = g_unichar_isspace(c) || g_unichar_iscntrl(c);
+        const size_t at = static_cast<size_t>(p - folded.c_str());
+        if (separates)
+        {
+            if (at > start)
+                query.words.push_back(folded.substr(start, at - start));
+            start = static_cast<size_t>(next - folded.c_str());
+        }
+        p = next;
+    }
+    if (folded.size() > start)
+        query.words.push_back(folded.substr(start));
+    for (const std::string &word : query.words)
+        query.whole += (query.whole.empty() ? "" : " ") + word;
+    return query;
+}
+
+void ParameterIndex::Add(const ParameterPlace &place, ParameterTexts texts)
+{
+    for (std::string *text : {&texts.page, &texts.group, &texts.name, &texts.units, &texts.value})
+        *text = ValidUtf8(*text);
+    while (m_pageFirst.size() <= static_cast<size_t>(place.page))
+        m_pageFirst.push_back(m_entries.size());
+    Entry entry{place, std::move(texts), std::string(), 0};
+    entry.folded = FoldedRecord(entry.texts, entry.texts.value, &entry.nameEnd);
+    m_entries.push_back(std::move(entry));
+}
+
+long ParameterIndex::EntryAt(const ParameterPlace &place) const
+{
+    if (place.page < 0 || static_cast<size_t>(place.page) >= m_pageFirst.size() || place.row < 0)
+        return -1;
+    const size_t entry = m_pageFirst[place.page] + static_cast<size_t>(place.row);
+    if (entry >= m_entries.size() || m_entries[entry].place.page != place.page)
+        return -1;
+    return static_cast<long>(entry);
+}
+
+std::vector<size_t> ParameterIndex::Find(const SearchQuery &query,
+                                         const std::unordered_map<size_t, std::string> &typedValues) const
+{
+    std::vector<size_t> ranked[RANK_COUNT];
+    if (query.empty())
+        return {};
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        const Entry &entry = m_entries[i];
+        Rank rank;
+        const auto typed = typedValues.find(i);
+        if (typed == typedValues.end())
+            rank = RankOf(entry.folded, entry.nameEnd, query);
+        else
+        {
+            size_t nameEnd = 0;
+            rank = RankOf(FoldedRecord(entry.texts, ValidUtf8(typed->second), &nameEnd), nameEnd, query);
+        }
+        if (rank != RANK_COUNT)
+            ranked[rank].push_back(i);
+    }
+    std::vector<size_t> found = std::move(ranked[EXACT_NAME]);
+    for (int rank = NAME_STARTS; rank < RANK_COUNT; ++rank)
+        found.insert(found.end(), ranked[rank].begin(), ranked[rank].end());
+    return found;
+}
+
+bool TextHoldsEveryWord(const std::string &text, const SearchQuery &query)
+{
+    const std::string folded = Folded(ValidUtf8(text));
+    return HoldsEveryWord(folded.data(), folded.size(), query);
+}
+
+std::string EscapedMarkup(const std::string &text)
+{
+    const std::string valid = ValidUtf8(text);
+    gchar *escaped = g_markup_escape_text(valid.data(), static_cast<gssize>(valid.size()));
+    std::string out(escaped);
+    g_free(escaped);
+    return out;
+}
+
+// The text is folded one character at a time, remembering where each folded
+// byte came from, so that a word found in the folded text marks the
+// characters the user sees, whatever length their folding has.
+std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
+{
+    const std::string valid = ValidUtf8(text);
+    std::string folded;
+    std::vector<size_t> origin; // for each folded byte, its character's offset in `valid`
+    for (const char *p = valid.c_str(); *p; p = g_utf8_next_char(p))
+    {
+        const size_t before = folded.size();
+        AppendFolded(folded, p, static_cast<size_t>(g_utf8_next_char(p) - p));
+        origin.insert(origin.end(), folded.size() - before, static_cast<size_t>(p - valid.c_str()));
+    }
+    origin.push_back(valid.size());
+
+    std::vector<bool> marked(valid.size() + 1, false);
+    for (const std::string &word : query.words)
+        for (size_t at = folded.find(word); at != std::string::npos; at = folded.find(word, at + 1))
+            for (size_t i = origin[at]; i < origin[at + word.size()]; ++i)
+                marked[i] = true;
+
+    std::string markup;
+    for (size_t i = 0; i < valid.size();)
+    {
+        size_t end = i;
+        while (end < valid.size() && marked[end] == marked[i])
+            ++end;
+        const std::string run = EscapedMarkup(valid.substr(i, end - i));
+        markup += marked[i] ? "<b>" + run + "</b>" : run;
+        i = end;
+    }
+    return markup;
+}

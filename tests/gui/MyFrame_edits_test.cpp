@@ -1,0 +1,234 @@
+// Edited fields: a bold label and a "*" on the tab while a field differs
+// from what was saved, the field's menu item and Edit › Revert All Edits
+// that put the saved value back, the review of the find bar, and the list of
+// changes that the unsaved-edits question shows.
+#include "findTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+using namespace guitest;
+
+namespace
+{
+
+const char *const DOCUMENT = R"(<System>
+	<Engine>
+		<Timing>
+			<param name="Step" value="0.5" units="ms"/>
+			<param name="Mode" value="fast"><option value="slow"/><option value="fast"/></param>
+			<param name="Seed" value=" "/>
+		</Timing>
+	</Engine>
+	<Output>
+		<Files>
+			<param name="Folder" value="out"/>
+		</Files>
+	</Output>
+</System>
+)";
+
+wxTextCtrl *textField(MyFrame &frame, size_t pageIndex, int row)
+{
+    return dynamic_cast<wxTextCtrl *>(fieldOf(frame, pageIndex, row));
+}
+
+bool labelIsBold(MyFrame &frame, size_t pageIndex, int row)
+{
+    return childAt(page(frame, pageIndex), 3 * row)->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+}
+
+wxString tab(MyFrame &frame, size_t pageIndex)
+{
+    return frame.CurrentBook()->GetPageText(pageIndex);
+}
+
+// The menu GTK builds for a field's entry (right button, Shift+F10 or the
+// menu key): the labels of its items, and activating the one named `choose`.
+std::vector<std::string> entryMenu(wxWindow *field, const char *choose = nullptr)
+{
+    GtkWidget *entry = field->GetHandle();
+    if (GTK_IS_COMBO_BOX(entry))
+        entry = gtk_bin_get_child(GTK_BIN(entry));
+    GtkWidget *menu = gtk_menu_new();
+    g_object_ref_sink(menu);
+    g_signal_emit_by_name(entry, "populate-popup", menu);
+    std::vector<std::string> labels;
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList *item = items; item; item = item->next)
+    {
+        const char *label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+        if (!label)
+            continue;
+        labels.push_back(std::string(label) + (gtk_widget_get_sensitive(GTK_WIDGET(item->data)) ? "" : " (off)"));
+        if (choose && labels.back() == choose)
+            gtk_menu_item_activate(GTK_MENU_ITEM(item->data));
+    }
+    g_list_free(items);
+    g_object_unref(menu);
+    return labels;
+}
+
+class EditsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.ok());
+        frame = frameWithDocument(folder, DOCUMENT);
+        path = folder / "parameters.xml";
+    }
+
+    scratch::Folder folder;
+    std::string path;
+    FramePtr frame;
+};
+
+TEST_F(EditsTest, AnEditedFieldHasABoldLabelAndItsTabAStarUntilItIsTypedBack)
+{
+    wxTextCtrl *step = textField(*frame, 0, 0);
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+
+    step->SetValue("0.7");
+    EXPECT_TRUE(labelIsBold(*frame, 0, 0));
+    EXPECT_FALSE(labelIsBold(*frame, 0, 1));
+    EXPECT_EQ(tab(*frame, 0), "*Engine");
+    EXPECT_EQ(tab(*frame, 1), "Output");
+
+    pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 0);
+    step->SetValue("0.5"); // as it was: one edit is left on the page
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    EXPECT_TRUE(labelIsBold(*frame, 0, 1));
+    EXPECT_EQ(tab(*frame, 0), "*Engine");
+
+    pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 1);
+    EXPECT_FALSE(labelIsBold(*frame, 0, 1));
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+}
+
+TEST_F(EditsTest, TheFieldsMenuRevertsToTheSavedValue)
+{
+    wxTextCtrl *step = textField(*frame, 0, 0);
+    const std::vector<std::string> untouched = entryMenu(step);
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(untouched.back(), "Revert to Saved Value (off)");
+
+    step->SetValue("0.7");
+    EXPECT_EQ(entryMenu(step).back(), "Revert to Saved Value");
+    entryMenu(step, "Revert to Saved Value");
+    EXPECT_EQ(step->GetValue(), "0.5");
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+
+    wxComboBox *mode = dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1));
+    pick(mode, 0);
+    entryMenu(mode, "Revert to Saved Value");
+    EXPECT_EQ(mode->GetValue(), "fast");
+    EXPECT_FALSE(FieldIsEdited(mode));
+    EXPECT_FALSE(labelIsBold(*frame, 0, 1));
+}
+
+TEST_F(EditsTest, ASaveClearsTheMarksAndAFailedOneKeepsThem)
+{
+    textField(*frame, 0, 0)->SetValue("0.7");
+    textField(*frame, 1, 0)->SetValue("results");
+    EXPECT_EQ(tab(*frame, 1), "*Output");
+
+    answerFileDialogs(*frame, wxString::FromUTF8(folder / "missing-folder/copy.xml"));
+    sendMenuCommand(*frame, CMD_SAVE_AS);
+    EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file created!"));
+    EXPECT_TRUE(labelIsBold(*frame, 0, 0));
+    EXPECT_EQ(tab(*frame, 0), "*Engine");
+    EXPECT_EQ(tab(*frame, 1), "*Output");
+
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    EXPECT_FALSE(labelIsBold(*frame, 1, 0));
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+    EXPECT_EQ(tab(*frame, 1), "Output");
+    // What was saved is now what the field reverts to.
+    textField(*frame, 0, 0)->SetValue("9");
+    RevertField(textField(*frame, 0, 0));
+    EXPECT_EQ(textField(*frame, 0, 0)->GetValue(), "0.7");
+}
+
+TEST_F(EditsTest, RevertAllEditsAsksWhenMoreThanOneFieldWouldGoBack)
+{
+    std::vector<QuestionRecord> asked;
+    answerQuestions(*frame, {wxID_CANCEL, wxID_OK}, &asked);
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    sendMenuCommand(*frame, CMD_REVERT_ALL);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(textField(*frame, 0, 0)->GetValue(), "0.5");
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    textField(*frame, 0, 2)->SetValue("42");
+    textField(*frame, 1, 0)->SetValue("results");
+    sendMenuCommand(*frame, CMD_REVERT_ALL); // Cancel
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (QuestionRecord{"QUORVEX Settings", "Revert 3 edited parameters to their saved values?",
+                                        {"Revert", "Cancel"}}));
+    EXPECT_EQ(textField(*frame, 0, 0)->GetValue(), "0.7");
+
+    sendMenuCommand(*frame, CMD_REVERT_ALL); // Revert
+    EXPECT_EQ(textField(*frame, 0, 0)->GetValue(), "0.5");
+    EXPECT_EQ(textField(*frame, 0, 2)->GetValue(), "");
+    EXPECT_EQ(textField(*frame, 0, 2)->GetBackgroundColour(), *wxRED);
+    EXPECT_EQ(textField(*frame, 1, 0)->GetValue(), "out");
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+    EXPECT_EQ(tab(*frame, 1), "Output");
+}
+
+TEST_F(EditsTest, TheUnsavedEditsQuestionListsWhatChanged)
+{
+    frame = frameWithDocument(folder, documentOf({{6}, {6}}));
+    for (size_t p = 0; p < 2; ++p)
+        for (int row = 0; row < 6; ++row)
+            textField(*frame, p, row)->SetValue(wxString::Format("w%zu%d", p, row));
+    wxString detail;
+    frame->SetQuestionRunner(
+        [&detail](wxMessageDialog &question)
+        {
+            detail = question.GetExtendedMessage();
+            return int(wxID_CANCEL);
+        });
+    sendMenuCommand(*frame, wxID_EXIT);
+
+    EXPECT_EQ(detail, wxString::FromUTF8("n: v → w00\nn: v → w01\nn: v → w02\nn: v → w03\nn: v → w04\n"
+                                         "n: v → w05\nn: v → w10\nn: v → w11\nn: v → w12\nn: v → w13\n"
+                                         "and 2 more"));
+}
+
+TEST_F(EditsTest, EditedOnlyListsEveryEditedParameterAndGoesThere)
+{
+    textField(*frame, 1, 0)->SetValue("results");
+    textField(*frame, 0, 2)->SetValue("42");
+    pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 0);
+    frame->CurrentBook()->SetSelection(0);
+
+    sendMenuCommand(*frame, CMD_SHOW_EDITED);
+    EXPECT_TRUE(frame->CurrentFindBar()->EditedOnly());
+    EXPECT_EQ(findLines(*frame), (std::vector<std::string>{"Engine › Timing › Mode: fast → slow",
+                                                           "Engine › Timing › Seed:  → 42",
+                                                           "Output › Files › Folder: out → results"}));
+    EXPECT_EQ(statusText(*frame), "3 edited parameters");
+
+    frame->GoToLine(2);
+    EXPECT_EQ(frame->CurrentBook()->GetSelection(), 1);
+    EXPECT_EQ(wxWindow::FindFocus(), fieldOf(*frame, 1, 0));
+
+    // Reverting one takes it off the list once the frame is idle.
+    RevertField(fieldOf(*frame, 0, 2));
+    wxYield();
+    EXPECT_EQ(findLines(*frame), (std::vector<std::string>{"Engine › Timing › Mode: fast → slow",
+                                                           "Output › Files › Folder: out → results"}));
+}
+
+} // namespace
