@@ -15,6 +15,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/utils.h>
 
 #include <gtk/gtk.h>
@@ -37,8 +38,8 @@ int ShowModalForAnswer(wxMessageDialog &question)
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath),
-      m_runQuestion(ShowModalForAnswer)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runsTimer(this, TIMER_RUNS),
+      m_runFileDialog(ShowModalForPath), m_runQuestion(ShowModalForAnswer)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -55,6 +56,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
                               wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN);
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
+    CreateRunsPane();
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // The empty book's fitted size stays the frame's minimum for the whole run.
@@ -73,7 +75,9 @@ MyFrame *CreateMainFrame()
 
 MyFrame::~MyFrame()
 {
-    // Before the window tree goes, so that it goes quietly.
+    // Before the window tree goes, so that it goes quietly. Runs still going
+    // go on; their watchers only collect them when they end.
+    m_runsTimer.Stop();
     m_replacingPages = true;
     RemoveAllPages();
     delete m_pageIcons;
@@ -92,6 +96,10 @@ wxMenuBar *CreateMainMenuBar()
     wxMenu *executeMenu = new wxMenu;
     executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
     executeMenu->Append(CMD_RUN, "&Run\tAlt-R");
+    // Shift+F5: a key no text field takes for itself.
+    executeMenu->Append(CMD_STOP, "Stop\tShift+F5");
+    executeMenu->AppendSeparator();
+    executeMenu->AppendCheckItem(CMD_SHOW_RUNS, "Show Runs");
 
     wxMenu *helpMenu = new wxMenu;
     helpMenu->Append(CMD_ABOUT, "A&bout\tAlt-B");
@@ -125,13 +133,16 @@ void MyFrame::CreatePageIcons()
 
 void MyFrame::CreatePageBook()
 {
-    m_tabBook = new wxNotebook(m_mainPanel, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
+    m_bookSplitter = new wxSplitterWindow(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_3D | wxSP_LIVE_UPDATE);
+    m_tabBook = new wxNotebook(m_bookSplitter, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
     m_tabBook->SetImageList(m_pageIcons);
     // With many pages only some tabs fit; a right click on the tab row then
     // lists them all, by the menu label each page is given.
     gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
     m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
-    m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
+    m_bookSplitter->Initialize(m_tabBook);
+    m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
 }
 
@@ -227,6 +238,9 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(wxID_EXIT, MyFrame::onExit)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
+    EVT_MENU(CMD_STOP, MyFrame::onStop)
+    EVT_MENU(CMD_SHOW_RUNS, MyFrame::onShowRuns)
+    EVT_TIMER(TIMER_RUNS, MyFrame::onRunsTimer)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)

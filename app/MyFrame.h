@@ -1,12 +1,16 @@
 // The main window: menus, status line, the page book and the editing state.
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp, MyFrame_questions.cpp and MyFrame_launcher.cpp.
+// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp and
+// MyFrame_runs.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/timer.h>
+
+#include <chrono>
 
 #include <functional>
 #include <string>
@@ -14,6 +18,7 @@
 
 #include "atomicFile.h"
 #include "fileWriterThread.h"
+#include "simulatorProcess.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -25,6 +30,9 @@ class wxMenuBar;
 class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
+class wxSplitterEvent;
+class wxSplitterWindow;
+class RunPanel;
 
 enum
 {
@@ -34,7 +42,10 @@ enum
     CMD_SAVE = 6013,
     CMD_SAVE_AS = 6014,
     CMD_ABOUT = 6015,
-    WIN_TAB_BOOK = 6021
+    WIN_TAB_BOOK = 6021,
+    CMD_STOP = 6040,
+    CMD_SHOW_RUNS = 6041,
+    TIMER_RUNS = 6042
 };
 
 class MyFrame : public wxFrame
@@ -58,8 +69,16 @@ class MyFrame : public wxFrame
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     // Replaces how questions are shown, for the same reason.
     void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
+    // Tells the desktop that a run ended while the window was not active.
+    using Notifier = std::function<void(const wxString &text, bool failed)>;
+
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
+
+    // Replaces how the end of a run is told to the desktop.
+    void SetNotifier(Notifier notifier) { m_notify = std::move(notifier); }
+    // How long Stop waits after SIGTERM before SIGKILL; tests shorten it.
+    void SetStopGrace(std::chrono::milliseconds grace) { m_stopGrace = grace; }
 
     const ElementHandle &Document() const { return m_document; }
     const wxString &ParametersPath() const { return m_parametersPath; }
@@ -131,10 +150,28 @@ class MyFrame : public wxFrame
     bool HasUnsavedEdits();
     bool SettleUnsavedEdits();
     bool MayReplaceFile(const wxString &path);
+    bool SettleRunningSimulators();
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
     void onRun(wxCommandEvent &event);
+
+    // MyFrame_runs.cpp: the runs pane, below the page book.
+    void onShowRuns(wxCommandEvent &event);
+    void onStop(wxCommandEvent &event);
+    void onRunsTimer(wxTimerEvent &event);
+    void onSashChanging(wxSplitterEvent &event);
+    void CreateRunsPane();
+    void ShowRunsPane(bool show);
+    void MakeRoomForRunsPane();
+    void StartRun();
+    RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
+                          const std::string &logPath, int logError);
+    void DropOldRunEntries();
+    void ReportRunEnd(RunPanel &run);
+    RunPanel *RunToStop();
+    bool AnyRunGoing();
+    void StopAllRuns();
 
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
@@ -145,6 +182,17 @@ class MyFrame : public wxFrame
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
     wxNotebook *m_tabBook = nullptr;
+    // The page book's parent: it shares the room with the runs pane.
+    wxSplitterWindow *m_bookSplitter = nullptr;
+    // The runs pane: a tab per run, the latest last.
+    wxNotebook *m_runsBook = nullptr;
+    int m_runsStarted = 0;
+    // Where the user left the sash, for the next showing of the pane.
+    int m_runsSash = 0;
+    // While a run goes, takes in its output and notices its end.
+    wxTimer m_runsTimer;
+    std::chrono::milliseconds m_stopGrace = simulatorProcess::STOP_GRACE;
+    Notifier m_notify;
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
 
