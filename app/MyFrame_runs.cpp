@@ -145,9 +145,13 @@ RunPanel *MyFrame::AddRunEntry(const std::string &executable, const std::string 
                                  TextFromUtf8Bytes(simulatorProcess::ShellCommand(executable, document)),
                                  DisplayedFileName(wxGetCwd()), logPath, logNote);
     ++m_runsStarted;
+    // Showing the new tab would give it the focus; the user's field keeps it.
+    wxWindow *focus = FindFocus();
     m_runsBook->AddPage(run, wxString::Format("Run %d", m_runsStarted), true);
     if (m_runsStarted == 1)
         ShowRunsPane(true);
+    if (focus)
+        focus->SetFocus();
     return run;
 }
 

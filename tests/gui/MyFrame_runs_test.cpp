@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class RunsPaneTest : public ::testing::Test
 
 TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
 {
+    std::vector<wxString> statuses;
     const struct
     {
         const char *name;
@@ -88,6 +90,7 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
         EXPECT_TRUE(entryRow(entry, "Outcome").EndsWith(" s")) << entryRow(entry, "Outcome");
         const wxString error = std::string(c.status).find("finished") == std::string::npos ? "ERROR: " : "";
         EXPECT_EQ(statusText(*frame), error + simulator() + c.status);
+        statuses.push_back(statusText(*frame));
     }
     // A tab per run, and what each shows of its start.
     wxNotebook *runs = runsBook(*frame);
@@ -101,8 +104,11 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
         entryRow(entry, "Log file").StartsWith(wxString::FromUTF8(folder / "state/quorvex-settings/runs/")))
         << entryRow(entry, "Log file");
     EXPECT_FALSE(entryRow(entry, "Started").empty());
-    // The window was active or the desktop was told, never both.
-    EXPECT_EQ(notifications.size(), frame->IsActive() ? 0u : 3u);
+    // The desktop is told only while the window is not active, which the
+    // display decides; whatever it was told is the run's status text.
+    EXPECT_LE(notifications.size(), 3u);
+    for (const wxString &notification : notifications)
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), notification), statuses.end()) << notification;
 }
 
 TEST_F(RunsPaneTest, ASimulatorThatCannotStartSaysSoInItsEntry)
@@ -214,8 +220,12 @@ TEST_F(RunsPaneTest, ThePaneSharesTheWindowWithTheBook)
     ASSERT_TRUE(showRuns->IsCheckable());
     EXPECT_FALSE(showRuns->IsChecked());
 
+    wxWindow *field = childAt(page(*frame, 0), 1);
+    field->SetFocus();
+
     ASSERT_TRUE(runEnded(run("exit 0\n")));
 
+    EXPECT_EQ(wxWindow::FindFocus(), field);
     EXPECT_TRUE(splitter->IsSplit());
     EXPECT_EQ(splitter->GetWindow1(), book);
     EXPECT_EQ(splitter->GetWindow2(), runsBook(*frame));
