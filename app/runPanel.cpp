@@ -143,7 +143,8 @@ bool RunPanel::Poll()
     if (!IsGoing())
         return false;
     int waitStatus = 0;
-    const bool ended = m_watcher->Ended(waitStatus);
+    std::chrono::steady_clock::time_point endedAt;
+    const bool ended = m_watcher->Ended(waitStatus, endedAt);
     std::vector<std::string> lines;
     if (m_watcher->TakeNewLines(lines))
         m_output->ShowLines(std::move(lines));
@@ -156,7 +157,10 @@ bool RunPanel::Poll()
     if (!ended)
         return false;
     m_ended = true;
-    m_ending = {waitStatus, m_stopped, seconds};
+    m_runTime = endedAt - m_start;
+    m_ending = {waitStatus, m_stopped,
+                static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(m_runTime).count())};
+    m_elapsed->ChangeValue(simulatorProcess::DurationText(m_ending.seconds));
     m_outcome->ChangeValue(simulatorProcess::OutcomeText(m_ending));
     return true;
 }

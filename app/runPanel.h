@@ -64,6 +64,8 @@ class RunPanel : public wxPanel
     bool Poll();
     wxString EndingStatusText(bool &failed) const;
     const wxString &Executable() const { return m_executable; }
+    // From the start until the process was seen to end; zero until then.
+    std::chrono::steady_clock::duration RunTime() const { return m_runTime; }
 
   private:
     wxTextCtrl *AddRow(wxSizer *rows, const wxString &label, const wxString &value);
@@ -78,6 +80,7 @@ class RunPanel : public wxPanel
     bool m_stopped = false;
     bool m_ended = false;
     simulatorProcess::Ending m_ending;
+    std::chrono::steady_clock::duration m_runTime{};
 
     wxTextCtrl *m_elapsed = nullptr;
     wxTextCtrl *m_outcome = nullptr;

@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,11 +18,12 @@ struct RunWatcher::State
     const pid_t pid;
     const int log; // read descriptor of the log, or -1
     std::mutex mutex;
-    OutputTail tail;          // guarded by mutex
-    bool tailChanged = false; // guarded by mutex
-    bool ended = false;       // guarded by mutex
-    int waitStatus = 0;       // guarded by mutex
-    bool abandoned = false;   // guarded by mutex: nobody takes the output any more
+    OutputTail tail;                               // guarded by mutex
+    bool tailChanged = false;                      // guarded by mutex
+    bool ended = false;                            // guarded by mutex
+    int waitStatus = 0;                            // guarded by mutex
+    std::chrono::steady_clock::time_point endedAt; // guarded by mutex
+    bool abandoned = false;                        // guarded by mutex: nobody takes the output any more
 
     State(pid_t process, int logDescriptor) : pid(process), log(logDescriptor) {}
     ~State()
@@ -36,6 +39,9 @@ using State = RunWatcher::State;
 
 constexpr size_t READ_SIZE = 1 << 20;
 constexpr useconds_t QUIET_PAUSE = 50000; // between looks while nothing happens
+// Below the window's thread and the simulator: following a flood must not
+// take their time on a busy machine.
+constexpr int WATCHER_NICENESS = 10;
 
 bool Abandoned(State &state)
 {
@@ -78,15 +84,17 @@ bool Reaped(State &state, bool wait, int &status)
     return reaped != 0;
 }
 
-void Publish(State &state, int status)
+void Publish(State &state, int status, std::chrono::steady_clock::time_point endedAt)
 {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.ended = true;
     state.waitStatus = status;
+    state.endedAt = endedAt;
 }
 
 void Watch(std::shared_ptr<State> state)
 {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WATCHER_NICENESS);
     std::vector<char> buffer(READ_SIZE);
     off_t position = 0;
     int status = 0;
@@ -100,12 +108,13 @@ void Watch(std::shared_ptr<State> state)
         // Collected first, read after, and told last: what the process wrote
         // before it ended is in the tail when it is seen to have ended.
         const bool ended = Reaped(*state, false, status);
+        const auto endedAt = std::chrono::steady_clock::now();
         bool read = false;
         while (ReadNewOutput(*state, buffer, position))
             read = true;
         if (ended)
         {
-            Publish(*state, status);
+            Publish(*state, status, endedAt);
             return;
         }
         if (!read)
@@ -146,12 +155,13 @@ bool RunWatcher::TakeNewLines(std::vector<std::string> &lines)
     return true;
 }
 
-bool RunWatcher::Ended(int &waitStatus)
+bool RunWatcher::Ended(int &waitStatus, std::chrono::steady_clock::time_point &endedAt)
 {
     int status = 0;
     if (!m_watched && Reaped(*m_state, false, status))
-        Publish(*m_state, status);
+        Publish(*m_state, status, std::chrono::steady_clock::now());
     std::lock_guard<std::mutex> lock(m_state->mutex);
     waitStatus = m_state->waitStatus;
+    endedAt = m_state->endedAt;
     return m_state->ended;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@ class RunWatcher
 
     // The tail's lines, when they changed since the last call.
     bool TakeNewLines(std::vector<std::string> &lines);
-    // Whether the process has ended, with its wait status; the output it
-    // wrote before it ended has been taken in by then.
-    bool Ended(int &waitStatus);
+    // Whether the process has ended, with its wait status and when it was
+    // seen to end; the output it wrote before it ended has been taken in by then.
+    bool Ended(int &waitStatus, std::chrono::steady_clock::time_point &endedAt);
 
     struct State;
 

@@ -340,7 +340,9 @@ TEST_F(RunsTest, WatcherGivesTheOutputAndThenTheEnd)
     close(log.descriptor);
     RunWatcher watcher(pid, log.path);
     int status = 0;
-    ASSERT_TRUE(eventually([&] { return watcher.Ended(status); }));
+    std::chrono::steady_clock::time_point endedAt;
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(status, endedAt); }));
+    EXPECT_LE(endedAt, std::chrono::steady_clock::now());
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
     Lines lines;
     EXPECT_TRUE(watcher.TakeNewLines(lines));
