@@ -82,8 +82,9 @@ void MyFrame::ShowRunsPane(bool show)
 
 void MyFrame::MakeRoomForRunsPane()
 {
-    const int needed =
-        frameLayout::SMALLEST_BOOK + frameLayout::SMALLEST_RUNS_PANE + m_bookSplitter->GetSashSize();
+    // The splitter's minimum holds for the book's side too.
+    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
+    const int needed = book + frameLayout::SMALLEST_RUNS_PANE + m_bookSplitter->GetSashSize();
     const int missing = needed - m_bookSplitter->GetClientSize().y;
     if (missing <= 0)
         return;
@@ -104,7 +105,9 @@ void MyFrame::onSashChanging(wxSplitterEvent &event)
 }
 
 // Starts the simulator on the saved document, in the current folder, with
-// an entry of its own in the pane whether it starts or not.
+// an entry of its own in the pane whether it starts or not. The status line
+// draws itself at once, so it is set before the pane changes, not in the
+// middle of it.
 void MyFrame::StartRun()
 {
     const std::string executable = FileNameBytes(m_executablePath);
@@ -112,23 +115,23 @@ void MyFrame::StartRun()
     const std::string logFolder = runLogs::LogFolder();
     runLogs::RunLog log;
     const int logError = runLogs::CreateLog(logFolder, log);
-    RunPanel *run = AddRunEntry(executable, document, log.path, logError);
 
     pid_t pid = 0;
     const int error = simulatorProcess::Start(executable, document, log.descriptor, pid);
-    if (error != 0)
-    {
-        const wxString text =
-            "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " + wxSysErrorMsgStr(error);
-        WriteToLog(log.descriptor, text);
-        run->ShowStartFailure(text);
-        wxLogStatus(this, "%s", text);
-    }
+    const wxString failure = error ? "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
+                                         wxSysErrorMsgStr(error)
+                                   : wxString();
+    if (error)
+        WriteToLog(log.descriptor, failure);
+    wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));
+
+    RunPanel *run = AddRunEntry(executable, document, log.path, logError);
+    if (error)
+        run->ShowStartFailure(failure);
     else
     {
         run->Follow(pid);
         m_runsTimer.Start(RUNS_UPDATE_MILLISECONDS);
-        wxLogStatus(this, "%s", "Executing " + DisplayedFileName(m_executablePath));
     }
     // The simulator holds the log, and its lock, from here on.
     if (log.descriptor >= 0)

@@ -21,8 +21,8 @@ constexpr int SMALLEST_PAGE = 100;       // the height a shorter page is given r
 
 // The runs pane, below the page book, which keeps room for its tabs and one
 // row of a page however the sash is moved.
-constexpr int RUNS_PANE_HEIGHT = 220;  // when it first opens, as far as the book can spare it
-constexpr int SMALLEST_RUNS_PANE = 60; // for either side of the sash
+constexpr int RUNS_PANE_HEIGHT = 220;   // when it first opens, as far as the book can spare it
+constexpr int SMALLEST_RUNS_PANE = 120; // for either side: the run tabs and a few rows, which scroll
 
 // Group boxes: PAGE_MARGIN from the page's left and top edges and apart.
 constexpr int PAGE_MARGIN = 10;

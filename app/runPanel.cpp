@@ -44,6 +44,8 @@ RunOutputView::RunOutputView(wxWindow *parent)
 {
     SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     m_lineHeight = GetCharHeight() + 2;
+    // Room for its scroll bar however low the pane is made.
+    SetMinSize(wxSize(-1, 2 * m_lineHeight));
     NameForScreenReaders(this, "Output");
 }
 
@@ -82,7 +84,8 @@ wxCoord RunOutputView::OnMeasureItem(size_t) const
 
 RunPanel::RunPanel(wxWindow *parent, const wxString &executable, const wxString &command,
                    const wxString &folder, const std::string &logPath, const wxString &logNote)
-    : wxPanel(parent), m_executable(executable), m_logPath(logPath), m_start(std::chrono::steady_clock::now())
+    : wxScrolledWindow(parent), m_executable(executable), m_logPath(logPath),
+      m_start(std::chrono::steady_clock::now())
 {
     wxFlexGridSizer *rows = new wxFlexGridSizer(2, wxSize(8, 2));
     rows->AddGrowableCol(1);
@@ -98,6 +101,7 @@ RunPanel::RunPanel(wxWindow *parent, const wxString &executable, const wxString 
     column->Add(rows, 0, wxEXPAND | wxALL, 4);
     column->Add(m_output, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     SetSizer(column);
+    SetScrollRate(0, 10);
 }
 
 // A read-only text, so that a path can be selected and copied; named for

@@ -7,7 +7,7 @@
 #include "runWatcher.h"
 #include "simulatorProcess.h"
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/vlbox.h>
 
 #include <sys/types.h>
@@ -42,7 +42,8 @@ class RunOutputView : public wxVListBox
     wxCoord m_lineHeight;
 };
 
-class RunPanel : public wxPanel
+// It scrolls when the pane is made lower than its rows.
+class RunPanel : public wxScrolledWindow
 {
   public:
     // `command`: as a shell would take it; `logPath`: empty when the run has

@@ -258,9 +258,10 @@ TEST_F(RunsPaneTest, ALowWindowGrowsJustEnoughForThePane)
 
     ASSERT_TRUE(runEnded(run("exit 0\n")));
 
-    EXPECT_EQ(splitter->GetSashPosition(), frameLayout::SMALLEST_BOOK);
-    EXPECT_EQ(frame->GetClientSize().y, chrome + frameLayout::SMALLEST_BOOK +
-                                            frameLayout::SMALLEST_RUNS_PANE + splitter->GetSashSize());
+    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
+    EXPECT_EQ(splitter->GetSashPosition(), book);
+    EXPECT_EQ(frame->GetClientSize().y,
+              chrome + book + frameLayout::SMALLEST_RUNS_PANE + splitter->GetSashSize());
 }
 
 // ------------------------------------------------------- the close question
