@@ -17,6 +17,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/utils.h>
 
 #include <gtk/gtk.h>
@@ -39,8 +40,9 @@ int ShowModalForAnswer(wxMessageDialog &question)
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowModalForPath),
-      m_runQuestion(ShowModalForAnswer), m_diskSettled(this, TIMER_DISK_SETTLED), m_modalDialogs(this)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runsTimer(this, TIMER_RUNS),
+      m_runFileDialog(ShowModalForPath), m_runQuestion(ShowModalForAnswer), m_diskSettled(this, TIMER_DISK_SETTLED),
+      m_modalDialogs(this)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -57,6 +59,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
     CreateFindBar();
+    CreateRunsPane();
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // Room for the menus, one row of a page and the status line.
@@ -78,7 +81,9 @@ MyFrame::~MyFrame()
     // The status line outlives the frame's members, which name its paths.
     if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
         statusLine->SetPathsNamed(nullptr);
-    // Before the window tree goes, so that it goes quietly.
+    // Before the window tree goes, so that it goes quietly. Runs still going
+    // go on; their watchers only collect them when they end.
+    m_runsTimer.Stop();
     m_replacingPages = true;
     RemoveAllPages();
     delete m_pageIcons;
@@ -123,6 +128,10 @@ wxMenuBar *CreateMainMenuBar()
     wxMenu *executeMenu = new wxMenu;
     executeMenu->Append(CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E");
     executeMenu->Append(CMD_RUN, "&Run\tAlt-R");
+    // Shift+F5: a key no text field takes for itself.
+    executeMenu->Append(CMD_STOP, "Stop\tShift+F5");
+    executeMenu->AppendSeparator();
+    executeMenu->AppendCheckItem(CMD_SHOW_RUNS, "Show Runs");
 
     wxMenu *helpMenu = new wxMenu;
     helpMenu->Append(CMD_ABOUT, "A&bout\tAlt-B");
@@ -168,13 +177,16 @@ void MyFrame::CreatePageIcons()
 
 void MyFrame::CreatePageBook()
 {
-    m_tabBook = new wxNotebook(m_mainPanel, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
+    m_bookSplitter = new wxSplitterWindow(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_3D | wxSP_LIVE_UPDATE);
+    m_tabBook = new wxNotebook(m_bookSplitter, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
     m_tabBook->SetImageList(m_pageIcons);
     // With many pages only some tabs fit; a right click on the tab row then
     // lists them all, by the menu label each page is given.
     gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
     m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
-    m_frameSizer->Insert(0, m_tabBook, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
+    m_bookSplitter->Initialize(m_tabBook);
+    m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
 }
 
@@ -287,6 +299,9 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(wxID_EXIT, MyFrame::onExit)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
+    EVT_MENU(CMD_STOP, MyFrame::onStop)
+    EVT_MENU(CMD_SHOW_RUNS, MyFrame::onShowRuns)
+    EVT_TIMER(TIMER_RUNS, MyFrame::onRunsTimer)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_MENU(CMD_FIND, MyFrame::onFind)
     EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)

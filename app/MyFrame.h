@@ -2,7 +2,8 @@
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
 // MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
-// MyFrame_watching.cpp, MyFrame_edits.cpp and MyFrame_find.cpp.
+// MyFrame_watching.cpp, MyFrame_edits.cpp, MyFrame_find.cpp and
+// MyFrame_runs.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -12,6 +13,8 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "parameterSearch.h"
+#include "simulatorProcess.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -35,6 +39,9 @@ class wxMenuBar;
 class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
+class wxSplitterEvent;
+class wxSplitterWindow;
+class RunPanel;
 
 enum
 {
@@ -50,6 +57,9 @@ enum
     CMD_FIND_PREVIOUS = 6032,
     CMD_SHOW_EDITED = 6033,
     CMD_REVERT_ALL = 6034,
+    CMD_STOP = 6040,
+    CMD_SHOW_RUNS = 6041,
+    TIMER_RUNS = 6042,
     TIMER_DISK_SETTLED = 6060
 };
 
@@ -89,8 +99,16 @@ class MyFrame : public wxFrame
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     // Replaces how questions are shown, for the same reason.
     void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
+    // Tells the desktop that a run ended while the window was not active.
+    using Notifier = std::function<void(const wxString &text, bool failed)>;
+
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
+
+    // Replaces how the end of a run is told to the desktop.
+    void SetNotifier(Notifier notifier) { m_notify = std::move(notifier); }
+    // How long Stop waits after SIGTERM before SIGKILL; tests shorten it.
+    void SetStopGrace(std::chrono::milliseconds grace) { m_stopGrace = grace; }
 
     const ElementHandle &Document() const { return m_document; }
     const wxString &ParametersPath() const { return m_parametersPath; }
@@ -212,6 +230,7 @@ class MyFrame : public wxFrame
     ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
     bool MayReplaceChangedFile(const wxString &path);
     bool MayRevertEdits(size_t count);
+    bool SettleRunningSimulators();
 
     // MyFrame_launcher.cpp
     void onSelectExecutable(wxCommandEvent &event);
@@ -279,6 +298,23 @@ class MyFrame : public wxFrame
     // The pages show another tree: what the search knew of it is old.
     void SearchedDocumentChanged();
 
+    // MyFrame_runs.cpp: the runs pane, below the page book.
+    void onShowRuns(wxCommandEvent &event);
+    void onStop(wxCommandEvent &event);
+    void onRunsTimer(wxTimerEvent &event);
+    void onSashChanging(wxSplitterEvent &event);
+    void CreateRunsPane();
+    void ShowRunsPane(bool show);
+    void MakeRoomForRunsPane();
+    void StartRun();
+    RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
+                          const std::string &logPath, int logError);
+    void DropOldRunEntries();
+    void ReportRunEnd(RunPanel &run);
+    RunPanel *RunToStop();
+    bool AnyRunGoing();
+    void StopAllRuns();
+
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
@@ -291,6 +327,17 @@ class MyFrame : public wxFrame
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
     wxNotebook *m_tabBook = nullptr;
+    // The page book's parent: it shares the room with the runs pane.
+    wxSplitterWindow *m_bookSplitter = nullptr;
+    // The runs pane: a tab per run, the latest last.
+    wxNotebook *m_runsBook = nullptr;
+    int m_runsStarted = 0;
+    // Where the user left the sash, for the next showing of the pane.
+    int m_runsSash = 0;
+    // While a run goes, takes in its output and notices its end.
+    wxTimer m_runsTimer;
+    std::chrono::milliseconds m_stopGrace = simulatorProcess::STOP_GRACE;
+    Notifier m_notify;
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
 

@@ -7,16 +7,6 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
-#include <errno.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#include <system_error>
-#include <thread>
-
 namespace
 {
 
@@ -26,66 +16,6 @@ const char EXECUTABLE_WILDCARD[] = "*.exe";
 #else
 const char EXECUTABLE_WILDCARD[] = "*";
 #endif
-
-// Starts `path` with `argv`. The program gets standard input, output and
-// error but none of the editor's other descriptors (display connection,
-// open files), and signals as a shell would give them: none blocked, each
-// with its default action. Answers 0, or why the program could not start.
-int StartProgram(const char *path, const char *const argv[], pid_t &pid)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int error =
-        posix_spawn(&pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error;
-}
-
-// Starts the simulator on the document. A file with the run bit that is no
-// program (a script without "#!") runs through the shell, as execvp and a
-// command line run it: simulator wrappers rely on that.
-int StartSimulator(const std::string &executable, const std::string &document, pid_t &pid)
-{
-    const char *const argv[] = {executable.c_str(), document.c_str(), nullptr};
-    int error = StartProgram(executable.c_str(), argv, pid);
-    if (error == ENOEXEC)
-    {
-        const char *const shellArgv[] = {"/bin/sh", executable.c_str(), document.c_str(), nullptr};
-        error = StartProgram("/bin/sh", shellArgv, pid);
-    }
-    return error;
-}
-
-// Collects the simulator's exit status when it ends, so that it does not
-// stay behind as a zombie; the editor itself never waits for it.
-void ReapWhenItEnds(pid_t pid)
-{
-    try
-    {
-        std::thread(
-            [pid]
-            {
-                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
-                {
-                }
-            })
-            .detach();
-    }
-    catch (const std::system_error &)
-    {
-        // No thread to spare: the process is reaped when the editor exits.
-    }
-}
 
 } // namespace
 
@@ -130,17 +60,5 @@ void MyFrame::onRun(wxCommandEvent &)
     if (mustSave && !SaveDocumentTo(m_parametersPath))
         return;
 
-    // An argument vector, not a command line: no quoting, so no character in
-    // either path can split it or add arguments.
-    pid_t pid = 0;
-    const int error = StartSimulator(FileNameBytes(m_executablePath), FileNameBytes(m_parametersPath), pid);
-    if (error != 0)
-    {
-        wxLogStatus(this, "%s",
-                    "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
-                        wxSysErrorMsgStr(error));
-        return;
-    }
-    ReapWhenItEnds(pid);
-    wxLogStatus(this, "%s", "Executing " + DisplayedFileName(m_executablePath));
+    StartRun();
 }

@@ -1,7 +1,8 @@
 // MyFrame, the questions asked before typed values or a file are lost:
 // unsaved edits before the window closes or another document replaces
 // them, an existing file before Save As writes over it, and a file that
-// another program changed, before it is loaded or written over.
+// another program changed, before it is loaded or written over; and what
+// becomes of a running simulator when the window closes.
 #include "MyFrame.h"
 
 #include "fileNames.h"
@@ -135,11 +136,34 @@ bool MyFrame::MayRevertEdits(size_t count)
     return m_runQuestion(question) == wxID_OK;
 }
 
+// Answers whether the window may close: no run is going, or the user chose to
+// stop the runs or to leave them running. Either way they end on their own
+// terms: a stopped run still gets its SIGKILL, and a run left running keeps
+// writing to its log.
+bool MyFrame::SettleRunningSimulators()
+{
+    if (!AnyRunGoing())
+        return true;
+    wxMessageDialog question(this, "The simulator is still running.", QUESTION_CAPTION,
+                             wxYES_NO | wxCANCEL | wxICON_WARNING);
+    question.SetYesNoCancelLabels("Stop It", "Leave It Running", "Cancel");
+    switch (m_runQuestion(question))
+    {
+    case wxID_YES:
+        StopAllRuns();
+        return true;
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The window's close button, Exit and Ctrl+Q come here. A close that cannot
-// be refused (the session ends) goes on without asking.
+// be refused (the session ends) goes on without asking, and leaves runs going.
 void MyFrame::onClose(wxCloseEvent &event)
 {
-    if (event.CanVeto() && !SettleUnsavedEdits())
+    if (event.CanVeto() && !(SettleRunningSimulators() && SettleUnsavedEdits()))
     {
         event.Veto();
         return;

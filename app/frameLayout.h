@@ -19,6 +19,11 @@ constexpr int BOOK_BORDER = 4;           // the book's margin inside the main pa
 constexpr int TAB_ROOM = 50;             // client height beyond the tallest page
 constexpr int SMALLEST_PAGE = 100;       // the height a shorter page is given room for
 
+// The runs pane, below the page book, which keeps room for its tabs and one
+// row of a page however the sash is moved.
+constexpr int RUNS_PANE_HEIGHT = 220;   // when it first opens, as far as the book can spare it
+constexpr int SMALLEST_RUNS_PANE = 120; // for either side: the run tabs and a few rows, which scroll
+
 // Group boxes: PAGE_MARGIN from the page's left and top edges and apart.
 constexpr int PAGE_MARGIN = 10;
 constexpr int GROUP_BOX_WIDTH = 350;
@@ -49,6 +54,9 @@ constexpr int PageWidth(int extraWidth)
 {
     return PAGE_MARGIN + GROUP_BOX_WIDTH + extraWidth + PAGE_MARGIN;
 }
+
+// The smallest height of the page book: its tabs and one row of a page.
+constexpr int SMALLEST_BOOK = TAB_ROOM + PAGE_MARGIN + GROUP_ROWS_TOP + ROW_HEIGHT;
 
 constexpr int GroupBoxHeight(int rows)
 {

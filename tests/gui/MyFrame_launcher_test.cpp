@@ -1,6 +1,6 @@
 // Selecting the simulator and running it: what is refused, what is saved
 // first, and what a real stand-in receives as arguments and folder.
-#include "guiTestSupport.h"
+#include "runsTestSupport.h"
 
 #include "atomicFile.h"
 #include "fileFaults.h"
@@ -99,8 +99,9 @@ class LauncherTest : public ::testing::Test
     }
 
     scratch::Folder folder;
-    // Declared last, so that it goes back before the folder is removed.
+    // Declared last, so that they go back before the folder is removed.
     WorkingDirectoryGuard workingDirectory;
+    StateHome stateHome{folder / "state"};
 };
 
 TEST_F(LauncherTest, RunWithoutExecutableSavesAndStartsNothing)
@@ -300,6 +301,24 @@ const StartCase START_CASES[] = {
      },
      "Permission denied", false},
     {"a folder", [](const std::string &path) { mkdir(path.c_str(), 0755); }, "Permission denied", false},
+    // The shell would not read these as scripts: reported, not handed to it.
+    {"a program for another machine",
+     [](const std::string &path)
+     {
+         std::string program = scratch::readFile("/bin/true");
+         program[18] = '\x34'; // e_machine: none that exists
+         program[19] = '\x12';
+         scratch::writeFile(path, program);
+         chmod(path.c_str(), 0755);
+     },
+     "Exec format error", false},
+    {"a Windows program",
+     [](const std::string &path)
+     {
+         scratch::writeFile(path, std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18));
+         chmod(path.c_str(), 0755);
+     },
+     "Exec format error", false},
     {"script without \"#!\" runs through the shell",
      [](const std::string &path)
      {

@@ -60,7 +60,7 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(3)->IsSeparator());
     EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 4u);
     EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(2)->IsSeparator());
-    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 2u);
+    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 5u);
     EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 1u);
 
     for (const MenuItemCase &item : MENU_ITEMS)
@@ -81,26 +81,45 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
         EXPECT_EQ(accelerator->GetFlags(), item.flags);
         EXPECT_EQ(accelerator->GetKeyCode(), item.key);
     }
+
+    // The runs: Stop on a key that text fields leave alone, and the pane's
+    // check item.
+    wxMenu *execute = bar->GetMenu(2);
+    wxMenuItem *stop = execute->FindItemByPosition(2);
+    EXPECT_EQ(stop->GetId(), CMD_STOP);
+    EXPECT_EQ(stop->GetItemLabel(), "Stop\tShift+F5");
+    std::unique_ptr<wxAcceleratorEntry> stopKey(stop->GetAccel());
+    ASSERT_NE(stopKey, nullptr);
+    EXPECT_EQ(stopKey->GetFlags(), wxACCEL_SHIFT);
+    EXPECT_EQ(stopKey->GetKeyCode(), WXK_F5);
+    EXPECT_TRUE(execute->FindItemByPosition(3)->IsSeparator());
+    wxMenuItem *showRuns = execute->FindItemByPosition(4);
+    EXPECT_EQ(showRuns->GetId(), CMD_SHOW_RUNS);
+    EXPECT_EQ(showRuns->GetItemLabel(), "Show Runs");
+    EXPECT_EQ(showRuns->GetKind(), wxITEM_CHECK);
 }
 
+// The book's parent is the splitter it shares with the runs pane.
 std::string placeOf(wxWindow *book)
 {
-    const wxRect rect = book->GetRect();
-    const wxSize panel = book->GetParent()->GetClientSize();
-    return wxString::Format("book %dx%d at (%d, %d) in a panel of %dx%d", rect.width, rect.height, rect.x,
+    const wxRect rect = book->GetParent()->GetRect();
+    const wxSize panel = book->GetParent()->GetParent()->GetClientSize();
+    return wxString::Format("splitter %dx%d at (%d, %d) in a panel of %dx%d", rect.width, rect.height, rect.x,
                             rect.y, panel.x, panel.y)
         .utf8_string();
 }
 
 // Handles events until the book has settled where the user sees it, for a
-// few seconds at most.
+// few seconds at most: alone in its splitter, which fills the panel.
 bool bookFillsThePanel(MyFrame &frame)
 {
     wxNotebook *book = frame.CurrentBook();
+    wxWindow *splitter = book->GetParent();
     for (int round = 0; round < 300; ++round)
     {
-        const wxSize panel = book->GetParent()->GetClientSize();
-        if (book->GetRect() == wxRect(4, 4, panel.x - 8, panel.y - 8) && panel == frame.GetClientSize())
+        const wxSize panel = splitter->GetParent()->GetClientSize();
+        if (splitter->GetRect() == wxRect(4, 4, panel.x - 8, panel.y - 8) && panel == frame.GetClientSize() &&
+            book->GetRect() == wxRect(splitter->GetClientSize()))
             return true;
         wxYield();
         wxMilliSleep(10);
@@ -120,14 +139,15 @@ TEST(FrameShell, ConstructionLeavesAnEmptyBookInAPanelAndTheFirstStatusText)
     EXPECT_EQ(status->GetName(), "status_line");
     EXPECT_EQ(status->GetStatusText(0), "No parameters XML file loaded yet!");
 
-    // The panel is the frame's one child besides the bars, and holds the book.
+    // The panel is the frame's one child besides the bars, and holds the book
+    // in the splitter it shares with the runs pane.
     wxNotebook *book = frame->CurrentBook();
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->GetId(), WIN_TAB_BOOK);
     EXPECT_EQ(book->GetName(), "notebook");
     EXPECT_EQ(book->GetPageCount(), 0u);
     EXPECT_EQ(book->GetSelection(), wxNOT_FOUND);
-    wxWindow *panel = book->GetParent();
+    wxWindow *panel = book->GetParent()->GetParent();
     EXPECT_EQ(panel->GetParent(), frame.get());
     EXPECT_EQ(panel->GetName(), "panel");
     EXPECT_TRUE(panel->HasFlag(wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN));

@@ -1,0 +1,232 @@
+// MyFrame, the runs pane: each run of the simulator as a tab below the page
+// book, followed until it ends; Stop, and the desktop told of a run's end.
+#include "MyFrame.h"
+
+#include "fileNames.h"
+#include "frameLayout.h"
+#include "runLogs.h"
+#include "runPanel.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/notifmsg.h>
+#include <wx/splitter.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+// About 10 times a second: often enough to look live, rarely enough that a
+// flood of output costs the window nothing.
+constexpr int RUNS_UPDATE_MILLISECONDS = 100;
+// The runs the pane keeps, as many as their logs; older ended ones go.
+constexpr size_t KEPT_RUN_ENTRIES = runLogs::KEPT_LOGS;
+
+// Without a notification service (as under Xvfb) nothing shows, and the
+// toolkit's complaint about it is not the user's business.
+void NotifyDesktop(const wxString &text, bool failed)
+{
+    wxLogNull quiet;
+    wxNotificationMessage notification("QUORVEX Settings", text, nullptr,
+                                       failed ? wxICON_ERROR : wxICON_INFORMATION);
+    notification.Show();
+}
+
+// A run that writes its log where none can be made still runs; its output
+// then goes where the editor's own goes.
+void WriteToLog(int log, const wxString &text)
+{
+    const wxString line = text + "\n";
+    const wxScopedCharBuffer utf8 = line.utf8_str();
+    if (log >= 0 && write(log, utf8.data(), utf8.length()) < 0)
+    {
+        // The entry shows the text; the log is only a copy.
+    }
+}
+} // namespace
+
+void MyFrame::CreateRunsPane()
+{
+    m_notify = NotifyDesktop;
+    m_runsBook = new wxNotebook(m_bookSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "runs");
+    m_runsBook->Hide();
+    m_bookSplitter->SetMinimumPaneSize(frameLayout::SMALLEST_RUNS_PANE);
+    // A taller window gives its room to the pages.
+    m_bookSplitter->SetSashGravity(1.0);
+    m_bookSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, &MyFrame::onSashChanging, this);
+}
+
+// The pane takes its room from the book; the window keeps its size unless
+// it is too low for one row of a page and the smallest pane.
+void MyFrame::ShowRunsPane(bool show)
+{
+    if (show && !m_bookSplitter->IsSplit())
+    {
+        MakeRoomForRunsPane();
+        const int height = m_bookSplitter->GetClientSize().y;
+        const int sash = m_runsSash > 0 ? m_runsSash : height - frameLayout::RUNS_PANE_HEIGHT;
+        m_bookSplitter->SplitHorizontally(m_tabBook, m_runsBook, std::max(sash, frameLayout::SMALLEST_BOOK));
+    }
+    else if (!show && m_bookSplitter->IsSplit())
+    {
+        m_runsSash = m_bookSplitter->GetSashPosition();
+        m_bookSplitter->Unsplit(m_runsBook);
+    }
+    GetMenuBar()->Check(CMD_SHOW_RUNS, show);
+}
+
+void MyFrame::MakeRoomForRunsPane()
+{
+    // The splitter's minimum holds for the book's side too.
+    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
+    const int needed = book + frameLayout::SMALLEST_RUNS_PANE + m_bookSplitter->GetSashSize();
+    const int missing = needed - m_bookSplitter->GetClientSize().y;
+    if (missing <= 0)
+        return;
+    const wxSize client = GetClientSize();
+    SetClientSize(client.x, ClientHeightFor(client.y + missing));
+    m_mainPanel->Layout();
+}
+
+void MyFrame::onShowRuns(wxCommandEvent &)
+{
+    ShowRunsPane(!m_bookSplitter->IsSplit());
+}
+
+void MyFrame::onSashChanging(wxSplitterEvent &event)
+{
+    if (event.GetSashPosition() < frameLayout::SMALLEST_BOOK)
+        event.SetSashPosition(frameLayout::SMALLEST_BOOK);
+}
+
+// Starts the simulator on the saved document, in the current folder, with
+// an entry of its own in the pane whether it starts or not. The status line
+// draws itself at once, so it is set before the pane changes, not in the
+// middle of it.
+void MyFrame::StartRun()
+{
+    const std::string executable = FileNameBytes(m_executablePath);
+    const std::string document = FileNameBytes(m_parametersPath);
+    const std::string logFolder = runLogs::LogFolder();
+    runLogs::RunLog log;
+    const int logError = runLogs::CreateLog(logFolder, log);
+
+    pid_t pid = 0;
+    const int error = simulatorProcess::Start(executable, document, log.descriptor, pid);
+    const wxString failure = error ? "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
+                                         wxSysErrorMsgStr(error)
+                                   : wxString();
+    if (error)
+        WriteToLog(log.descriptor, failure);
+    wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));
+
+    RunPanel *run = AddRunEntry(executable, document, log.path, logError);
+    if (error)
+        run->ShowStartFailure(failure);
+    else
+    {
+        run->Follow(pid);
+        m_runsTimer.Start(RUNS_UPDATE_MILLISECONDS);
+    }
+    // The simulator holds the log, and its lock, from here on.
+    if (log.descriptor >= 0)
+        close(log.descriptor);
+    runLogs::PruneLogs(logFolder);
+}
+
+RunPanel *MyFrame::AddRunEntry(const std::string &executable, const std::string &document,
+                               const std::string &logPath, int logError)
+{
+    DropOldRunEntries();
+    const wxString logNote = "none (" + wxSysErrorMsgStr(logError) + ")";
+    RunPanel *run = new RunPanel(m_runsBook, DisplayedFileName(m_executablePath),
+                                 TextFromUtf8Bytes(simulatorProcess::ShellCommand(executable, document)),
+                                 DisplayedFileName(wxGetCwd()), logPath, logNote);
+    ++m_runsStarted;
+    // Showing the new tab would give it the focus; the user's field keeps it.
+    wxWindow *focus = FindFocus();
+    m_runsBook->AddPage(run, wxString::Format("Run %d", m_runsStarted), true);
+    if (m_runsStarted == 1)
+        ShowRunsPane(true);
+    if (focus)
+        focus->SetFocus();
+    return run;
+}
+
+// The pane keeps as many entries as there are logs; the oldest ended ones
+// make room. A run still going keeps its entry.
+void MyFrame::DropOldRunEntries()
+{
+    for (size_t page = 0;
+         page < m_runsBook->GetPageCount() && m_runsBook->GetPageCount() >= KEPT_RUN_ENTRIES;)
+    {
+        if (static_cast<RunPanel *>(m_runsBook->GetPage(page))->IsGoing())
+            ++page;
+        else
+            m_runsBook->DeletePage(page);
+    }
+}
+
+void MyFrame::onRunsTimer(wxTimerEvent &)
+{
+    bool going = false;
+    for (size_t page = 0; page < m_runsBook->GetPageCount(); ++page)
+    {
+        RunPanel *run = static_cast<RunPanel *>(m_runsBook->GetPage(page));
+        if (run->Poll())
+            ReportRunEnd(*run);
+        going = going || run->IsGoing();
+    }
+    if (!going)
+        m_runsTimer.Stop();
+}
+
+void MyFrame::ReportRunEnd(RunPanel &run)
+{
+    bool failed = false;
+    const wxString text = run.EndingStatusText(failed);
+    wxLogStatus(this, "%s", text);
+    if (!IsActive())
+        m_notify(text, failed);
+}
+
+// The run shown in the pane, or the latest while the pane is hidden.
+RunPanel *MyFrame::RunToStop()
+{
+    if (m_runsBook->GetPageCount() == 0)
+        return nullptr;
+    const int shown = m_bookSplitter->IsSplit() ? m_runsBook->GetSelection()
+                                                : static_cast<int>(m_runsBook->GetPageCount()) - 1;
+    return shown < 0 ? nullptr : static_cast<RunPanel *>(m_runsBook->GetPage(static_cast<size_t>(shown)));
+}
+
+void MyFrame::onStop(wxCommandEvent &)
+{
+    RunPanel *run = RunToStop();
+    if (!run || !run->IsGoing())
+    {
+        wxLogStatus(this, "%s", "No run of the simulator to stop");
+        return;
+    }
+    run->Stop(m_stopGrace);
+    wxLogStatus(this, "%s", "Stopping " + run->Executable());
+}
+
+bool MyFrame::AnyRunGoing()
+{
+    for (size_t page = 0; page < m_runsBook->GetPageCount(); ++page)
+        if (static_cast<RunPanel *>(m_runsBook->GetPage(page))->IsGoing())
+            return true;
+    return false;
+}
+
+void MyFrame::StopAllRuns()
+{
+    for (size_t page = 0; page < m_runsBook->GetPageCount(); ++page)
+        static_cast<RunPanel *>(m_runsBook->GetPage(page))->Stop(m_stopGrace);
+}

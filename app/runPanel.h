@@ -1,0 +1,91 @@
+// One run of the simulator, as an entry of the runs pane: the command, its
+// folder, when it started and how long it took, its log file, how it ended,
+// and the end of its output.
+#ifndef QUORVEX_RUNPANEL_H
+#define QUORVEX_RUNPANEL_H
+
+#include "runWatcher.h"
+#include "simulatorProcess.h"
+
+#include <wx/scrolwin.h>
+#include <wx/vlbox.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxTextCtrl;
+
+// The end of a run's output, one row per line. It draws only the rows in
+// view, so that a pane that keeps 10,000 lines costs no more than one that
+// keeps ten. A line shows what a terminal would leave of it: the text after
+// its last carriage return.
+class RunOutputView : public wxVListBox
+{
+  public:
+    explicit RunOutputView(wxWindow *parent);
+
+    // Shows these lines instead; a view scrolled to its end stays there.
+    void ShowLines(std::vector<std::string> lines);
+    size_t LineCount() const { return m_lines.size(); }
+    wxString LineText(size_t line) const;
+
+  protected:
+    void OnDrawItem(wxDC &dc, const wxRect &rect, size_t line) const override;
+    wxCoord OnMeasureItem(size_t line) const override;
+
+  private:
+    std::vector<std::string> m_lines;
+    wxCoord m_lineHeight;
+};
+
+// It scrolls when the pane is made lower than its rows.
+class RunPanel : public wxScrolledWindow
+{
+  public:
+    // `command`: as a shell would take it; `logPath`: empty when the run has
+    // no log, and `logNote` says why.
+    RunPanel(wxWindow *parent, const wxString &executable, const wxString &command, const wxString &folder,
+             const std::string &logPath, const wxString &logNote);
+
+    // The run started as `pid`; its output goes to the log.
+    void Follow(pid_t pid);
+    // The run did not start; `text` says why.
+    void ShowStartFailure(const wxString &text);
+
+    bool IsGoing() const { return m_watcher && !m_ended; }
+    // Stops the run and its process group (see simulatorProcess::StopGroup).
+    void Stop(std::chrono::milliseconds grace);
+
+    // Takes in the output and the elapsed time; answers whether the run was
+    // seen to end now. Then EndingStatusText says how, for the status line.
+    bool Poll();
+    wxString EndingStatusText(bool &failed) const;
+    const wxString &Executable() const { return m_executable; }
+    // From the start until the process was seen to end; zero until then.
+    std::chrono::steady_clock::duration RunTime() const { return m_runTime; }
+
+  private:
+    wxTextCtrl *AddRow(wxSizer *rows, const wxString &label, const wxString &value);
+    long SecondsSoFar() const;
+
+    wxString m_executable;
+    std::string m_logPath;
+    std::unique_ptr<RunWatcher> m_watcher;
+    pid_t m_pid = 0;
+    std::chrono::steady_clock::time_point m_start;
+    long m_shownSeconds = -1;
+    bool m_stopped = false;
+    bool m_ended = false;
+    simulatorProcess::Ending m_ending;
+    std::chrono::steady_clock::duration m_runTime{};
+
+    wxTextCtrl *m_elapsed = nullptr;
+    wxTextCtrl *m_outcome = nullptr;
+    RunOutputView *m_output = nullptr;
+};
+
+#endif

@@ -1,0 +1,205 @@
+#include "simulatorProcess.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace simulatorProcess
+{
+
+namespace
+{
+
+// Starts `path` with `argv` in a new process group, standard input from
+// /dev/null and output and error on `output`. The program gets none of the
+// editor's other descriptors (display connection, open files), and signals
+// as a shell would give them: none blocked, each with its default action.
+int StartProgram(const char *path, const char *const argv[], int output, pid_t &pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output >= 0)
+    {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    const int error =
+        posix_spawn(&pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+void SleepMilliseconds(long milliseconds)
+{
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// In a forked child of a threaded program: system calls only.
+[[noreturn]] void KillGroupAfter(pid_t group, long graceMilliseconds)
+{
+    setsid();
+    close_range(0, ~0U, 0);
+    const long STEP = 50;
+    for (long waited = 0; waited < graceMilliseconds; waited += STEP)
+    {
+        if (kill(-group, 0) != 0 && errno == ESRCH)
+            _exit(0);
+        SleepMilliseconds(STEP);
+    }
+    kill(-group, SIGKILL);
+    _exit(0);
+}
+
+bool NeedsQuoting(const std::string &word)
+{
+    if (word.empty())
+        return true;
+    for (unsigned char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              strchr("_@%+=:,./-", c)))
+            return true;
+    return false;
+}
+
+std::string ShellWord(const std::string &word)
+{
+    if (!NeedsQuoting(word))
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+bool ShellWouldRun(const std::string &path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char start[256];
+    ssize_t size;
+    while ((size = read(descriptor, start, sizeof start)) < 0 && errno == EINTR)
+    {
+    }
+    close(descriptor);
+    if (size < 0)
+        return false;
+    const void *newline = memchr(start, '\n', static_cast<size_t>(size));
+    const size_t firstLine =
+        newline ? static_cast<size_t>(static_cast<const char *>(newline) - start) : static_cast<size_t>(size);
+    return memchr(start, '\0', firstLine) == nullptr;
+}
+
+// A file with the run bit that is no program (a script without "#!") runs
+// through the shell, as a command line runs it: simulator wrappers rely on
+// that. A program built for another machine, or for Windows, does not.
+int Start(const std::string &executable, const std::string &document, int output, pid_t &pid)
+{
+    const char *const argv[] = {executable.c_str(), document.c_str(), nullptr};
+    int error = StartProgram(executable.c_str(), argv, output, pid);
+    if (error == ENOEXEC && ShellWouldRun(executable))
+    {
+        const char *const shellArgv[] = {"/bin/sh", executable.c_str(), document.c_str(), nullptr};
+        error = StartProgram("/bin/sh", shellArgv, output, pid);
+    }
+    return error;
+}
+
+void StopGroup(pid_t group, std::chrono::milliseconds grace)
+{
+    if (kill(-group, SIGTERM) != 0)
+        return;
+    // Two forks: the killer belongs to nobody here, so nothing waits for it
+    // and it outlives the editor.
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (fork() == 0)
+            KillGroupAfter(group, static_cast<long>(grace.count()));
+        _exit(0);
+    }
+    if (child > 0)
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+    else
+        kill(-group, SIGKILL); // no process to wait with: no grace
+}
+
+std::string DurationText(long seconds)
+{
+    if (seconds < 60)
+        return std::to_string(seconds) + " s";
+    const std::string minutesAndSeconds =
+        std::to_string(seconds / 60 % 60) + " min " + std::to_string(seconds % 60) + " s";
+    if (seconds < 3600)
+        return minutesAndSeconds;
+    return std::to_string(seconds / 3600) + " h " + minutesAndSeconds;
+}
+
+namespace
+{
+std::string SignalText(int signal)
+{
+    const char *name = strsignal(signal);
+    return "signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
+}
+} // namespace
+
+std::string OutcomeText(const Ending &ending)
+{
+    const std::string after = " after " + DurationText(ending.seconds);
+    if (ending.stopped)
+        return "Stopped" + after;
+    if (WIFSIGNALED(ending.waitStatus))
+        return "Killed by " + SignalText(WTERMSIG(ending.waitStatus)) + after;
+    const int status = WEXITSTATUS(ending.waitStatus);
+    if (status == 0)
+        return "Finished: exit status 0" + after;
+    return "Ended with exit status " + std::to_string(status) + after;
+}
+
+std::string StatusText(const Ending &ending, bool &failed)
+{
+    failed = false;
+    if (ending.stopped)
+        return "was stopped";
+    failed = true;
+    if (WIFSIGNALED(ending.waitStatus))
+        return "was killed by " + SignalText(WTERMSIG(ending.waitStatus));
+    const int status = WEXITSTATUS(ending.waitStatus);
+    if (status != 0)
+        return "ended with exit status " + std::to_string(status);
+    failed = false;
+    return "finished (exit status 0)";
+}
+
+std::string ShellCommand(const std::string &executable, const std::string &document)
+{
+    return ShellWord(executable) + " " + ShellWord(document);
+}
+
+} // namespace simulatorProcess

@@ -1,0 +1,55 @@
+// Starting, stopping and describing a simulator process; plain POSIX, shared
+// by the editor's launcher and its tests.
+#ifndef QUORVEX_SIMULATORPROCESS_H
+#define QUORVEX_SIMULATORPROCESS_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace simulatorProcess
+{
+
+constexpr std::chrono::milliseconds STOP_GRACE{5000};
+
+// Starts `executable` with the document as its one argument, in a process
+// group of its own (its children stop with it), with standard input from
+// /dev/null and standard output and error on `output` (the editor's own
+// when it is -1). A file that is no program runs through /bin/sh when the
+// shell would run it (see ShellWouldRun). Answers 0, or why it did not start.
+int Start(const std::string &executable, const std::string &document, int output, pid_t &pid);
+
+// The shell's rule for a file that exec refuses as no program: it reads it as
+// a script when the file can be read and its first line holds no NUL byte.
+bool ShellWouldRun(const std::string &path);
+
+// Sends SIGTERM to the process group, and SIGKILL `grace` later to whatever
+// is left of it. The second is left to a process of its own, so that it
+// happens also when the editor has ended in between.
+void StopGroup(pid_t group, std::chrono::milliseconds grace = STOP_GRACE);
+
+// How a run ended, in the forms the runs pane and the status line show.
+struct Ending
+{
+    int waitStatus = 0;
+    bool stopped = false; // the user asked for it to stop
+    long seconds = 0;     // from start to end
+};
+
+// "12 s", "3 min 4 s", "2 h 0 min 4 s".
+std::string DurationText(long seconds);
+// "Finished: exit status 0 after 12 s", "Ended with exit status 3 after 12 s",
+// "Killed by signal 11 (Segmentation fault) after 12 s", "Stopped after 12 s".
+std::string OutcomeText(const Ending &ending);
+// What follows the executable's name in the status line: "finished (exit
+// status 0)", "ended with exit status 3", "was killed by signal 11
+// (Segmentation fault)", "was stopped". `failed` tells whether it is an error.
+std::string StatusText(const Ending &ending, bool &failed);
+
+// The command as a shell would take it: each word quoted where it needs it.
+std::string ShellCommand(const std::string &executable, const std::string &document);
+
+} // namespace simulatorProcess
+
+#endif

@@ -1,0 +1,344 @@
+// Run and watch: each run's entry in the runs pane, how it ended in the
+// entry and the status line, its output, Stop, and the question when the
+// window closes while a simulator runs. Fake simulators are small scripts.
+#include "runsTestSupport.h"
+
+#include "frameLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace guitest;
+
+namespace
+{
+
+const char DOCUMENT[] = "<System><Page><Group><param name=\"Steps\" value=\"10\"/></Group></Page></System>";
+
+class RunsPaneTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.ok());
+        frame = frameWithDocument(folder, DOCUMENT);
+        frame->SetNotifier([this](const wxString &text, bool) { notifications.push_back(text); });
+        frame->SetStopGrace(std::chrono::milliseconds(200));
+    }
+
+    // Runs `body` as the simulator; answers the new run's entry.
+    RunPanel *run(const std::string &body, const std::string &name = "sim")
+    {
+        const size_t before = runsBook(*frame) ? runsBook(*frame)->GetPageCount() : 0;
+        selectExecutable(*frame, writeScript(folder / name, body));
+        sendMenuCommand(*frame, CMD_RUN);
+        return runEntry(*frame, before);
+    }
+
+    wxString simulator(const std::string &name = "sim") const { return wxString::FromUTF8(folder / name); }
+
+    // A file the simulator writes (a child's process id), once it is there.
+    pid_t pidWrittenTo(const std::string &name)
+    {
+        const std::string path = folder / name;
+        if (!handleEventsUntil([&] { return scratch::readFile(path).find('\n') != std::string::npos; }))
+            return 0;
+        return std::stoi(scratch::readFile(path));
+    }
+
+    scratch::Folder folder;
+    WorkingDirectoryGuard workingDirectory;
+    StateHome stateHome{folder / "state"};
+    FramePtr frame;
+    std::vector<wxString> notifications;
+};
+
+TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
+{
+    std::vector<wxString> statuses;
+    const struct
+    {
+        const char *name;
+        const char *body;
+        const char *outcome; // without its duration
+        const char *status;  // after the simulator's path
+    } cases[] = {
+        {"exit 0", "exit 0\n", "Finished: exit status 0", " finished (exit status 0)"},
+        {"exit 3", "exit 3\n", "Ended with exit status 3", " ended with exit status 3"},
+        {"crash", "kill -SEGV $$\n", "Killed by signal 11 (Segmentation fault)",
+         " was killed by signal 11 (Segmentation fault)"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RunPanel *entry = run(c.body);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(runEnded(entry));
+        EXPECT_EQ(withoutDuration(entryRow(entry, "Outcome")), c.outcome);
+        EXPECT_TRUE(entryRow(entry, "Outcome").EndsWith(" s")) << entryRow(entry, "Outcome");
+        const wxString error = std::string(c.status).find("finished") == std::string::npos ? "ERROR: " : "";
+        EXPECT_EQ(statusText(*frame), error + simulator() + c.status);
+        statuses.push_back(statusText(*frame));
+    }
+    // A tab per run, and what each shows of its start.
+    wxNotebook *runs = runsBook(*frame);
+    ASSERT_EQ(runs->GetPageCount(), 3u);
+    EXPECT_EQ(runs->GetPageText(0), "Run 1");
+    EXPECT_EQ(runs->GetPageText(2), "Run 3");
+    RunPanel *entry = runEntry(*frame, 0);
+    EXPECT_EQ(entryRow(entry, "Command"), simulator() + " " + wxString::FromUTF8(folder / "parameters.xml"));
+    EXPECT_EQ(entryRow(entry, "Working folder"), wxString::FromUTF8(folder.path()));
+    EXPECT_TRUE(
+        entryRow(entry, "Log file").StartsWith(wxString::FromUTF8(folder / "state/quorvex-settings/runs/")))
+        << entryRow(entry, "Log file");
+    EXPECT_FALSE(entryRow(entry, "Started").empty());
+    // The desktop is told only while the window is not active, which the
+    // display decides; whatever it was told is the run's status text.
+    EXPECT_LE(notifications.size(), 3u);
+    for (const wxString &notification : notifications)
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), notification), statuses.end()) << notification;
+}
+
+TEST_F(RunsPaneTest, ASimulatorThatCannotStartSaysSoInItsEntry)
+{
+    selectExecutable(*frame, folder / "missing");
+    sendMenuCommand(*frame, CMD_RUN);
+    const wxString text = "ERROR: Could not start " + simulator("missing") + ": No such file or directory";
+    EXPECT_EQ(statusText(*frame), text);
+    RunPanel *entry = runEntry(*frame, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entryRow(entry, "Outcome"), text);
+    EXPECT_FALSE(entry->IsGoing());
+    EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()), text.utf8_string() + "\n");
+}
+
+TEST_F(RunsPaneTest, OutputOfBothStreamsInTheOrderWrittenInThePaneAndTheLog)
+{
+    RunPanel *entry =
+        run("echo out1; echo err1 >&2; echo out2; printf 'pro\\rgress\\n' >&2; printf 'no end'\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_NE(output, nullptr);
+    std::vector<wxString> lines;
+    for (size_t line = 0; line < output->LineCount(); ++line)
+        lines.push_back(output->LineText(line));
+    EXPECT_EQ(lines, (std::vector<wxString>{"out1", "err1", "out2", "gress", "no end"}));
+    EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()),
+              "out1\nerr1\nout2\npro\rgress\nno end");
+}
+
+// More output than the pane keeps: the pane keeps the end, the log all of it.
+TEST_F(RunsPaneTest, AFloodKeepsItsEndInThePaneAndAllOfItInTheLog)
+{
+    RunPanel *entry = run("seq 1 50000\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_EQ(output->LineCount(), 10000u);
+    EXPECT_EQ(output->LineText(0), "40001");
+    EXPECT_EQ(output->LineText(9999), "50000");
+    std::string all;
+    for (int i = 1; i <= 50000; ++i)
+        all += std::to_string(i) + "\n";
+    EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()), all);
+}
+
+// Each run has a child that must stop with it; one of them ignores SIGTERM
+// and gets SIGKILL after the grace.
+TEST_F(RunsPaneTest, StopEndsTheRunAndItsChildren)
+{
+    const struct
+    {
+        const char *name;
+        const char *body;
+    } cases[] = {
+        {"obeys SIGTERM", "sleep 100 & echo $! >child\nwait\n"},
+        {"ignores SIGTERM", "trap '' TERM\nsleep 100 & echo $! >child\nwhile :; do sleep 0.02; done\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unlink((folder / "child").c_str());
+        RunPanel *entry = run(c.body);
+        const pid_t child = pidWrittenTo("child");
+        ASSERT_GT(child, 0);
+
+        sendMenuCommand(*frame, CMD_STOP);
+        EXPECT_EQ(statusText(*frame), "Stopping " + simulator());
+
+        ASSERT_TRUE(runEnded(entry));
+        EXPECT_EQ(withoutDuration(entryRow(entry, "Outcome")), "Stopped");
+        EXPECT_EQ(statusText(*frame), simulator() + " was stopped");
+        EXPECT_TRUE(handleEventsUntil([child] { return processGone(child); }));
+    }
+}
+
+// Stop takes the run the pane shows, or the latest while the pane is hidden.
+TEST_F(RunsPaneTest, StopTakesTheShownRunOrTheLatest)
+{
+    const char *waitForGo = "while [ ! -e go ]; do sleep 0.02; done\n";
+    RunPanel *first = run(waitForGo);
+    RunPanel *second = run(waitForGo);
+    runsBook(*frame)->SetSelection(0);
+
+    sendMenuCommand(*frame, CMD_STOP);
+    ASSERT_TRUE(runEnded(first));
+    EXPECT_TRUE(second->IsGoing());
+
+    runsBook(*frame)->SetSelection(0);
+    sendMenuCommand(*frame, CMD_SHOW_RUNS); // hides the pane
+    sendMenuCommand(*frame, CMD_STOP);
+    ASSERT_TRUE(runEnded(second));
+    EXPECT_EQ(withoutDuration(entryRow(second, "Outcome")), "Stopped");
+
+    sendMenuCommand(*frame, CMD_STOP);
+    EXPECT_EQ(statusText(*frame), "No run of the simulator to stop");
+}
+
+// The first Run opens the pane below the book, in the window's own size;
+// Show Runs hides and shows it, and the book keeps one row of a page.
+TEST_F(RunsPaneTest, ThePaneSharesTheWindowWithTheBook)
+{
+    wxNotebook *book = frame->CurrentBook();
+    auto *splitter = dynamic_cast<wxSplitterWindow *>(book->GetParent());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_FALSE(splitter->IsSplit());
+    frame->SetClientSize(frameLayout::CLIENT_WIDTH, 500);
+    const wxSize windowSize = frame->GetSize();
+    wxMenuItem *showRuns = frame->GetMenuBar()->FindItem(CMD_SHOW_RUNS);
+    ASSERT_TRUE(showRuns->IsCheckable());
+    EXPECT_FALSE(showRuns->IsChecked());
+
+    wxWindow *field = childAt(page(*frame, 0), 1);
+    field->SetFocus();
+
+    ASSERT_TRUE(runEnded(run("exit 0\n")));
+
+    EXPECT_EQ(wxWindow::FindFocus(), field);
+    EXPECT_TRUE(splitter->IsSplit());
+    EXPECT_EQ(splitter->GetWindow1(), book);
+    EXPECT_EQ(splitter->GetWindow2(), runsBook(*frame));
+    EXPECT_TRUE(showRuns->IsChecked());
+    EXPECT_EQ(frame->GetSize(), windowSize);
+    EXPECT_GE(splitter->GetSashPosition(), frameLayout::SMALLEST_BOOK);
+    EXPECT_GE(splitter->GetClientSize().y - splitter->GetSashPosition() - splitter->GetSashSize(),
+              frameLayout::SMALLEST_RUNS_PANE);
+
+    wxSplitterEvent dragged(wxEVT_SPLITTER_SASH_POS_CHANGING, splitter);
+    dragged.SetSashPosition(10);
+    splitter->ProcessWindowEvent(dragged);
+    EXPECT_EQ(dragged.GetSashPosition(), frameLayout::SMALLEST_BOOK);
+
+    sendMenuCommand(*frame, CMD_SHOW_RUNS);
+    EXPECT_FALSE(splitter->IsSplit());
+    EXPECT_FALSE(showRuns->IsChecked());
+    sendMenuCommand(*frame, CMD_SHOW_RUNS);
+    EXPECT_TRUE(splitter->IsSplit());
+    EXPECT_TRUE(showRuns->IsChecked());
+}
+
+// A window too low for one row of a page and the smallest pane grows by
+// what is missing, no more.
+TEST_F(RunsPaneTest, ALowWindowGrowsJustEnoughForThePane)
+{
+    auto *splitter = dynamic_cast<wxSplitterWindow *>(frame->CurrentBook()->GetParent());
+    frame->SetClientSize(frameLayout::CLIENT_WIDTH, 150);
+    const int chrome = frame->GetClientSize().y - splitter->GetClientSize().y;
+
+    ASSERT_TRUE(runEnded(run("exit 0\n")));
+
+    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
+    EXPECT_EQ(splitter->GetSashPosition(), book);
+    EXPECT_EQ(frame->GetClientSize().y,
+              chrome + book + frameLayout::SMALLEST_RUNS_PANE + splitter->GetSashSize());
+}
+
+// ------------------------------------------------------- the close question
+
+const QuestionRecord RUNNING_QUESTION{
+    "QUORVEX Settings", "The simulator is still running.", {"Stop It", "Leave It Running", "Cancel"}};
+const QuestionRecord SAVE_QUESTION{
+    "QUORVEX Settings", "Save changes to parameters.xml?", {"Save", "Discard", "Cancel"}};
+
+// Closes the frame with these answers; answers whether it closed.
+bool closeAnswering(FramePtr &frame, std::deque<int> answers, std::vector<QuestionRecord> &questions)
+{
+    answerQuestions(*frame, answers, &questions);
+    if (!frame->Close(false))
+        return false;
+    frame.release();
+    wxTheApp->ProcessIdle();
+    return true;
+}
+
+TEST_F(RunsPaneTest, CloseAsksFirstAboutTheRunningSimulator)
+{
+    // Waits for "go", writes its child's process id and two lines, and ends.
+    const std::string body = "sleep 100 & echo $! >child\n"
+                             "while [ ! -e go ]; do sleep 0.02; done\n"
+                             "echo last words; echo really last >&2\n";
+    const struct
+    {
+        const char *name;
+        std::deque<int> answers;
+        bool closes;
+    } cases[] = {
+        {"Cancel", {wxID_CANCEL}, false},
+        {"Stop It", {wxID_YES, wxID_NO}, true},
+        {"Leave It Running", {wxID_NO, wxID_NO}, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unlink((folder / "child").c_str());
+        unlink((folder / "go").c_str());
+        if (!frame)
+            SetUp();
+        RunPanel *entry = run(body);
+        const std::string log = entryRow(entry, "Log file").utf8_string();
+        const pid_t child = pidWrittenTo("child");
+        ASSERT_GT(child, 0);
+        // Run saved what earlier rows typed: each types its own.
+        dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 0), 1))->ChangeValue(c.name);
+        std::vector<QuestionRecord> questions;
+
+        ASSERT_EQ(closeAnswering(frame, c.answers, questions), c.closes);
+
+        const std::vector<QuestionRecord> asked =
+            c.closes ? std::vector<QuestionRecord>{RUNNING_QUESTION, SAVE_QUESTION}
+                     : std::vector<QuestionRecord>{RUNNING_QUESTION};
+        EXPECT_EQ(questions, asked);
+        if (!c.closes)
+        {
+            EXPECT_TRUE(entry->IsGoing());
+            sendMenuCommand(*frame, CMD_STOP);
+            ASSERT_TRUE(runEnded(entry));
+            continue;
+        }
+        if (c.answers.front() == wxID_YES)
+        {
+            // The window is gone; the run and its child stop all the same.
+            EXPECT_TRUE(handleEventsUntil([child] { return processGone(child); }));
+            continue;
+        }
+        // Left running: it goes on, ends on its own and its log is complete.
+        EXPECT_FALSE(processGone(child));
+        scratch::writeFile(folder / "go", "");
+        EXPECT_TRUE(handleEventsUntil([&] { return scratch::readFile(log) == "last words\nreally last\n"; }))
+            << scratch::readFile(log);
+        kill(child, SIGKILL);
+    }
+}
+
+} // namespace

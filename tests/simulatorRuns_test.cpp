@@ -1,0 +1,393 @@
+// Simulator runs without the window: the tail of the output the pane keeps,
+// the run logs and their locks, the start in a process group of its own with
+// the shell's rule for files that are no program, Stop, and the outcome texts.
+#include "outputTail.h"
+#include "runLogs.h"
+#include "runWatcher.h"
+#include "scratchFolder.h"
+#include "simulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------- the tail
+
+// What the tail must hold, computed the plain way: all lines, the last ones
+// kept, then the oldest dropped and the first cut to the byte budget.
+Lines expectedTail(const std::string &output, size_t maxLines, size_t maxBytes)
+{
+    Lines lines;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        const size_t newline = output.find('\n', start);
+        const size_t end = newline == std::string::npos ? output.size() : newline;
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() > maxLines)
+        lines.erase(lines.begin(), lines.end() - static_cast<long>(maxLines));
+    size_t bytes = 0;
+    for (const std::string &line : lines)
+        bytes += line.size();
+    while (bytes > maxBytes && lines.size() > 1)
+    {
+        bytes -= lines.front().size();
+        lines.erase(lines.begin());
+    }
+    if (bytes > maxBytes)
+        lines.front().erase(0, bytes - maxBytes);
+    return lines;
+}
+
+Lines tailOf(const std::string &output, size_t pieceSize, size_t maxLines, size_t maxBytes)
+{
+    OutputTail tail(maxLines, maxBytes);
+    for (size_t at = 0; at < output.size(); at += pieceSize)
+        tail.Append(output.data() + at, std::min(pieceSize, output.size() - at));
+    return tail.Lines();
+}
+
+TEST(OutputTail, KeepsTheLastLinesWithinTheBudgetHoweverTheOutputIsCut)
+{
+    const struct
+    {
+        const char *name;
+        std::string output;
+        size_t maxLines, maxBytes;
+    } cases[] = {
+        {"a few lines", "one\ntwo\nthree\n", 10, 100},
+        {"an unfinished last line", "one\ntwo\nthr", 10, 100},
+        {"more lines than kept", "1\n2\n3\n4\n5\n6\n7", 3, 100},
+        {"more bytes than kept", "aaaa\nbbbb\ncccc\ndd", 10, 7},
+        {"one endless line of carriage returns", "12345\r67890\r12345\r67890\r", 10, 8},
+        {"empty lines", "\n\n\nx\n\n", 3, 100},
+    };
+    for (const auto &c : cases)
+        for (size_t piece : {size_t(1), size_t(3), c.output.size()})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            EXPECT_EQ(tailOf(c.output, piece, c.maxLines, c.maxBytes),
+                      expectedTail(c.output, c.maxLines, c.maxBytes));
+        }
+}
+
+TEST(OutputTail, AFloodInLargePiecesEndsAsTheSameTail)
+{
+    std::mt19937 random(27);
+    std::string output;
+    while (output.size() < 300000)
+    {
+        output.append(random() % 40, 'a' + static_cast<char>(random() % 26));
+        output += "\n\n\r"[random() % 3];
+    }
+    for (size_t piece : {size_t(4096), size_t(65536), output.size()})
+    {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(tailOf(output, piece, 1000, 20000), expectedTail(output, 1000, 20000));
+    }
+    OutputTail tail;
+    tail.Append(output.data(), output.size());
+    EXPECT_LE(tail.LineCount(), OutputTail::MAX_LINES);
+    EXPECT_LE(tail.ByteCount(), OutputTail::MAX_BYTES);
+}
+
+// ---------------------------------------------------------------- the logs
+
+TEST(RunLogs, FolderFollowsTheXdgRules)
+{
+    const struct
+    {
+        const char *stateHome, *home, *folder;
+    } cases[] = {
+        {"/state", "/home/u", "/state/quorvex-settings/runs"},
+        {nullptr, "/home/u", "/home/u/.local/state/quorvex-settings/runs"},
+        {"", "/home/u", "/home/u/.local/state/quorvex-settings/runs"},
+        {"relative/state", "/home/u", "/home/u/.local/state/quorvex-settings/runs"},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.stateHome ? c.stateHome : "(unset)") + " " +
+                     (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(runLogs::LogFolder(c.stateHome, c.home), c.folder);
+    }
+}
+
+class RunsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(folder.ok()); }
+
+    std::string script(const std::string &name, const std::string &body)
+    {
+        const std::string path = folder / name;
+        scratch::writeFile(path, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    scratch::Folder folder;
+};
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return status;
+}
+
+// Waits, at most 10 s, for a condition that a process brings about.
+bool eventually(const std::function<bool()> &condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Whether the process has ended: gone, or a zombie that its parent (init,
+// for an orphan) has yet to collect.
+bool processGone(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::string stat = scratch::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.compare(close, 4, ") Z ") == 0;
+}
+
+TEST_F(RunsTest, LogsArePrivateNewestKeptAndLockedOnesNeverDeleted)
+{
+    const std::string logs = folder / "state/quorvex-settings/runs";
+    std::vector<runLogs::RunLog> created(25);
+    for (runLogs::RunLog &log : created)
+        ASSERT_EQ(runLogs::CreateLog(logs, log), 0);
+    EXPECT_EQ(scratch::permissionsOf(logs), 0700u);
+    EXPECT_EQ(scratch::permissionsOf(created[0].path), 0600u);
+    // Runs 0 and 1 still hold their logs; the others have ended.
+    for (size_t i = 2; i < created.size(); ++i)
+        close(created[i].descriptor);
+
+    runLogs::PruneLogs(logs, 20);
+
+    for (size_t i = 0; i < created.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool kept = i < 2 || i >= 5;
+        EXPECT_EQ(access(created[i].path.c_str(), F_OK) == 0, kept);
+    }
+    close(created[0].descriptor);
+    close(created[1].descriptor);
+}
+
+// The lock lives on in the simulator, which inherits the log as its output,
+// and in its children, after the editor has closed its own descriptor.
+TEST_F(RunsTest, ALogStaysLockedWhileItsRunGoes)
+{
+    const std::string logs = folder / "runs";
+    const std::string trigger = folder / "go";
+    const std::string sim =
+        script("sim", "sleep 100 & echo $! >\"$1.child\"\nwhile [ ! -e \"$1\" ]; do sleep 0.02; done\n");
+    runLogs::RunLog log;
+    ASSERT_EQ(runLogs::CreateLog(logs, log), 0);
+    pid_t pid = 0;
+    ASSERT_EQ(simulatorProcess::Start(sim, trigger, log.descriptor, pid), 0);
+    close(log.descriptor);
+
+    runLogs::PruneLogs(logs, 0);
+    EXPECT_EQ(access(log.path.c_str(), F_OK), 0) << "the log of a running simulator was deleted";
+
+    scratch::writeFile(trigger, "");
+    EXPECT_TRUE(WIFEXITED(waitFor(pid)));
+    // Its child still holds the log.
+    runLogs::PruneLogs(logs, 0);
+    EXPECT_EQ(access(log.path.c_str(), F_OK), 0) << "the log of a run's child was deleted";
+
+    const pid_t child = std::stoi(scratch::readFile(trigger + ".child"));
+    kill(child, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return processGone(child); }));
+    runLogs::PruneLogs(logs, 0);
+    EXPECT_NE(access(log.path.c_str(), F_OK), 0);
+}
+
+// ---------------------------------------------------------------- starting
+
+TEST_F(RunsTest, BothStreamsGoToTheLogInOrderFromAGroupOfItsOwnWithNoInput)
+{
+    const std::string sim = script("sim", "echo out1; echo err1 >&2; echo out2; echo err2 >&2\n"
+                                          "readlink /proc/$$/fd/0\n"
+                                          "ps -o pgid= -p $$ | tr -d ' '\n"
+                                          "exit 3\n");
+    runLogs::RunLog log;
+    ASSERT_EQ(runLogs::CreateLog(folder / "runs", log), 0);
+    pid_t pid = 0;
+    ASSERT_EQ(simulatorProcess::Start(sim, "doc", log.descriptor, pid), 0);
+    close(log.descriptor);
+    const int status = waitFor(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(scratch::readFile(log.path),
+              "out1\nerr1\nout2\nerr2\n/dev/null\n" + std::to_string(pid) + "\n");
+}
+
+// An ELF header for a machine that does not exist: exec refuses it.
+std::string programForAnotherMachine()
+{
+    std::string program = scratch::readFile("/bin/true");
+    program[18] = '\x34';
+    program[19] = '\x12';
+    return program;
+}
+
+TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
+{
+    const struct
+    {
+        const char *name;
+        std::string content;
+        int error; // what Start answers
+    } cases[] = {
+        {"script without \"#!\"", "echo ran >\"$1\"\n", 0},
+        {"program for another machine", programForAnotherMachine(), ENOEXEC},
+        {"Windows program",
+         std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18) + "echo ran >\"$1\"\n", ENOEXEC},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "program";
+        const std::string ran = folder / "ran";
+        scratch::writeFile(path, c.content);
+        chmod(path.c_str(), 0755);
+        unlink(ran.c_str());
+        pid_t pid = 0;
+        const int error = simulatorProcess::Start(path, ran, -1, pid);
+        EXPECT_EQ(error, c.error) << strerror(error);
+        if (error == 0)
+            waitFor(pid);
+        EXPECT_EQ(access(ran.c_str(), F_OK) == 0, c.error == 0);
+    }
+}
+
+// ---------------------------------------------------------------- stopping
+
+TEST_F(RunsTest, StopEndsTheWholeGroupAlsoWhatIgnoresSigterm)
+{
+    const struct
+    {
+        const char *name;
+        const char *body;
+        int signal; // what ends the simulator
+    } cases[] = {
+        {"obeys SIGTERM", "sleep 100 & echo $! >\"$1\"\nwait\n", SIGTERM},
+        {"ignores SIGTERM", "trap '' TERM\nsleep 100 & echo $! >\"$1\"\nwhile :; do sleep 0.02; done\n",
+         SIGKILL},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string childFile = folder / "child";
+        unlink(childFile.c_str());
+        pid_t pid = 0;
+        ASSERT_EQ(simulatorProcess::Start(script("sim", c.body), childFile, -1, pid), 0);
+        ASSERT_TRUE(eventually([&] { return scratch::readFile(childFile).find('\n') != std::string::npos; }));
+        const pid_t child = std::stoi(scratch::readFile(childFile));
+
+        simulatorProcess::StopGroup(pid, std::chrono::milliseconds(200));
+
+        const int status = waitFor(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_TRUE(eventually([&] { return processGone(child); })) << "the simulator's child outlived Stop";
+    }
+}
+
+// ----------------------------------------------------------------- watching
+
+TEST_F(RunsTest, WatcherGivesTheOutputAndThenTheEnd)
+{
+    runLogs::RunLog log;
+    ASSERT_EQ(runLogs::CreateLog(folder / "runs", log), 0);
+    pid_t pid = 0;
+    ASSERT_EQ(simulatorProcess::Start(script("sim", "echo one; echo two >&2; printf three; kill -SEGV $$\n"),
+                                      "d", log.descriptor, pid),
+              0);
+    close(log.descriptor);
+    RunWatcher watcher(pid, log.path);
+    int status = 0;
+    std::chrono::steady_clock::time_point endedAt;
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(status, endedAt); }));
+    EXPECT_LE(endedAt, std::chrono::steady_clock::now());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+    Lines lines;
+    EXPECT_TRUE(watcher.TakeNewLines(lines));
+    EXPECT_EQ(lines, (Lines{"one", "two", "three"}));
+    EXPECT_FALSE(watcher.TakeNewLines(lines));
+}
+
+// ------------------------------------------------------------------- texts
+
+TEST(RunTexts, OutcomesAndStatusTexts)
+{
+    const struct
+    {
+        int waitStatus;
+        bool stopped;
+        long seconds;
+        const char *outcome, *status;
+        bool failed;
+    } cases[] = {
+        {0, false, 12, "Finished: exit status 0 after 12 s", "finished (exit status 0)", false},
+        {3 << 8, false, 12, "Ended with exit status 3 after 12 s", "ended with exit status 3", true},
+        {SIGSEGV, false, 12, "Killed by signal 11 (Segmentation fault) after 12 s",
+         "was killed by signal 11 (Segmentation fault)", true},
+        {SIGTERM, true, 12, "Stopped after 12 s", "was stopped", false},
+        {0, false, 3 * 60 + 4, "Finished: exit status 0 after 3 min 4 s", "finished (exit status 0)", false},
+        {0, false, 2 * 3600 + 4, "Finished: exit status 0 after 2 h 0 min 4 s", "finished (exit status 0)",
+         false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.outcome);
+        const simulatorProcess::Ending ending{c.waitStatus, c.stopped, c.seconds};
+        EXPECT_EQ(simulatorProcess::OutcomeText(ending), c.outcome);
+        bool failed = !c.failed;
+        EXPECT_EQ(simulatorProcess::StatusText(ending, failed), c.status);
+        EXPECT_EQ(failed, c.failed);
+    }
+}
+
+TEST(RunTexts, CommandIsQuotedAsAShellWouldTakeIt)
+{
+    EXPECT_EQ(simulatorProcess::ShellCommand("/opt/sim/run", "/home/u/p.xml"), "/opt/sim/run /home/u/p.xml");
+    EXPECT_EQ(simulatorProcess::ShellCommand("/opt/my sim/run", "it's $HOME.xml"),
+              "'/opt/my sim/run' 'it'\\''s $HOME.xml'");
+    EXPECT_EQ(simulatorProcess::ShellCommand("run", ""), "run ''");
+}
+
+} // namespace
