@@ -61,14 +61,6 @@ int ValueInset(wxWindow *field)
     return dynamic_cast<wxComboBox *>(field) ? COMBO_INSET : ENTRY_INSET;
 }
 
-// The param's value as its field takes it: a value attribute written without
-// one is an empty value, to be typed into; null only for a param without.
-const char *FieldValueOf(const ElementHandle &param)
-{
-    const char *value = param.attributeNamed("value");
-    return !value && param.hasAttribute("value") ? "" : value;
-}
-
 // The whole value as the field's tooltip where its column cuts it. A field
 // whose tooltip says why it shows no value keeps that tooltip.
 void ShowWholeValueIfCut(wxWindow *field)

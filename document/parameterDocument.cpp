@@ -114,6 +114,12 @@ bool StoreValue(ElementHandle &param, std::string_view bytes)
     return param.replaceAttributeValue("value", std::string(value).c_str()) != nullptr;
 }
 
+const char *FieldValueOf(const ElementHandle &param)
+{
+    const char *value = param.attributeNamed("value");
+    return !value && param.hasAttribute("value") ? "" : value;
+}
+
 bool StoreUntouchedValues(const ElementHandle &pageElement)
 {
     UntouchedValues untouched;

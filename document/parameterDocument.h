@@ -59,6 +59,10 @@ std::string_view StoredValue(std::string_view bytes);
 // memory): the param then keeps its old value.
 bool StoreValue(ElementHandle &param, std::string_view bytes);
 
+// The param's value as a field takes it: a value attribute written without
+// one is an empty value, to be typed into; null only for a param without.
+const char *FieldValueOf(const ElementHandle &param);
+
 // Writes back a page that has no fields, because it was never shown: every
 // value as if its field had been left untouched. False when a value could
 // not be stored.
