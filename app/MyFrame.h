@@ -174,6 +174,8 @@ class MyFrame : public wxFrame
     void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
     void CreatePageBook();
+    // Without pages the book's place says how to open a document.
+    void ShowEmptyHint(bool show);
     void FitToPage(int pageBottom);
     int ClientHeightFor(int wanted);
     int DecorationHeight() const;
@@ -327,6 +329,9 @@ class MyFrame : public wxFrame
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
     wxNotebook *m_tabBook = nullptr;
+    // Shown in the book's place while the book has no page; it is no page of
+    // the book, which a save pairs with the page elements by position.
+    wxWindow *m_emptyHint = nullptr;
     // The page book's parent: it shares the room with the runs pane.
     wxSplitterWindow *m_bookSplitter = nullptr;
     // The runs pane: a tab per run, the latest last.
