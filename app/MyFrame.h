@@ -198,7 +198,7 @@ class MyFrame : public wxFrame
     };
     DocumentRead ReadDocumentFile(const wxString &path);
     void TakeDocumentRead(DocumentRead &read);
-    wxString ChooseDocumentFile(long style);
+    wxString ChooseDocumentFile(long style, const wxString &proposed);
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
@@ -215,6 +215,7 @@ class MyFrame : public wxFrame
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
+    wxString ChooseSaveAsPath();
     bool WriteAndReload(const wxString &path, const char *text, size_t size);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
