@@ -170,6 +170,19 @@ void MyFrame::SetStatusText(const wxString &text, int number)
         wxFrame::SetStatusText(text, number);
 }
 
+// The load at start-up is announced before the program is on the
+// accessibility bus and its window on screen, so nobody hears it. The first
+// time the window is activated, a screen reader attends to it: the status is
+// said then, once.
+void MyFrame::AnnounceStatusOnFirstActivation()
+{
+    if (m_statusAnnouncedOnScreen)
+        return;
+    m_statusAnnouncedOnScreen = true;
+    if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
+        statusLine->AnnounceAgain();
+}
+
 void MyFrame::CreatePageIcons()
 {
     m_pageIcons = new wxImageList(32, 32, true, 1);

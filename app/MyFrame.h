@@ -170,6 +170,7 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
+    void AnnounceStatusOnFirstActivation();
     wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
@@ -360,6 +361,9 @@ class MyFrame : public wxFrame
     int m_wantedClientHeight = 0;
     int m_fittedClientHeight = 0;
     int m_fittedDecorations = 0;
+
+    // The status was announced again when the window was first activated.
+    bool m_statusAnnouncedOnScreen = false;
 
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;
