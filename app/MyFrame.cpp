@@ -18,6 +18,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <gtk/gtk.h>
@@ -27,6 +28,8 @@
 namespace
 {
 const char *const FRAME_TITLE = "QUORVEX Settings";
+const wxString EMPTY_HINT =
+    wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
 wxString ShowModalForPath(wxFileDialog &dialog)
 {
@@ -167,6 +170,19 @@ void MyFrame::SetStatusText(const wxString &text, int number)
         wxFrame::SetStatusText(text, number);
 }
 
+// The load at start-up is announced before the program is on the
+// accessibility bus and its window on screen, so nobody hears it. The first
+// time the window is activated, a screen reader attends to it: the status is
+// said then, once.
+void MyFrame::AnnounceStatusOnFirstActivation()
+{
+    if (m_statusAnnouncedOnScreen)
+        return;
+    m_statusAnnouncedOnScreen = true;
+    if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
+        statusLine->AnnounceAgain();
+}
+
 void MyFrame::CreatePageIcons()
 {
     m_pageIcons = new wxImageList(32, 32, true, 1);
@@ -186,8 +202,25 @@ void MyFrame::CreatePageBook()
     gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
     m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
     m_bookSplitter->Initialize(m_tabBook);
+    m_emptyHint = new wxStaticText(m_bookSplitter, wxID_ANY, EMPTY_HINT, wxDefaultPosition, wxDefaultSize,
+                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    // In the middle of the empty place, on more lines in a narrow window.
+    gtk_label_set_yalign(GTK_LABEL(m_emptyHint->GetHandle()), 0.5f);
+    gtk_label_set_line_wrap(GTK_LABEL(m_emptyHint->GetHandle()), TRUE);
+    m_emptyHint->Hide();
     m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
+}
+
+void MyFrame::ShowEmptyHint(bool show)
+{
+    wxWindow *shown = show ? m_emptyHint : static_cast<wxWindow *>(m_tabBook);
+    wxWindow *replaced = m_bookSplitter->GetWindow1();
+    if (replaced == shown)
+        return;
+    m_bookSplitter->ReplaceWindow(replaced, shown);
+    replaced->Hide();
+    shown->Show();
 }
 
 // Only when a document is opened: the frame takes the height of the tallest

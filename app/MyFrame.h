@@ -170,10 +170,13 @@ class MyFrame : public wxFrame
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
     void onSize(wxSizeEvent &event);
+    void AnnounceStatusOnFirstActivation();
     wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
     void CreatePageBook();
+    // Without pages the book's place says how to open a document.
+    void ShowEmptyHint(bool show);
     void FitToPage(int pageBottom);
     int ClientHeightFor(int wanted);
     int DecorationHeight() const;
@@ -196,7 +199,7 @@ class MyFrame : public wxFrame
     };
     DocumentRead ReadDocumentFile(const wxString &path);
     void TakeDocumentRead(DocumentRead &read);
-    wxString ChooseDocumentFile(long style);
+    wxString ChooseDocumentFile(long style, const wxString &proposed);
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
@@ -213,6 +216,7 @@ class MyFrame : public wxFrame
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
+    wxString ChooseSaveAsPath();
     bool WriteAndReload(const wxString &path, const char *text, size_t size);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
@@ -327,6 +331,9 @@ class MyFrame : public wxFrame
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
     wxNotebook *m_tabBook = nullptr;
+    // Shown in the book's place while the book has no page; it is no page of
+    // the book, which a save pairs with the page elements by position.
+    wxWindow *m_emptyHint = nullptr;
     // The page book's parent: it shares the room with the runs pane.
     wxSplitterWindow *m_bookSplitter = nullptr;
     // The runs pane: a tab per run, the latest last.
@@ -354,6 +361,9 @@ class MyFrame : public wxFrame
     int m_wantedClientHeight = 0;
     int m_fittedClientHeight = 0;
     int m_fittedDecorations = 0;
+
+    // The status was announced again when the window was first activated.
+    bool m_statusAnnouncedOnScreen = false;
 
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;

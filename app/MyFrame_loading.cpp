@@ -7,6 +7,7 @@
 
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -55,6 +56,8 @@ bool IsOtherThanRegularFile(const std::string &path)
 
 // Parameters documents first, then anything, for a document named otherwise.
 const char *const DOCUMENT_WILDCARD = "*.xml|*.xml|All files (*)|*";
+const int DOCUMENT_FILTER = 0;
+const char *const DOCUMENT_EXTENSION = ".xml";
 
 // A file dropped on the window is opened as Open File opens it.
 class DocumentDropTarget : public wxFileDropTarget
@@ -77,17 +80,22 @@ class DocumentDropTarget : public wxFileDropTarget
 } // namespace
 
 // Open File and Save As ask for a document through the same dialog: an
-// open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the current document's
-// folder, with the current file selected; the question before an
-// existing file is replaced is our own (MayReplaceFile), not the dialog's.
-wxString MyFrame::ChooseDocumentFile(long style)
+// open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the folder of `proposed`,
+// with it selected; the question before an existing file is replaced is our
+// own (MayReplaceFile), not the dialog's. A name typed without an extension
+// while the parameters filter is chosen is given the filter's.
+wxString MyFrame::ChooseDocumentFile(long style, const wxString &proposed)
 {
     const bool saving = (style & wxFD_SAVE) != 0;
-    const wxString folder = wxPathOnly(m_parametersPath);
-    const wxString name = wxFileNameFromPath(m_parametersPath);
+    const wxString folder = wxPathOnly(proposed);
+    const wxString name = wxFileNameFromPath(proposed);
     wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
                         wxDefaultPosition);
-    return m_runFileDialog(dialog);
+    const wxString path = m_runFileDialog(dialog);
+    if (saving && !path.empty() && dialog.GetFilterIndex() == DOCUMENT_FILTER &&
+        wxFileName(path).GetExt().empty())
+        return path + DOCUMENT_EXTENSION;
+    return path;
 }
 
 void MyFrame::AcceptDroppedDocuments()
@@ -99,7 +107,7 @@ void MyFrame::onOpenFile(wxCommandEvent &)
 {
     if (!SettleUnsavedEdits())
         return;
-    const wxString path = ChooseDocumentFile(wxFD_OPEN);
+    const wxString path = ChooseDocumentFile(wxFD_OPEN, m_parametersPath);
     // Cancel keeps everything as it was: a rebuild would throw away what was
     // typed since the last save.
     if (!path.empty())

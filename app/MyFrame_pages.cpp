@@ -356,6 +356,7 @@ void MyFrame::BuildPages()
             if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
                 FocusFirstField(content);
     }
+    ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
     FitToPage(TallestPageBottom(m_document));
 }
 

@@ -70,7 +70,8 @@ void MyFrame::ShowRunsPane(bool show)
         MakeRoomForRunsPane();
         const int height = m_bookSplitter->GetClientSize().y;
         const int sash = m_runsSash > 0 ? m_runsSash : height - frameLayout::RUNS_PANE_HEIGHT;
-        m_bookSplitter->SplitHorizontally(m_tabBook, m_runsBook, std::max(sash, frameLayout::SMALLEST_BOOK));
+        m_bookSplitter->SplitHorizontally(m_bookSplitter->GetWindow1(), m_runsBook,
+                                          std::max(sash, frameLayout::SMALLEST_BOOK));
     }
     else if (!show && m_bookSplitter->IsSplit())
     {

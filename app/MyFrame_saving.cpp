@@ -235,10 +235,25 @@ void MyFrame::onSave(wxCommandEvent &)
     SaveDocumentTo(m_parametersPath);
 }
 
+// Cancel in the question before a file is replaced goes back to the dialog,
+// with the chosen name kept, until a file is chosen that may be written or
+// the dialog is cancelled.
+wxString MyFrame::ChooseSaveAsPath()
+{
+    wxString proposed = m_parametersPath;
+    for (;;)
+    {
+        const wxString path = ChooseDocumentFile(wxFD_SAVE, proposed);
+        if (path.empty() || MayReplaceFile(path))
+            return path;
+        proposed = path;
+    }
+}
+
 void MyFrame::onSaveAs(wxCommandEvent &)
 {
-    const wxString path = ChooseDocumentFile(wxFD_SAVE);
-    if (path.empty() || !MayReplaceFile(path))
+    const wxString path = ChooseSaveAsPath();
+    if (path.empty())
         return;
     // The save reloads the current path, so the chosen file becomes current
     // first and is read back once. A failed write keeps the edited document

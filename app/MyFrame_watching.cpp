@@ -134,13 +134,15 @@ void MyFrame::onDiskSettled(wxTimerEvent &)
     CheckFileOnDisk(DiskLook::Stamp);
 }
 
-// After the activation has been handled: a question asked from inside it
-// would take the focus away again in the middle.
+// The file is looked at after the activation has been handled: a question
+// asked from inside it would take the focus away again in the middle.
 void MyFrame::onActivate(wxActivateEvent &event)
 {
     event.Skip();
-    if (event.GetActive())
-        CallAfter(&MyFrame::CheckFileOnDisk, DiskLook::Contents);
+    if (!event.GetActive())
+        return;
+    AnnounceStatusOnFirstActivation();
+    CallAfter(&MyFrame::CheckFileOnDisk, DiskLook::Contents);
 }
 
 void MyFrame::CheckFileOnDisk(DiskLook look)

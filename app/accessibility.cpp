@@ -12,8 +12,9 @@ namespace
 {
 
 // The accessible objects that speak for the window: its widget's, and those
-// of a combo box's parts that take the focus (its entry and its arrow
-// button), which GTK leaves unnamed.
+// of the parts that take the focus, which GTK leaves unnamed: a combo box's
+// entry and arrow button, and the inner window of a window that scrolls (a
+// list drawn by hand, as the run's output).
 void CollectParts(GtkWidget *widget, gpointer parts)
 {
     static_cast<std::vector<GtkWidget *> *>(parts)->push_back(widget);
@@ -26,6 +27,12 @@ void ForEachAccessible(wxWindow *window, Apply apply)
 {
     GtkWidget *widget = window->GetHandle();
     apply(gtk_widget_get_accessible(widget));
+    if (GTK_IS_SCROLLED_WINDOW(widget))
+    {
+        if (GtkWidget *inner = gtk_bin_get_child(GTK_BIN(widget)))
+            apply(gtk_widget_get_accessible(inner));
+        return;
+    }
     if (!GTK_IS_COMBO_BOX(widget))
         return;
     std::vector<GtkWidget *> parts;

@@ -1,5 +1,6 @@
 #include "runPanel.h"
 
+#include "accessibility.h"
 #include "toolkitText.h"
 
 #include <wx/datetime.h>
@@ -9,20 +10,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <gtk/gtk.h>
-
 namespace
 {
 // A line longer than this shows its start only; the log holds it whole.
 constexpr size_t SHOWN_LINE_BYTES = 2000;
-
-// A screen reader announces a control by its accessible name; the toolkit
-// has no call for it, so it goes on the GTK widget's accessible object.
-void NameForScreenReaders(wxWindow *window, const wxString &name)
-{
-    const wxScopedCharBuffer utf8 = name.utf8_str();
-    atk_object_set_name(gtk_widget_get_accessible(window->GetHandle()), utf8.data());
-}
 
 // Where the text a terminal would leave of a line starts: after its last
 // "\r", a "\r" that ends the line (as in "\r\n") left out.
@@ -46,7 +37,7 @@ RunOutputView::RunOutputView(wxWindow *parent)
     m_lineHeight = GetCharHeight() + 2;
     // Room for its scroll bar however low the pane is made.
     SetMinSize(wxSize(-1, 2 * m_lineHeight));
-    NameForScreenReaders(this, "Output");
+    SetAccessibleName(this, "Output");
 }
 
 void RunOutputView::ShowLines(std::vector<std::string> lines)
@@ -111,7 +102,7 @@ wxTextCtrl *RunPanel::AddRow(wxSizer *rows, const wxString &label, const wxStrin
     rows->Add(new wxStaticText(this, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL);
     wxTextCtrl *text = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxDefaultSize,
                                       wxTE_READONLY | wxBORDER_NONE, wxDefaultValidator, label);
-    NameForScreenReaders(text, label);
+    SetAccessibleName(text, label);
     rows->Add(text, 1, wxEXPAND);
     return text;
 }

@@ -27,6 +27,9 @@ class StatusLine : public wxStatusBar
     // Shows an outcome in field 0 and announces it, also when the same text
     // is shown again: a second save must be heard as well as the first.
     void ShowOutcome(const wxString &text);
+    // Announces the shown outcome again, for a screen reader that could not
+    // hear it when it was shown.
+    void AnnounceAgain() { Announce(GetStatusText(0)); }
 
     // The text of a field as it is drawn at the field's current width.
     wxString DrawnText(int field) const;

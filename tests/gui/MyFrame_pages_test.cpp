@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 using namespace guitest;
@@ -506,6 +507,92 @@ TEST(PageBuilder, TheValueColumnTakesTheWindowsExtraWidth)
     EXPECT_EQ(childAt(second, 3)->GetSize().x, 350);
 }
 
+// ---------------------------------------------------------------- a page that stays drawn
+
+// Lets the toolkit lay out and draw what changed.
+void drawPending(MyFrame &frame)
+{
+    frame.Refresh();
+    for (int round = 0; round < 20; ++round)
+    {
+        wxYield();
+        wxMilliSleep(5);
+    }
+}
+
+// How many of the window's pixels on screen are dark, as text is on the
+// light background of a page: what the user sees of it, read back from the
+// X server.
+int inkOf(wxWindow *window)
+{
+    const wxPoint at = window->GetScreenPosition();
+    const wxSize size = window->GetSize();
+    GdkPixbuf *pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), at.x, at.y, size.x, size.y);
+    if (!pixels)
+        return 0;
+    const int stride = gdk_pixbuf_get_rowstride(pixels);
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar *data = gdk_pixbuf_get_pixels(pixels);
+    int dark = 0;
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x)
+        {
+            const guchar *pixel = data + y * stride + x * channels;
+            dark += pixel[0] + pixel[1] + pixel[2] < 300;
+        }
+    g_object_unref(pixels);
+    return dark;
+}
+
+// The names and units of the rows wholly inside the page's visible area
+// that show no text on screen.
+std::vector<std::string> undrawnLabels(wxWindow *content)
+{
+    const wxRect visible(wxPoint(0, 0), content->GetClientSize());
+    std::vector<std::string> undrawn;
+    for (size_t i = 0; i + 1 < content->GetChildren().size(); i += 3)
+        for (wxWindow *label : {childAt(content, i), childAt(content, i + 2)})
+            if (visible.Contains(label->GetRect()) && inkOf(label) == 0)
+                undrawn.push_back(label->GetLabel().utf8_string() + " at y=" +
+                                  std::to_string(label->GetPosition().y));
+    return undrawn;
+}
+
+// A page built by Open File over an open document, scrolled by the wheel or
+// by the keys past its bottom, still shows its rows: its content was once
+// resized while GTK laid the page out, and drew blank after any scroll.
+TEST(PageBuilder, APageOpenedOverAnotherStaysDrawnWhenScrolled)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(wxWindow *content)> scroll;
+    } scrolls[] = {
+        {"the wheel", [](wxWindow *content) { static_cast<wxScrolledWindow *>(content)->Scroll(0, 60); }},
+        {"Tab past the bottom",
+         [](wxWindow *content) { childAt(content, content->GetChildren().size() - 3)->SetFocus(); }},
+    };
+    for (const auto &scroll : scrolls)
+    {
+        SCOPED_TRACE(scroll.how);
+        scratch::Folder folder;
+        FramePtr frame = frameWithDocument(folder, documentOf({{2}, {1}}));
+        drawPending(*frame);
+        const std::string tall = writeDocument(folder, "tall.xml", documentOf({{300}}));
+        answerFileDialogs(*frame, wxString::FromUTF8(tall));
+        sendMenuCommand(*frame, CMD_OPEN_FILE);
+        wxWindow *content = page(*frame, 0);
+        ASSERT_TRUE(waitForPageLayout(*frame, content));
+        drawPending(*frame);
+        ASSERT_EQ(undrawnLabels(content), std::vector<std::string>{});
+
+        scroll.scroll(content);
+        drawPending(*frame);
+        EXPECT_NE(static_cast<wxScrolledWindow *>(content)->GetViewStart().y, 0);
+        EXPECT_EQ(undrawnLabels(content), std::vector<std::string>{});
+    }
+}
+
 // ---------------------------------------------------------------- what assistive technologies see
 
 TEST(PageBuilder, EachFieldIsNamedAfterItsParameterForScreenReaders)
@@ -608,17 +695,6 @@ void followTabsLikeAScreenReader(wxNotebook *book)
                                     { g_object_unref(atk_object_ref_state_set(changed)); }),
                          nullptr);
         g_object_unref(tab);
-    }
-}
-
-// Lets the toolkit lay out and draw what changed.
-void drawPending(MyFrame &frame)
-{
-    frame.Refresh();
-    for (int round = 0; round < 20; ++round)
-    {
-        wxYield();
-        wxMilliSleep(5);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <errno.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,8 @@ TEST_F(QuestionsTest, SaveAsAsksBeforeItReplacesAnotherFile)
         const std::string chosen = folder / c.chosen;
         const std::string old = scratch::readFile(chosen);
         stepField(*frame)->ChangeValue("typed");
-        answerFileDialogs(*frame, wxString::FromUTF8(chosen));
+        // Declined, the question goes back to the dialog, which is cancelled.
+        answerFileDialogsInTurn(*frame, {{wxString::FromUTF8(chosen)}});
         std::vector<QuestionRecord> questions;
         answerQuestions(*frame, {c.answer}, &questions);
 
@@ -306,6 +308,90 @@ TEST_F(QuestionsTest, SaveAsAsksBeforeItReplacesAnotherFile)
             EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(path));
             EXPECT_EQ(stepField(*frame)->GetValue(), "typed");
         }
+    }
+}
+
+// A name typed without an extension gets ".xml" while the parameters filter
+// is chosen, before the question looks for the file; Cancel in the question
+// goes back to the dialog with the chosen name, until a name is taken or the
+// dialog is cancelled.
+TEST_F(QuestionsTest, SaveAsCompletesTheExtensionAndGoesBackToTheDialogOnCancel)
+{
+    const int XML = 0, ALL_FILES = 1;
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<const char *, int>> chosen; // in the folder, with the filter
+        std::deque<int> answers;
+        std::vector<std::string> proposed; // the name each dialog showed
+        std::vector<std::string> asked;    // the files the question named
+        const char *written;               // nullptr: nothing written
+    } cases[] = {
+        {"no extension, parameters filter", {{"copy", XML}}, {}, {"parameters.xml"}, {}, "copy.xml"},
+        {"no extension, all files", {{"copy", ALL_FILES}}, {}, {"parameters.xml"}, {}, "copy"},
+        {"another extension", {{"copy.txt", XML}}, {}, {"parameters.xml"}, {}, "copy.txt"},
+        {"completed to an existing file, replaced",
+         {{"other", XML}},
+         {wxID_OK},
+         {"parameters.xml"},
+         {"other.xml"},
+         "other.xml"},
+        {"declined, then the dialog cancelled",
+         {{"other", XML}},
+         {wxID_CANCEL},
+         {"parameters.xml", "other.xml"},
+         {"other.xml"},
+         nullptr},
+        {"declined twice, then a new name",
+         {{"other.xml", XML}, {"other", XML}, {"copy", XML}},
+         {wxID_CANCEL, wxID_CANCEL},
+         {"parameters.xml", "other.xml", "other.xml"},
+         {"other.xml", "other.xml"},
+         "copy.xml"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder scratchFolder;
+        const std::string current = writeDocument(scratchFolder, "parameters.xml", DOCUMENT);
+        const std::string existing = writeDocument(scratchFolder, "other.xml", OTHER);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(wxString::FromUTF8(current));
+        stepField(*frame)->ChangeValue("typed");
+        std::deque<FileDialogAnswer> dialogAnswers;
+        for (const auto &chosen : c.chosen)
+            dialogAnswers.push_back({wxString::FromUTF8(scratchFolder / chosen.first), chosen.second});
+        std::vector<DialogRecord> dialogs;
+        answerFileDialogsInTurn(*frame, dialogAnswers, &dialogs);
+        std::vector<QuestionRecord> questions;
+        answerQuestions(*frame, c.answers, &questions);
+
+        sendMenuCommand(*frame, CMD_SAVE_AS);
+
+        std::vector<std::string> proposed;
+        for (const DialogRecord &dialog : dialogs)
+        {
+            EXPECT_EQ(dialog.directory, wxString::FromUTF8(scratchFolder.path()));
+            proposed.push_back(dialog.filename.utf8_string());
+        }
+        EXPECT_EQ(proposed, c.proposed);
+        std::vector<std::string> asked;
+        for (const QuestionRecord &question : questions)
+            asked.push_back(question.message.BeforeFirst(' ').utf8_string());
+        EXPECT_EQ(asked, c.asked);
+
+        std::set<std::string> names{"parameters.xml", "other.xml"};
+        if (c.written)
+        {
+            names.insert(c.written);
+            EXPECT_NE(scratch::readFile(scratchFolder / c.written).find("value=\"typed\""), std::string::npos);
+            EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(scratchFolder / c.written));
+        }
+        else
+            EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(current));
+        EXPECT_EQ(scratch::namesIn(scratchFolder.path()), names);
+        const bool replaced = c.written && std::string(c.written) == "other.xml";
+        EXPECT_EQ(scratch::readFile(existing) == OTHER, !replaced);
     }
 }
 

@@ -1,6 +1,7 @@
 // Run and watch: each run's entry in the runs pane, how it ended in the
 // entry and the status line, its output, Stop, and the question when the
 // window closes while a simulator runs. Fake simulators are small scripts.
+#include "accessibleObjects.h"
 #include "runsTestSupport.h"
 
 #include "frameLayout.h"
@@ -83,6 +84,7 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
+        AnnouncementRecorder recorder(frame->GetStatusBar());
         RunPanel *entry = run(c.body);
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(runEnded(entry));
@@ -90,6 +92,10 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
         EXPECT_TRUE(entryRow(entry, "Outcome").EndsWith(" s")) << entryRow(entry, "Outcome");
         const wxString error = std::string(c.status).find("finished") == std::string::npos ? "ERROR: " : "";
         EXPECT_EQ(statusText(*frame), error + simulator() + c.status);
+        // A screen reader hears the end as the last outcome, by the status bar's name.
+        EXPECT_EQ(accessibleName(frame->GetStatusBar()), statusText(*frame));
+        ASSERT_FALSE(recorder.heard().empty());
+        EXPECT_EQ(recorder.heard().back(), statusText(*frame));
         statuses.push_back(statusText(*frame));
     }
     // A tab per run, and what each shows of its start.

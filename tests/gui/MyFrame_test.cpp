@@ -12,6 +12,8 @@
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/scrolwin.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include <functional>
@@ -187,6 +189,66 @@ TEST(FrameShell, StartWithoutArgumentReportsNoDocumentAndCentresTheFrame)
 }
 
 // The file commands' Ctrl keys work in every state of the window, also
+
+// The text in the book's place while there is no page: a window of the
+// book's splitter beside the book and the runs pane.
+wxStaticText *emptyHintOf(MyFrame &frame)
+{
+    for (wxWindow *child : frame.CurrentBook()->GetParent()->GetChildren())
+        if (auto *hint = dynamic_cast<wxStaticText *>(child))
+            return hint;
+    return nullptr;
+}
+
+// Without a page the book's place says how to open a document, and the
+// status keeps its error; the book itself stays empty, since a save pairs
+// pages with page elements by position. A loaded document replaces the hint;
+// a failed load over one keeps its pages.
+TEST(FrameShell, WithoutPagesTheBooksPlaceSaysHowToOpenADocument)
+{
+    scratch::Folder folder;
+    const wxString document = wxString::FromUTF8(writeDocument(folder, "parameters.xml", documentOf({{2}})));
+    const wxString missing = wxString::FromUTF8(folder / "missing.xml");
+    const struct
+    {
+        const char *state;
+        std::vector<wxString> loads;
+        bool hint;
+        size_t pages;
+    } states[] = {
+        {"started without a document", {wxString()}, true, 0},
+        {"a failed load at start-up", {missing}, true, 0},
+        {"a document loaded", {document}, false, 1},
+        {"a document opened after a start without one", {wxString(), document}, false, 1},
+        {"a failed load over a document", {document, missing}, false, 1},
+    };
+    for (const auto &state : states)
+    {
+        SCOPED_TRACE(state.state);
+        FramePtr frame = newFrame();
+        for (const wxString &path : state.loads)
+            frame->LoadFromPath(path);
+        wxStaticText *hint = emptyHintOf(*frame);
+        ASSERT_NE(hint, nullptr);
+        auto *splitter = static_cast<wxSplitterWindow *>(frame->CurrentBook()->GetParent());
+        EXPECT_EQ(hint->GetLabel(),
+                  text("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here."));
+        EXPECT_EQ(hint->IsShown(), state.hint);
+        EXPECT_EQ(frame->CurrentBook()->IsShown(), !state.hint);
+        EXPECT_EQ(splitter->GetWindow1(), state.hint ? static_cast<wxWindow *>(hint) : frame->CurrentBook());
+        EXPECT_EQ(frame->CurrentBook()->GetPageCount(), state.pages);
+        if (state.hint)
+        {
+            EXPECT_TRUE(statusText(*frame).StartsWith("ERROR: No XML file loaded!")) << statusText(*frame);
+        }
+
+        // The runs pane goes below whatever the book's place shows.
+        sendMenuCommand(*frame, CMD_SHOW_RUNS);
+        EXPECT_TRUE(splitter->IsSplit());
+        EXPECT_EQ(splitter->GetWindow1(), state.hint ? static_cast<wxWindow *>(hint) : frame->CurrentBook());
+    }
+}
+
 // when nothing in it has the focus, as after a start without a document.
 TEST(FrameShell, CtrlKeysGiveTheFileCommandsWithAndWithoutADocument)
 {

@@ -1,7 +1,9 @@
 // What a screen reader finds in the window beyond the fields' descriptions:
 // a name for every control that takes the focus, and the group of each field.
 #include "accessibleObjects.h"
+#include "findBar.h"
 #include "guiTestSupport.h"
+#include "runsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +33,34 @@ void forEachWidget(GtkWidget *widget, std::vector<GtkWidget *> *found)
             { forEachWidget(part, static_cast<std::vector<GtkWidget *> *>(all)); }, found);
 }
 
-// Whatever the window holds (pages, bars, panes), a control that the user
-// can reach with the keyboard is announced by a name. The page book is
-// announced by its tabs, which GTK names after their labels.
+// Whatever the window holds (pages, the find bar, the runs pane with a
+// run's entry), a control that the user can reach with the keyboard is
+// announced by a name. A book is announced by its tabs, which GTK names
+// after their labels.
 TEST(ScreenReaders, EveryControlThatTakesTheFocusHasAName)
 {
     scratch::Folder folder;
+    WorkingDirectoryGuard workingDirectory;
+    StateHome stateHome(folder / "state");
     FramePtr frame = frameWithDocument(folder, REALISTIC);
     for (size_t i = 0; i < frame->CurrentBook()->GetPageCount(); ++i)
         showPage(*frame, i);
+    sendMenuCommand(*frame, CMD_FIND);
+    ASSERT_TRUE(frame->CurrentFindBar()->IsShown());
+    selectExecutable(*frame, writeScript(folder / "sim", "echo done\n"));
+    sendMenuCommand(*frame, CMD_RUN);
+    RunPanel *run = runEntry(*frame, 0);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(runEnded(run));
+    ASSERT_TRUE(run->IsShownOnScreen());
     int controls = 0;
     forEachWindow(frame.get(),
                   [&](wxWindow *window)
                   {
-                      if (!dynamic_cast<wxControl *>(window) || dynamic_cast<wxNotebook *>(window) ||
-                          !window->AcceptsFocusFromKeyboard())
+                      // A window that holds no other and takes the focus is a
+                      // control to the user, whatever its class (the run's output).
+                      const bool control = dynamic_cast<wxControl *>(window) || window->GetChildren().empty();
+                      if (!control || dynamic_cast<wxNotebook *>(window) || !window->AcceptsFocusFromKeyboard())
                           return;
                       ++controls;
                       std::vector<GtkWidget *> parts;
@@ -58,7 +73,7 @@ TEST(ScreenReaders, EveryControlThatTakesTheFocusHasAName)
                                   << " \"" << window->GetLabel() << "\"";
                           }
                   });
-    EXPECT_GE(controls, 6) << "the fields of both pages";
+    EXPECT_GE(controls, 6 + 2 + 5) << "the fields of both pages, the find bar's and the run's";
 }
 
 // The rows are siblings of their group's box, so GTK cannot tell a screen

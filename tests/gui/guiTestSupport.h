@@ -121,6 +121,34 @@ inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<
         });
 }
 
+// A file dialog's answer: the chosen path (empty: Cancel) and the filter the
+// user left chosen, by its place in the list.
+struct FileDialogAnswer
+{
+    wxString path;
+    int filter = 0;
+};
+
+// Makes the frame's file dialogs answer the given answers in turn, Cancel
+// once they run out, and keeps what each dialog looked like.
+inline void answerFileDialogsInTurn(MyFrame &frame, std::deque<FileDialogAnswer> answers,
+                                    std::vector<DialogRecord> *seen = nullptr)
+{
+    frame.SetFileDialogRunner(
+        [answers, seen](wxFileDialog &dialog) mutable
+        {
+            if (seen)
+                seen->push_back({dialog.GetParent(), dialog.GetMessage(), dialog.GetDirectory(),
+                                 dialog.GetFilename(), dialog.GetWildcard(), dialog.GetWindowStyle()});
+            if (answers.empty())
+                return wxString();
+            const FileDialogAnswer answer = answers.front();
+            answers.pop_front();
+            dialog.SetFilterIndex(answer.filter);
+            return answer.path;
+        });
+}
+
 // The frame's questions: what each said and offered, and how it was answered.
 struct QuestionRecord
 {

@@ -147,6 +147,45 @@ TEST(StatusLine, IsAStatusBarNamedByItsTextThatAnnouncesEachOutcome)
     EXPECT_TRUE(recorder.heard().empty());
 }
 
+void activate(MyFrame &frame, bool active)
+{
+    wxActivateEvent event(wxEVT_ACTIVATE, active, frame.GetId());
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+}
+
+// The load at start-up is told before a screen reader can hear the program:
+// its status is said again when the window is first activated, and at no
+// later activation.
+TEST(StatusLine, TheStartUpStatusIsAnnouncedWhenTheWindowIsFirstActivated)
+{
+    scratch::Folder folder;
+    const std::string document = writeDocument(folder, "parameters.xml", DOCUMENT);
+    const struct
+    {
+        const char *start;
+        wxString path, status;
+    } starts[] = {
+        {"with a document", wxString::FromUTF8(document), wxString::FromUTF8(document) + " loaded."},
+        {"without one", wxString(), "ERROR: No XML file loaded!"},
+    };
+    for (const auto &start : starts)
+    {
+        SCOPED_TRACE(start.start);
+        FramePtr frame = newFrame();
+        frame->LoadFromPath(start.path);
+        StatusLine *statusLine = statusLineOf(*frame);
+        AnnouncementRecorder recorder(statusLine);
+
+        activate(*frame, true);
+        EXPECT_EQ(recorder.heard(), std::vector<wxString>{start.status});
+        activate(*frame, false);
+        activate(*frame, true);
+        EXPECT_EQ(recorder.heard(), std::vector<wxString>{start.status});
+        EXPECT_EQ(accessibleName(statusLine), start.status);
+    }
+}
+
 // At the window's first width, a status text that names a long path keeps
 // the reason after it whole on screen; the text itself, its tooltip and
 // what a screen reader reads stay whole.
