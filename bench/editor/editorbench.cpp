@@ -366,7 +366,7 @@ void printGrowthTarget(const SizeResult &small, const SizeResult &large, Environ
                        double most)
 {
     const double value = large.editor[environment][measure].wall / small.editor[environment][measure].wall;
-    printf("  %-22s %5d / %-5d %-22s %6.2f   (at most %.1f: %s)\n", measureNames[measure], large.parameters,
+    printf("  %-26s %5d / %-5d %-22s %6.2f   (at most %.1f: %s)\n", measureNames[measure], large.parameters,
            small.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed");
 }
 
@@ -376,7 +376,7 @@ void printBaselineTarget(const SizeResult &r, Environment environment, double mo
 {
     const Times &editor = r.editor[environment][OPEN], &toolkit = r.toolkit[environment][OPEN];
     const double value = editor.wall / toolkit.wall;
-    printf("  %-22s at %5d / toolkit %-22s %6.2f   (at most %.2f: %s; CPU time %s)\n", measureNames[OPEN],
+    printf("  %-26s at %5d / toolkit %-22s %6.2f   (at most %.2f: %s; CPU time %s)\n", measureNames[OPEN],
            r.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed",
            ratio(editor.cpu, toolkit.cpu).c_str());
 }
