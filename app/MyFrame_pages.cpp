@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,13 @@ wxString LiteralLabel(const wxString &text)
 }
 
 // A text cut off by its fixed column shows whole as the window's tooltip.
-void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset)
+// Measured in `font`, or in the window's own font when none is given.
+void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, const wxFont *font = nullptr)
 {
-    if (!text.empty() && window->GetTextExtent(text).x > window->GetSize().x - inset)
+    int width = 0;
+    if (!text.empty())
+        window->GetTextExtent(text, &width, nullptr, nullptr, nullptr, font);
+    if (!text.empty() && width > window->GetSize().x - inset)
         window->SetToolTip(text);
     else
         window->UnsetToolTip();
@@ -63,11 +68,11 @@ int ValueInset(wxWindow *field)
 
 // The whole value as the field's tooltip where its column cuts it. A field
 // whose tooltip says why it shows no value keeps that tooltip.
-void ShowWholeValueIfCut(wxWindow *field)
+void ShowWholeValueIfCut(wxWindow *field, const wxFont *font = nullptr)
 {
     if (FieldExplainsItsValue(field))
         return;
-    ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field));
+    ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field), font);
 }
 
 // A value typed or picked later is measured again.
@@ -103,6 +108,27 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, int width, const 
     return field;
 }
 
+// The fonts a page's windows show their texts in. Without a font of its own
+// a window's font is its kind's default, which the toolkit works out afresh
+// on every call by creating a widget of that kind: that was most of the time
+// spent deciding which texts of a page are cut. A page's windows have no
+// font of their own, so one lookup per kind serves the whole page.
+class KindFonts
+{
+  public:
+    const wxFont *Of(wxWindow *window)
+    {
+        const wxClassInfo *kind = window->GetClassInfo();
+        auto found = m_fonts.find(kind);
+        if (found == m_fonts.end())
+            found = m_fonts.emplace(kind, window->GetFont()).first;
+        return &found->second;
+    }
+
+  private:
+    std::map<const wxClassInfo *, wxFont> m_fonts;
+};
+
 // Names and units stay on one line, cut with an ellipsis; their tooltip
 // shows them whole.
 const long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
@@ -133,9 +159,9 @@ class PageBuilder
                                      wxPoint(x + UNITS_OFFSET + m_extraWidth, top + LABEL_DROP),
                                      wxSize(UNITS_WIDTH, ROW_HEIGHT), ROW_LABEL_STYLE);
 
-        ShowWholeTextIfCut(row.label, name, 0);
-        ShowWholeTextIfCut(row.units, units, 0);
-        ShowWholeValueIfCut(row.field);
+        ShowWholeTextIfCut(row.label, name, 0, m_fonts.Of(row.label));
+        ShowWholeTextIfCut(row.units, units, 0, m_fonts.Of(row.units));
+        ShowWholeValueIfCut(row.field, m_fonts.Of(row.field));
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         // A screen reader announces a field by its parameter's name, then
@@ -152,7 +178,7 @@ class PageBuilder
         wxStaticBox *box =
             new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
                             wxSize(GROUP_BOX_WIDTH + m_extraWidth, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
-        ShowWholeTextIfCut(box, title, BOX_TITLE_INSET);
+        ShowWholeTextIfCut(box, title, BOX_TITLE_INSET, m_fonts.Of(box));
         // The rows are the box's siblings, not its children, so a screen
         // reader learns their group from a relation.
         for (wxWindow *field : m_groupFields)
@@ -169,6 +195,7 @@ class PageBuilder
     int m_extraWidth;
     int m_groupTop = PAGE_MARGIN;
     std::vector<wxWindow *> m_groupFields; // the fields of the group being built
+    KindFonts m_fonts;
 };
 
 // Gives a built page's value column, units column and boxes the width of

@@ -4,7 +4,10 @@
 // started as the application starts; for each size it prints medians of:
 //   open       from the exec to the first idle event (frame built and shown,
 //              the document loaded, its first page built); also from
-//              entering OnInit;
+//              entering OnInit; and from the exec until the status line is
+//              first drawn on the screen, as the user sees the window come
+//              (the display server done with the toolkit's frame that held
+//              it, the tab row and the first page in the same frame);
 //   select     making a page that was never shown the selection, until the
 //              first idle event;
 //   Save       the File menu's Save, as Alt-S sends it (write-back,
@@ -19,8 +22,9 @@
 //   field key  a keystroke in that field, which makes it edited (the editor
 //              marks it), and a second one, which changes no mark;
 // on the wall clock and as CPU time of the process, with the accessibility
-// bus up (when the session has one) and without it, then the targets: how
-// open and Save at 1,000 and 5,000 parameters compare with 20, the find
+// bus up (when the session has one) and without it, then the targets: open
+// at 20 parameters beside the baseline, how open (both ends) and Save at
+// 1,000 and 5,000 parameters compare with 20, the find
 // keystroke, Enter on a match beside selecting the page by its tab, and the
 // marking keystroke beside the one that marks nothing. The largest document
 // (50,000 parameters) is measured on the editor alone: the baseline would
@@ -36,7 +40,9 @@
 // pages with the same windows, places and texts, and that a save gives back
 // what was shown; a failed check ends the benchmark with status 1. (Showing
 // every page of the large document twice takes longer than the timed steps,
-// so the other runs leave it out.)
+// so the other runs leave it out.) Before the first size, one untimed session
+// of each side in each environment takes the costs of a fresh display and
+// session, which no timed run should pay.
 #include "generate.h"
 #include "heapSetup.h"
 #include "measure.h"
@@ -66,6 +72,7 @@ enum Measure
 {
     OPEN,
     OPEN_FROM_INIT,
+    STATUS_DRAWN,
     SELECT,
     SAVE,
     BUILD_PAGES,
@@ -79,6 +86,7 @@ enum Measure
 
 const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle",
                                                  "open, OnInit to idle",
+                                                 "open, exec to status drawn",
                                                  "select a page never shown",
                                                  "Save, Alt-S to idle",
                                                  "BuildPages",
@@ -90,8 +98,8 @@ const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle",
 
 // The lines of a session's output that hold the steps' times, by measure;
 // null for the measures taken otherwise.
-const char *const stepKeys[MEASURE_COUNT] = {nullptr,   nullptr,  "select", "save",     "build",
-                                             "findopen", "findkey", "goto",  "fieldkey", "fieldkey2"};
+const char *const stepKeys[MEASURE_COUNT] = {nullptr, nullptr,    nullptr,   "select", "save",     "build",
+                                             "findopen", "findkey", "goto", "fieldkey", "fieldkey2"};
 
 // Where a session runs: with the session's accessibility bus, as on a
 // desktop, or with none (no session bus, the toolkit's bridge off).
@@ -202,8 +210,9 @@ bool runSession(bool editor, Environment environment, const SizeResult &size, co
         arguments.push_back("check");
     if (!runSelf(arguments, &output, changesFor(environment)))
         return fail(who + " did not run to its end");
-    double initWall, initCpu, idleWall, idleCpu;
-    if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu))
+    double initWall, initCpu, idleWall, idleCpu, drawnWall, drawnCpu;
+    if (!findPair(output, "init", &initWall, &initCpu) || !findPair(output, "idle", &idleWall, &idleCpu) ||
+        !findPair(output, "drawn", &drawnWall, &drawnCpu))
         return fail(who + " printed no times");
     if (check && (!findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved)))
         return fail(who + " printed no description of its pages");
@@ -222,6 +231,7 @@ bool runSession(bool editor, Environment environment, const SizeResult &size, co
     session.times[OPEN_FROM_INIT] = {(idleCpu - initCpu) / 1e6, (idleWall - initWall) / 1e6};
     // The process's CPU clock starts at the exec.
     session.times[OPEN] = {idleCpu / 1e6, (idleWall - (double)launched) / 1e6};
+    session.times[STATUS_DRAWN] = {drawnCpu / 1e6, (drawnWall - (double)launched) / 1e6};
     return true;
 }
 
@@ -237,6 +247,24 @@ bool checkSessions(const Session &editor, const Session &toolkit)
     return true;
 }
 
+// The first programs started in a fresh display and session pay for what a
+// desktop did long before the editor starts: the accessibility registry is
+// started on the bus for the first program that asks for it, and the toolkit
+// probes the display's GL visuals once and leaves the answer on the root
+// window. One untimed session of each side in each environment takes those
+// costs; they fell on the first timed run, the editor's with the bus.
+bool warmUp(const std::vector<Environment> &environments, const SizeResult &size, const std::string &path)
+{
+    for (Environment environment : environments)
+        for (bool editor : {true, false})
+        {
+            Session ignored;
+            if (!runSession(editor, environment, size, path, false, ignored))
+                return false;
+        }
+    return true;
+}
+
 Times medianTimes(const std::vector<Session> &sessions, int measure)
 {
     std::vector<double> cpu, wall;
@@ -249,7 +277,7 @@ Times medianTimes(const std::vector<Session> &sessions, int measure)
 }
 
 bool measureSize(const Settings &settings, const std::vector<Environment> &environments, const std::string &folder,
-                 SizeResult &result)
+                 bool first, SizeResult &result)
 {
     const GeneratedDocument document = generateParameterCount(SAMPLE_SEED, result.parameters);
     result.pages = document.pageCount;
@@ -265,7 +293,7 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
 
     std::vector<Session> editorSessions[ENVIRONMENT_COUNT], toolkitSessions[ENVIRONMENT_COUNT];
     const bool baseline = result.parameters <= settings.baselineUpTo;
-    bool ok = true;
+    bool ok = !first || warmUp(environments, result, path);
     // Editor and baseline take turns, and so do the environments, the one
     // that goes first changing each run, so that a busy spell of the machine
     // falls on all of them.
@@ -338,8 +366,19 @@ void printGrowthTarget(const SizeResult &small, const SizeResult &large, Environ
                        double most)
 {
     const double value = large.editor[environment][measure].wall / small.editor[environment][measure].wall;
-    printf("  %-22s %5d / %-5d %-22s %6.2f   (at most %.1f: %s)\n", measureNames[measure], large.parameters,
+    printf("  %-26s %5d / %-5d %-22s %6.2f   (at most %.1f: %s)\n", measureNames[measure], large.parameters,
            small.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed");
+}
+
+// The editor's open beside the baseline's at the smallest size, on the wall
+// clock, against the most it may be; the CPU time's ratio beside it.
+void printBaselineTarget(const SizeResult &r, Environment environment, double most)
+{
+    const Times &editor = r.editor[environment][OPEN], &toolkit = r.toolkit[environment][OPEN];
+    const double value = editor.wall / toolkit.wall;
+    printf("  %-26s at %5d / toolkit %-22s %6.2f   (at most %.2f: %s; CPU time %s)\n", measureNames[OPEN],
+           r.parameters, environmentNames[environment], value, most, value <= most ? "met" : "missed",
+           ratio(editor.cpu, toolkit.cpu).c_str());
 }
 
 // The find bar's and the marks' targets at one size: the find keystroke in
@@ -372,11 +411,14 @@ void printTargets(const Settings &settings, const std::vector<SizeResult> &resul
             largest = &r;
     for (Environment environment : environments)
     {
+        printBaselineTarget(smallest, environment, 1.15);
         for (const SizeResult &r : results)
         {
             if (&r == &smallest || r.parameters > settings.baselineUpTo)
                 continue;
             printGrowthTarget(smallest, r, environment, OPEN, &r == largest ? 1.5 : 1.2);
+            if (&r == largest)
+                printGrowthTarget(smallest, r, environment, STATUS_DRAWN, 1.5);
             printGrowthTarget(smallest, r, environment, SAVE, &r == largest ? 3.0 : 2.0);
         }
         const double select = largest->editor[environment][SELECT].wall;
@@ -395,7 +437,9 @@ void printNotes(const Settings &settings, const std::vector<Environment> &enviro
            "CPU: time of the process, all threads (the display server's share is not in it).\n"
            "ratio: editor / toolkit. toolkit: the same frame and windows created from a plan made\n"
            "beforehand, every page at once, without document or logic; its Save reads every field and\n"
-           "rebuilds. Each step is timed to the first idle event after it.\n",
+           "rebuilds. Each step is timed to the first idle event after it; \"exec to status drawn\"\n"
+           "ends when the display server has drawn the first frame that holds the status line.\n"
+           "An untimed session of each side in each environment comes first.\n",
            settings.runs);
     if (environments.size() == 1)
         printf("The session has no D-Bus session bus: measured without the accessibility bus only\n"
@@ -421,7 +465,7 @@ int runBenchmark(const Settings &settings)
     {
         SizeResult result;
         result.parameters = parameters;
-        ok = measureSize(settings, environments, folder, result);
+        ok = measureSize(settings, environments, folder, results.empty(), result);
         if (!ok)
             break;
         results.push_back(result);

@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <gtk/gtk.h>
+
 #include <stdio.h>
 #include <time.h>
 
@@ -118,6 +120,15 @@ class SessionClock : public wxEvtHandler
         Bind(wxEVT_TIMER, &SessionClock::onTimer, this);
     }
 
+    // Times the first drawing of the status line that reaches the screen:
+    // its paint, then the end of the toolkit's frame that held it, then a
+    // round trip, after which the display server has drawn that frame.
+    void WatchFirstDraw(wxWindow *statusLine)
+    {
+        m_statusLine = statusLine;
+        statusLine->Bind(wxEVT_PAINT, &SessionClock::onStatusPaint, this);
+    }
+
     // With `check` false the session quits after its last step.
     void Follow(std::function<wxNotebook *()> book, std::vector<Step> steps, std::function<void()> save, bool check)
     {
@@ -132,6 +143,8 @@ class SessionClock : public wxEvtHandler
     // transitions, at the display's frame rate); a shorter wait lets the next
     // step pay for those frames.
     static const int SETTLE_MS = 500;
+    // How many settling waits the first step gives the first drawing.
+    static const int MAX_DRAW_WAITS = 20;
 
     // Wall-clock and CPU time of this process, both in nanoseconds.
     struct Instant
@@ -159,8 +172,41 @@ class SessionClock : public wxEvtHandler
         }
     }
 
+    void onStatusPaint(wxPaintEvent &event)
+    {
+        event.Skip();
+        if (m_afterPaint != 0 || m_drawn)
+            return;
+        m_frameClock = gtk_widget_get_frame_clock(m_statusLine->GetHandle());
+        m_afterPaint = g_signal_connect(m_frameClock, "after-paint", G_CALLBACK(onAfterPaint), this);
+    }
+
+    static void onAfterPaint(GdkFrameClock *, gpointer data)
+    {
+        SessionClock *clock = static_cast<SessionClock *>(data);
+        gdk_display_sync(gdk_display_get_default());
+        const Instant now = Now();
+        printf("drawn %lld %lld\n", now.wall, now.cpu);
+        clock->m_drawn = true;
+        g_signal_handler_disconnect(clock->m_frameClock, clock->m_afterPaint);
+        clock->m_afterPaint = 0;
+    }
+
+    // The first step waits for the first drawing, which can come after the
+    // first idle event; a window never drawn ends the wait after a while,
+    // and the driver finds no figure.
+    bool WaitingForFirstDraw()
+    {
+        return m_statusLine && !m_drawn && m_next == 0 && m_drawWaits++ < MAX_DRAW_WAITS;
+    }
+
     void onTimer(wxTimerEvent &)
     {
+        if (WaitingForFirstDraw())
+        {
+            m_settle.StartOnce(SETTLE_MS);
+            return;
+        }
         if (m_next == m_steps.size())
         {
             CheckAndQuit();
@@ -213,6 +259,11 @@ class SessionClock : public wxEvtHandler
     bool m_check = true;
     size_t m_next = 0;
     wxTimer m_settle;
+    wxWindow *m_statusLine = nullptr;
+    GdkFrameClock *m_frameClock = nullptr;
+    gulong m_afterPaint = 0;
+    bool m_drawn = false;
+    int m_drawWaits = 0;
 };
 
 // The first text field of a page, at any depth, or null.
@@ -337,6 +388,7 @@ class TimedEditorApp : public MyApp
             more = findSteps(frame, m_pageToSelect);
         m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }, more), save,
                        m_check);
+        m_clock.WatchFirstDraw(frame->GetStatusBar());
         return true;
     }
 
@@ -378,6 +430,7 @@ class TimedToolkitApp : public wxApp
         }
         m_clock.Follow(book, timedSteps(book, m_pageToSelect, save, [frame] { frame->BuildPages(); }, more), save,
                        m_check);
+        m_clock.WatchFirstDraw(frame->GetStatusBar());
         return true;
     }
 

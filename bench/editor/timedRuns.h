@@ -18,8 +18,10 @@ long long processCpuNanoseconds();
 // with `check`, untimed, it shows every page and describes what they hold,
 // saves again, shows every page again and describes them once more. Prints
 // on standard output:
-//   init WALL CPU, idle WALL CPU   entering OnInit and the first idle event, in
-//                      nanoseconds of the monotonic clock and of process CPU time
+//   init WALL CPU, idle WALL CPU, drawn WALL CPU   entering OnInit, the first
+//                      idle event and the display server done with the first
+//                      frame that drew the status line, in nanoseconds of the
+//                      monotonic clock and of process CPU time
 //   select WALL CPU, save WALL CPU, build WALL CPU   each step, in milliseconds
 //   shown HASH, saved HASH   with `check`: every page's windows, before and
 //                      after that save
