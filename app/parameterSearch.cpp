@@ -23,23 +23,23 @@ enum Rank
     RANK_COUNT
 };
 
-bool IsAscii(const char *text, size_t length)
-{
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-// Case folding of UTF-8 text; most texts are ASCII and need no call.
+// Case folding of UTF-8 text. Most texts are ASCII: they are lowered in one
+// pass, and only a text with another character costs a call to GLib.
 void AppendFolded(std::string &out, const char *text, size_t length)
 {
-    if (IsAscii(text, length))
+    const size_t start = out.size();
+    out.resize(start + length);
+    char *to = &out[start];
+    unsigned char seen = 0;
+    for (size_t i = 0; i < length; ++i)
     {
-        for (size_t i = 0; i < length; ++i)
-            out += g_ascii_tolower(text[i]);
-        return;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        to[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
+    if (seen < 0x80)
+        return;
+    out.resize(start);
     gchar *folded = g_utf8_casefold(text, static_cast<gssize>(length));
     out += folded;
     g_free(folded);
@@ -54,14 +54,19 @@ std::string Folded(const std::string &text)
 
 // A document's text may hold bytes that are no UTF-8 only if the caller
 // failed to convert them; such a text is compared as it is.
-std::string ValidUtf8(const std::string &text)
+void MakeValidUtf8(std::string &text)
 {
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return text;
+        return;
     gchar *valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
+    text = valid;
     g_free(valid);
-    return out;
+}
+
+std::string ValidUtf8(std::string text)
+{
+    MakeValidUtf8(text);
+    return text;
 }
 
 std::string FoldedRecord(const ParameterTexts &texts, const std::string &value, size_t *nameEnd)
@@ -140,7 +145,7 @@ SearchQuery ParseQuery(const std::string &typed)
 void ParameterIndex::Add(const ParameterPlace &place, ParameterTexts texts)
 {
     for (std::string *text : {&texts.page, &texts.group, &texts.name, &texts.units, &texts.value})
-        *text = ValidUtf8(*text);
+        MakeValidUtf8(*text);
     while (m_pageFirst.size() <= static_cast<size_t>(place.page))
         m_pageFirst.push_back(m_entries.size());
     Entry entry{place, std::move(texts), std::string(), 0};
