@@ -5,6 +5,7 @@
 
 #include "accessibility.h"
 #include "frameLayout.h"
+#include "layoutBoundary.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -521,4 +522,9 @@ void MyFrame::BuildPage(size_t index)
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PageWidth(extraWidth), builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
+    // A field that becomes edited changes its label's font and the tab's
+    // title: neither may lay out the frame.
+    LayOutWithin(content->m_wxwindow);
+    const wxString markedTitle = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), true);
+    KeepTabRoomFor(CurrentBook(), index, wxControl::RemoveMnemonics(markedTitle));
 }

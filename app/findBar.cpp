@@ -1,5 +1,7 @@
 #include "findBar.h"
 
+#include "layoutBoundary.h"
+
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
 #include <wx/sizer.h>
@@ -71,6 +73,8 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     GtkWidget *tree = m_list->GtkGetTreeView();
     // Every line is as high as the first: the list need not measure them.
     gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(tree), TRUE);
+    // New lines lay out the list alone, whose height is fixed.
+    LayOutWithin(tree);
     // A click on a line goes there, as a double click and Enter do.
     gtk_tree_view_set_activate_on_single_click(GTK_TREE_VIEW(tree), TRUE);
     NameForScreenReaders(m_entry->GetHandle(), "Find parameter");
