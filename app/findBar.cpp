@@ -69,6 +69,13 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     auto *renderer = new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE);
     renderer->EnableMarkup();
     m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, LINE_WIDTH, wxALIGN_LEFT));
+    // Every line is as wide as the column and as high as one line of text:
+    // the list then never lays out a line's markup to measure it.
+    GtkCellRenderer *cell = renderer->GetGtkHandle();
+    g_object_set(cell, "text", "Ag", nullptr);
+    int lineHeight = 0;
+    gtk_cell_renderer_get_preferred_height(cell, m_list->GtkGetTreeView(), nullptr, &lineHeight);
+    gtk_cell_renderer_set_fixed_size(cell, LINE_WIDTH, lineHeight);
 
     GtkWidget *tree = m_list->GtkGetTreeView();
     // Every line is as high as the first: the list need not measure them.

@@ -23,6 +23,11 @@ enum Rank
     RANK_COUNT
 };
 
+char AsciiLower(unsigned char c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
 // Case folding of UTF-8 text. Most texts are ASCII: they are lowered in one
 // pass, and only a text with another character costs a call to GLib.
 void AppendFolded(std::string &out, const char *text, size_t length)
@@ -35,7 +40,7 @@ void AppendFolded(std::string &out, const char *text, size_t length)
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         seen |= c;
-        to[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        to[i] = AsciiLower(c);
     }
     if (seen < 0x80)
         return;
@@ -173,7 +178,7 @@ std::vector<size_t> ParameterIndex::Find(const SearchQuery &query,
     {
         const Entry &entry = m_entries[i];
         Rank rank;
-        const auto typed = typedValues.find(i);
+        const auto typed = typedValues.empty() ? typedValues.end() : typedValues.find(i);
         if (typed == typedValues.end())
             rank = RankOf(entry.folded, entry.nameEnd, query);
         else
@@ -213,11 +218,18 @@ std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
     const std::string valid = ValidUtf8(text);
     std::string folded;
     std::vector<size_t> origin; // for each folded byte, its character's offset in `valid`
-    for (const char *p = valid.c_str(); *p; p = g_utf8_next_char(p))
+    folded.reserve(valid.size());
+    origin.reserve(valid.size() + 1);
+    for (const char *p = valid.c_str(); *p;)
     {
-        const size_t before = folded.size();
-        AppendFolded(folded, p, static_cast<size_t>(g_utf8_next_char(p) - p));
-        origin.insert(origin.end(), folded.size() - before, static_cast<size_t>(p - valid.c_str()));
+        const size_t at = static_cast<size_t>(p - valid.c_str());
+        const char *next = g_utf8_next_char(p);
+        if (static_cast<unsigned char>(*p) < 0x80)
+            folded += AsciiLower(static_cast<unsigned char>(*p));
+        else
+            AppendFolded(folded, p, static_cast<size_t>(next - p));
+        origin.resize(folded.size(), at);
+        p = next;
     }
     origin.push_back(valid.size());
 
@@ -233,8 +245,13 @@ std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
         size_t end = i;
         while (end < valid.size() && marked[end] == marked[i])
             ++end;
-        const std::string run = EscapedMarkup(valid.substr(i, end - i));
-        markup += marked[i] ? "<b>" + run + "</b>" : run;
+        if (marked[i])
+            markup += "<b>";
+        gchar *run = g_markup_escape_text(valid.data() + i, static_cast<gssize>(end - i));
+        markup += run;
+        g_free(run);
+        if (marked[i])
+            markup += "</b>";
         i = end;
     }
     return markup;
