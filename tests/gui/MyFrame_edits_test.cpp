@@ -40,10 +40,12 @@ wxTextCtrl *textField(MyFrame &frame, size_t pageIndex, int row)
 // The weight of the font that GTK draws the label's text in.
 PangoWeight drawnWeight(wxWindow *label)
 {
-    PangoLayoutLine *line = pango_layout_get_line_readonly(gtk_label_get_layout(GTK_LABEL(label->GetHandle())), 0);
+    PangoLayoutLine *line =
+        pango_layout_get_line_readonly(gtk_label_get_layout(GTK_LABEL(label->GetHandle())), 0);
     if (!line || !line->runs)
         return PANGO_WEIGHT_NORMAL;
-    PangoFontDescription *font = pango_font_describe(static_cast<PangoGlyphItem *>(line->runs->data)->item->analysis.font);
+    PangoFontDescription *font =
+        pango_font_describe(static_cast<PangoGlyphItem *>(line->runs->data)->item->analysis.font);
     const PangoWeight weight = pango_font_description_get_weight(font);
     pango_font_description_free(font);
     return weight;
