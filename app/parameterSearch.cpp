@@ -33,14 +33,12 @@ char AsciiLower(unsigned char c)
 void AppendFolded(std::string &out, const char *text, size_t length)
 {
     const size_t start = out.size();
-    out.resize(start + length);
-    char *to = &out[start];
+    out.append(text, length);
     unsigned char seen = 0;
-    for (size_t i = 0; i < length; ++i)
+    for (char *c = &out[start], *end = c + length; c < end; ++c)
     {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        seen |= c;
-        to[i] = AsciiLower(c);
+        seen |= static_cast<unsigned char>(*c);
+        *c = AsciiLower(static_cast<unsigned char>(*c));
     }
     if (seen < 0x80)
         return;
@@ -59,9 +57,17 @@ std::string Folded(const std::string &text)
 
 // A document's text may hold bytes that are no UTF-8 only if the caller
 // failed to convert them; such a text is compared as it is.
+bool IsAscii(const std::string &text)
+{
+    unsigned char seen = 0;
+    for (const char c : text)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
 void MakeValidUtf8(std::string &text)
 {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    if (IsAscii(text) || g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
         return;
     gchar *valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     text = valid;
