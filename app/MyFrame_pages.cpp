@@ -444,8 +444,10 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
         }
         else
         {
+            // Its title may read otherwise in the new encoding.
             content->Destroy();
             MarkPageTab(i, false);
+            KeepTabRoomForMark(i);
         }
     }
     SearchedDocumentChanged();
@@ -525,6 +527,15 @@ void MyFrame::BuildPage(size_t index)
     // A field that becomes edited changes its label's font and the tab's
     // title: neither may lay out the frame.
     LayOutWithin(content->m_wxwindow);
+    KeepTabRoomForMark(index);
+}
+
+// Only a built page can be marked, so only its tab keeps the room.
+void MyFrame::KeepTabRoomForMark(size_t index)
+{
+    const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
+    if (pageElement.isNull())
+        return;
     const wxString markedTitle = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), true);
     KeepTabRoomFor(CurrentBook(), index, wxControl::RemoveMnemonics(markedTitle));
 }

@@ -40,16 +40,20 @@ void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
     GtkWidget *tab =
         gtk_notebook_get_tab_label(GTK_NOTEBOOK(book->GetHandle()), book->GetPage(page)->GetHandle());
     GtkWidget *label = tab && GTK_IS_CONTAINER(tab) ? TabLabel(tab) : nullptr;
-    int requested = -1;
-    if (label)
-        gtk_widget_get_size_request(label, &requested, nullptr);
-    if (!label || requested >= 0) // room kept already
+    if (!label)
         return;
+    int room = -1;
+    gtk_widget_get_size_request(label, &room, nullptr);
+    // What the label adds to its text, measured without the room it keeps.
+    gtk_widget_set_size_request(label, -1, -1);
     int natural = 0;
     gtk_widget_get_preferred_width(label, nullptr, &natural);
-    const int widening =
-        TextWidth(label, widestTitle.utf8_str()) - TextWidth(label, gtk_label_get_text(GTK_LABEL(label)));
-    if (widening > 0)
-        gtk_widget_set_size_request(label, natural + widening, -1);
+    const int padding = natural - TextWidth(label, gtk_label_get_text(GTK_LABEL(label)));
+    const int needed = padding + TextWidth(label, widestTitle.utf8_str());
+    gtk_widget_set_size_request(label, needed, -1);
     LayOutWithin(tab);
+    // A tab that lays itself out cannot widen the row: the book lays the
+    // row out again when a tab needs other room.
+    if (needed != room)
+        gtk_widget_queue_resize(book->GetHandle());
 }

@@ -21,7 +21,7 @@ void LayOutWithin(GtkWidget *container);
 
 // The tab of the book's page keeps room for `widestTitle`, the title with
 // the edited mark, so that the mark comes and goes without a layout of the
-// tab row.
+// tab row. Called again when the title may have changed.
 void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle);
 
 #endif
