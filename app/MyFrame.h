@@ -212,6 +212,8 @@ class MyFrame : public wxFrame
     void BuildPage(size_t index);
     // The tab's title, starting with "*" while the page holds an edited field.
     void MarkPageTab(size_t index, bool edited);
+    // The tab keeps room for the "*" of the page's title.
+    void KeepTabRoomForMark(size_t index);
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);

@@ -10,10 +10,28 @@
 
 #include <wx/notebook.h>
 
+#include <gtk/gtk.h>
+
 namespace
 {
 // The most changes the unsaved-edits question lists before it counts the rest.
 const size_t MOST_SUMMARY_LINES = 10;
+
+// A label in bold, or back in the page's font. The font changes for the
+// toolkit's own bookkeeping only, and GTK draws the weight from the label's
+// text attributes: a font given through the toolkit restyles the label,
+// which then has the whole frame laid out again, the page book measuring
+// each of its pages.
+void ShowBold(wxWindow *label, bool bold)
+{
+    const wxFont pageFont = label->GetParent()->GetFont();
+    label->wxWindowBase::SetFont(bold ? pageFont.Bold() : pageFont);
+    PangoAttrList *attributes = pango_attr_list_new();
+    if (bold)
+        pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(label->GetHandle()), attributes);
+    pango_attr_list_unref(attributes);
+}
 
 bool ContentHasEdits(wxWindow *content)
 {
@@ -112,7 +130,7 @@ void MyFrame::ShowEditedState(wxWindow *field, bool edited)
 
     wxWindow *content = field->GetParent();
     if (wxWindow *label = field->GetPrevSibling())
-        label->SetFont(edited ? content->GetFont().Bold() : content->GetFont());
+        ShowBold(label, edited);
     const int page = CurrentBook()->FindPage(content->GetParent());
     if (page != wxNOT_FOUND)
         MarkPageTab(static_cast<size_t>(page), edited || ContentHasEdits(content));

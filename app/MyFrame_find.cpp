@@ -153,6 +153,8 @@ void MyFrame::OpenFindBar(bool editedOnly)
 {
     if (!m_findBar->IsShown())
     {
+        // Indexed now, so that the first keystroke scans the index only.
+        SearchIndex();
         m_focusBeforeFind = wxWindow::FindFocus();
         m_reachedField = nullptr;
         m_frameSizer->Show(m_findBar);
@@ -178,8 +180,8 @@ void MyFrame::CloseFindBar()
         target->SetFocus();
 }
 
-// The tree is indexed once, when the search first needs it after the
-// pages got another tree.
+// The tree is indexed once, when the bar opens or the search first needs
+// it after the pages got another tree.
 const ParameterIndex &MyFrame::SearchIndex()
 {
     if (!m_searchIndex)
@@ -201,7 +203,10 @@ void MyFrame::SearchedDocumentChanged()
 {
     m_searchIndex.reset();
     if (m_findBar && m_findBar->IsShown())
+    {
+        SearchIndex();
         RefreshFindList();
+    }
 }
 
 void MyFrame::RefreshFindListLater()

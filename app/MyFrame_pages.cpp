@@ -5,6 +5,7 @@
 
 #include "accessibility.h"
 #include "frameLayout.h"
+#include "layoutBoundary.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -471,8 +472,10 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
         }
         else
         {
+            // Its title may read otherwise in the new encoding.
             content->Destroy();
             MarkPageTab(i, false);
+            KeepTabRoomForMark(i);
         }
     }
     SearchedDocumentChanged();
@@ -549,4 +552,18 @@ void MyFrame::BuildPage(size_t index)
     WalkPage(pageElement, builder);
     content->SetVirtualSize(PageWidth(extraWidth), builder.Bottom());
     content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
+    // A field that becomes edited changes its label's font and the tab's
+    // title: neither may lay out the frame.
+    LayOutWithin(content->m_wxwindow);
+    KeepTabRoomForMark(index);
+}
+
+// Only a built page can be marked, so only its tab keeps the room.
+void MyFrame::KeepTabRoomForMark(size_t index)
+{
+    const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
+    if (pageElement.isNull())
+        return;
+    const wxString markedTitle = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), true);
+    KeepTabRoomFor(CurrentBook(), index, wxControl::RemoveMnemonics(markedTitle));
 }

@@ -1,5 +1,7 @@
 #include "findBar.h"
 
+#include "layoutBoundary.h"
+
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
 #include <wx/sizer.h>
@@ -67,10 +69,19 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     auto *renderer = new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE);
     renderer->EnableMarkup();
     m_list->AppendColumn(new wxDataViewColumn("Match", renderer, 0, LINE_WIDTH, wxALIGN_LEFT));
+    // Every line is as wide as the column and as high as one line of text:
+    // the list then never lays out a line's markup to measure it.
+    GtkCellRenderer *cell = renderer->GetGtkHandle();
+    g_object_set(cell, "text", "Ag", nullptr);
+    int lineHeight = 0;
+    gtk_cell_renderer_get_preferred_height(cell, m_list->GtkGetTreeView(), nullptr, &lineHeight);
+    gtk_cell_renderer_set_fixed_size(cell, LINE_WIDTH, lineHeight);
 
     GtkWidget *tree = m_list->GtkGetTreeView();
     // Every line is as high as the first: the list need not measure them.
     gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(tree), TRUE);
+    // New lines lay out the list alone, whose height is fixed.
+    LayOutWithin(tree);
     // A click on a line goes there, as a double click and Enter do.
     gtk_tree_view_set_activate_on_single_click(GTK_TREE_VIEW(tree), TRUE);
     NameForScreenReaders(m_entry->GetHandle(), "Find parameter");

@@ -23,23 +23,26 @@ enum Rank
     RANK_COUNT
 };
 
-bool IsAscii(const char *text, size_t length)
+char AsciiLower(unsigned char c)
 {
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }
 
-// Case folding of UTF-8 text; most texts are ASCII and need no call.
+// Case folding of UTF-8 text. Most texts are ASCII: they are lowered in one
+// pass, and only a text with another character costs a call to GLib.
 void AppendFolded(std::string &out, const char *text, size_t length)
 {
-    if (IsAscii(text, length))
+    const size_t start = out.size();
+    out.append(text, length);
+    unsigned char seen = 0;
+    for (char *c = &out[start], *end = c + length; c < end; ++c)
     {
-        for (size_t i = 0; i < length; ++i)
-            out += g_ascii_tolower(text[i]);
-        return;
+        seen |= static_cast<unsigned char>(*c);
+        *c = AsciiLower(static_cast<unsigned char>(*c));
     }
+    if (seen < 0x80)
+        return;
+    out.resize(start);
     gchar *folded = g_utf8_casefold(text, static_cast<gssize>(length));
     out += folded;
     g_free(folded);
@@ -54,14 +57,27 @@ std::string Folded(const std::string &text)
 
 // A document's text may hold bytes that are no UTF-8 only if the caller
 // failed to convert them; such a text is compared as it is.
-std::string ValidUtf8(const std::string &text)
+bool IsAscii(const std::string &text)
 {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return text;
+    unsigned char seen = 0;
+    for (const char c : text)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
+void MakeValidUtf8(std::string &text)
+{
+    if (IsAscii(text) || g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return;
     gchar *valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
+    text = valid;
     g_free(valid);
-    return out;
+}
+
+std::string ValidUtf8(std::string text)
+{
+    MakeValidUtf8(text);
+    return text;
 }
 
 std::string FoldedRecord(const ParameterTexts &texts, const std::string &value, size_t *nameEnd)
@@ -140,7 +156,7 @@ SearchQuery ParseQuery(const std::string &typed)
 void ParameterIndex::Add(const ParameterPlace &place, ParameterTexts texts)
 {
     for (std::string *text : {&texts.page, &texts.group, &texts.name, &texts.units, &texts.value})
-        *text = ValidUtf8(*text);
+        MakeValidUtf8(*text);
     while (m_pageFirst.size() <= static_cast<size_t>(place.page))
         m_pageFirst.push_back(m_entries.size());
     Entry entry{place, std::move(texts), std::string(), 0};
@@ -168,7 +184,7 @@ std::vector<size_t> ParameterIndex::Find(const SearchQuery &query,
     {
         const Entry &entry = m_entries[i];
         Rank rank;
-        const auto typed = typedValues.find(i);
+        const auto typed = typedValues.empty() ? typedValues.end() : typedValues.find(i);
         if (typed == typedValues.end())
             rank = RankOf(entry.folded, entry.nameEnd, query);
         else
@@ -208,11 +224,18 @@ std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
     const std::string valid = ValidUtf8(text);
     std::string folded;
     std::vector<size_t> origin; // for each folded byte, its character's offset in `valid`
-    for (const char *p = valid.c_str(); *p; p = g_utf8_next_char(p))
+    folded.reserve(valid.size());
+    origin.reserve(valid.size() + 1);
+    for (const char *p = valid.c_str(); *p;)
     {
-        const size_t before = folded.size();
-        AppendFolded(folded, p, static_cast<size_t>(g_utf8_next_char(p) - p));
-        origin.insert(origin.end(), folded.size() - before, static_cast<size_t>(p - valid.c_str()));
+        const size_t at = static_cast<size_t>(p - valid.c_str());
+        const char *next = g_utf8_next_char(p);
+        if (static_cast<unsigned char>(*p) < 0x80)
+            folded += AsciiLower(static_cast<unsigned char>(*p));
+        else
+            AppendFolded(folded, p, static_cast<size_t>(next - p));
+        origin.resize(folded.size(), at);
+        p = next;
     }
     origin.push_back(valid.size());
 
@@ -228,8 +251,13 @@ std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
         size_t end = i;
         while (end < valid.size() && marked[end] == marked[i])
             ++end;
-        const std::string run = EscapedMarkup(valid.substr(i, end - i));
-        markup += marked[i] ? "<b>" + run + "</b>" : run;
+        if (marked[i])
+            markup += "<b>";
+        gchar *run = g_markup_escape_text(valid.data() + i, static_cast<gssize>(end - i));
+        markup += run;
+        g_free(run);
+        if (marked[i])
+            markup += "</b>";
         i = end;
     }
     return markup;

@@ -37,9 +37,27 @@ wxTextCtrl *textField(MyFrame &frame, size_t pageIndex, int row)
     return dynamic_cast<wxTextCtrl *>(fieldOf(frame, pageIndex, row));
 }
 
+// The weight of the font that GTK draws the label's text in.
+PangoWeight drawnWeight(wxWindow *label)
+{
+    PangoLayoutLine *line =
+        pango_layout_get_line_readonly(gtk_label_get_layout(GTK_LABEL(label->GetHandle())), 0);
+    if (!line || !line->runs)
+        return PANGO_WEIGHT_NORMAL;
+    PangoFontDescription *font =
+        pango_font_describe(static_cast<PangoGlyphItem *>(line->runs->data)->item->analysis.font);
+    const PangoWeight weight = pango_font_description_get_weight(font);
+    pango_font_description_free(font);
+    return weight;
+}
+
+// Bold as drawn, and as the toolkit reports the label's font.
 bool labelIsBold(MyFrame &frame, size_t pageIndex, int row)
 {
-    return childAt(page(frame, pageIndex), 3 * row)->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+    wxWindow *label = childAt(page(frame, pageIndex), 3 * row);
+    const bool reported = label->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+    EXPECT_EQ(reported, drawnWeight(label) >= PANGO_WEIGHT_BOLD) << "row " << row;
+    return reported;
 }
 
 wxString tab(MyFrame &frame, size_t pageIndex)
@@ -109,6 +127,31 @@ TEST_F(EditsTest, AnEditedFieldHasABoldLabelAndItsTabAStarUntilItIsTypedBack)
     pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 1);
     EXPECT_FALSE(labelIsBold(*frame, 0, 1));
     EXPECT_EQ(tab(*frame, 0), "Engine");
+}
+
+// The mark comes without a new layout of the tab row, so the tab must have
+// room for it already.
+TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
+{
+    GtkWidget *tabBox = gtk_notebook_get_tab_label(GTK_NOTEBOOK(frame->CurrentBook()->GetHandle()),
+                                                   frame->CurrentBook()->GetPage(0)->GetHandle());
+    ASSERT_TRUE(GTK_IS_CONTAINER(tabBox));
+    GList *children = gtk_container_get_children(GTK_CONTAINER(tabBox));
+    GtkWidget *label = nullptr;
+    for (GList *child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data))
+            label = GTK_WIDGET(child->data);
+    g_list_free(children);
+    ASSERT_NE(label, nullptr);
+    int room = 0;
+    gtk_widget_get_size_request(label, &room, nullptr);
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    ASSERT_EQ(tab(*frame, 0), "*Engine");
+    int needed = 0;
+    gtk_widget_get_preferred_width(label, nullptr, &needed);
+    EXPECT_GT(room, 0);
+    EXPECT_LE(needed, room);
 }
 
 TEST_F(EditsTest, TheFieldsMenuRevertsToTheSavedValue)

@@ -1,0 +1,59 @@
+#include "layoutBoundary.h"
+
+#include <wx/notebook.h>
+
+namespace
+{
+int TextWidth(GtkWidget *label, const char *text)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(label, text);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
+// The tab's label: the one label in the box that the book holds as the tab.
+GtkWidget *TabLabel(GtkWidget *tab)
+{
+    GtkWidget *label = nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(tab));
+    for (GList *child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data))
+            label = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return label;
+}
+} // namespace
+
+void LayOutWithin(GtkWidget *container)
+{
+    // The one call that keeps a layout inside a container; GTK 3 keeps it
+    // although it is marked as going away.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_resize_mode(GTK_CONTAINER(container), GTK_RESIZE_QUEUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
+{
+    GtkWidget *tab =
+        gtk_notebook_get_tab_label(GTK_NOTEBOOK(book->GetHandle()), book->GetPage(page)->GetHandle());
+    GtkWidget *label = tab && GTK_IS_CONTAINER(tab) ? TabLabel(tab) : nullptr;
+    if (!label)
+        return;
+    int room = -1;
+    gtk_widget_get_size_request(label, &room, nullptr);
+    // What the label adds to its text, measured without the room it keeps.
+    gtk_widget_set_size_request(label, -1, -1);
+    int natural = 0;
+    gtk_widget_get_preferred_width(label, nullptr, &natural);
+    const int padding = natural - TextWidth(label, gtk_label_get_text(GTK_LABEL(label)));
+    const int needed = padding + TextWidth(label, widestTitle.utf8_str());
+    gtk_widget_set_size_request(label, needed, -1);
+    LayOutWithin(tab);
+    // A tab that lays itself out cannot widen the row: the book lays the
+    // row out again when a tab needs other room.
+    if (needed != room)
+        gtk_widget_queue_resize(book->GetHandle());
+}

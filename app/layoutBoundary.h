@@ -1,0 +1,27 @@
+// GTK answers a window that asks for a new size (a label given another text
+// or font, a list given other lines) by laying out every window from the
+// frame down, and the page book then measures each of its tabs again: a
+// thousand of them in a large document. Where the change cannot alter the
+// window's own size, the layout can stop at that window.
+#ifndef QUORVEX_LAYOUTBOUNDARY_H
+#define QUORVEX_LAYOUTBOUNDARY_H
+
+#include <wx/string.h>
+
+#include <gtk/gtk.h>
+
+#include <stddef.h>
+
+class wxNotebook;
+
+// Requests for a new size from inside the container lay out the container
+// alone, at the size it has. Only for a container that its parent sizes
+// whatever its content asks.
+void LayOutWithin(GtkWidget *container);
+
+// The tab of the book's page keeps room for `widestTitle`, the title with
+// the edited mark, so that the mark comes and goes without a layout of the
+// tab row. Called again when the title may have changed.
+void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle);
+
+#endif
