@@ -327,6 +327,115 @@ bool writeInPlace(const std::string &target, const char *data, size_t size, cons
     return false;
 }
 
+// The file a save writes, as it stood when the save chose its way.
+struct SaveTarget
+{
+    std::string path; // links followed
+    bool exists = false;
+    struct stat status = {}; // when it exists
+};
+
+// The ways a save can go.
+enum class SaveWay
+{
+    Refuse,          // nothing may be written; errno tells why
+    ReplaceByRename, // a new file beside the target, renamed over it
+    WriteInPlace     // the target's own bytes are written over
+};
+
+// Chooses a save's way from what is at `path`, and where the save writes.
+SaveWay chooseSaveWay(const std::string &path, SaveTarget *target)
+{
+    if (path.empty())
+    {
+        errno = ENOENT;
+        return SaveWay::Refuse;
+    }
+    target->path = resolveSaveTarget(path);
+    if (target->path.empty())
+        return SaveWay::Refuse;
+    target->exists = stat(target->path.c_str(), &target->status) == 0;
+    if (!target->exists)
+        return errno == ENOENT ? SaveWay::ReplaceByRename : SaveWay::Refuse;
+    if (!targetMayBeReplaced(target->path, target->status))
+        return SaveWay::Refuse;
+    // A rename would leave the other names of the file with the old content.
+    return target->status.st_nlink > 1 ? SaveWay::WriteInPlace : SaveWay::ReplaceByRename;
+}
+
+// How a replacement by rename ended. The system may refuse it where a plain
+// write is allowed, by rules that only the attempt tells (a folder's rights,
+// who may give a file away, a sticky folder's), before the target is touched.
+enum class RenameOutcome
+{
+    Replaced,
+    Failed, // errno tells why; the target is as it was
+    Refused // the target is as it was, and may be written in place
+};
+
+// Removes a temporary file that will not become the target; keeps errno.
+void discardTemporary(const std::string &temporary)
+{
+    const int failure = errno;
+    unlink(temporary.c_str());
+    errno = failure;
+}
+
+// Gives the new temporary file its attributes and `data`, on disk, and
+// closes it. On false, errno tells why.
+bool fillTemporary(int fd, const SaveTarget &target, const char *data, size_t size,
+                   const FileOperations &operations)
+{
+    const bool written = (!target.exists || takeOverAttributes(fd, target.path, target.status)) &&
+                         writeAll(fd, data, size, operations) && operations.fsync(operations.context, fd) == 0;
+    const int failure = errno;
+    // When all else went well, close's error is the reason.
+    const bool closed = close(fd) == 0;
+    if (!written)
+        errno = failure;
+    return written && closed;
+}
+
+// Writes `data` to a temporary file beside the target and renames it over
+// the target, so that the file holds the old or the new content throughout.
+RenameOutcome replaceByRename(const SaveTarget &target, const char *data, size_t size,
+                              const FileOperations &operations)
+{
+    std::string temporary;
+    // Private until it has taken over the attributes of the file it replaces.
+    int fd = createTemporary(target.path, target.exists ? 0600 : 0666, operations, temporary);
+    if (fd < 0)
+    {
+        // A folder that the user may not write, holding a file that the user
+        // may: a plain write would have saved it, so this save does too.
+        return target.exists && (errno == EACCES || errno == EPERM) ? RenameOutcome::Refused
+                                                                     : RenameOutcome::Failed;
+    }
+    // Another user's file that its mode or an access list lets us write: a
+    // replacement of ours would take it from its owner, who might then no
+    // longer read it. Written in place, as in a sticky folder.
+    if (target.exists && !keepOwnerAndGroup(fd, target.status))
+    {
+        close(fd);
+        unlink(temporary.c_str());
+        return RenameOutcome::Refused;
+    }
+    if (!fillTemporary(fd, target, data, size, operations))
+    {
+        discardTemporary(temporary);
+        return RenameOutcome::Failed;
+    }
+    if (operations.rename(operations.context, temporary.c_str(), target.path.c_str()) != 0)
+    {
+        discardTemporary(temporary);
+        // A sticky folder does not let us replace another user's file, but
+        // the file itself may still be ours to write.
+        return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
+    }
+    syncFolder(folderOf(target.path), operations);
+    return RenameOutcome::Replaced;
+}
+
 } // namespace
 
 bool fileHoldsExactly(const std::string &path, const char *data, size_t size)
@@ -391,71 +500,24 @@ bool replaceFileContent(const std::string &path, const char *data, size_t size,
 {
     if (oldContentLost)
         *oldContentLost = false;
-    if (path.empty())
+    SaveTarget target;
+    switch (chooseSaveWay(path, &target))
     {
-        errno = ENOENT;
+    case SaveWay::Refuse:
         return false;
+    case SaveWay::WriteInPlace:
+        return writeInPlace(target.path, data, size, operations, oldContentLost);
+    case SaveWay::ReplaceByRename:
+        break;
     }
-    std::string target = resolveSaveTarget(path);
-    if (target.empty())
-        return false;
-
-    struct stat existing;
-    bool exists = stat(target.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && !targetMayBeReplaced(target, existing))
-        return false;
-    // A rename would leave the other names of the file with the old content.
-    if (exists && existing.st_nlink > 1)
-        return writeInPlace(target, data, size, operations, oldContentLost);
-
-    std::string temporary;
-    // Private until it has taken over the attributes of the file it replaces.
-    int fd = createTemporary(target, exists ? 0600 : 0666, operations, temporary);
-    if (fd < 0)
+    switch (replaceByRename(target, data, size, operations))
     {
-        // A folder that the user may not write, holding a file that the user
-        // may: a plain write would have saved it, so this save does too.
-        if (exists && (errno == EACCES || errno == EPERM))
-            return writeInPlace(target, data, size, operations, oldContentLost);
+    case RenameOutcome::Replaced:
+        return true;
+    case RenameOutcome::Failed:
         return false;
+    case RenameOutcome::Refused:
+        break;
     }
-    // Another user's file that its mode or an access list lets us write: a
-    // replacement of ours would take it from its owner, who might then no
-    // longer read it. Written in place, as in a sticky folder.
-    if (exists && !keepOwnerAndGroup(fd, existing))
-    {
-        close(fd);
-        unlink(temporary.c_str());
-        return writeInPlace(target, data, size, operations, oldContentLost);
-    }
-
-    bool written = (!exists || takeOverAttributes(fd, target, existing)) &&
-                   writeAll(fd, data, size, operations) && operations.fsync(operations.context, fd) == 0;
-    int failure = errno;
-    if (close(fd) != 0 && written)
-    {
-        written = false;
-        failure = errno;
-    }
-    bool renameRefused = false;
-    if (written && operations.rename(operations.context, temporary.c_str(), target.c_str()) != 0)
-    {
-        written = false;
-        failure = errno;
-        renameRefused = failure == EPERM;
-    }
-    if (!written)
-    {
-        unlink(temporary.c_str());
-        // A sticky folder does not let us replace another user's file, but
-        // the file itself may still be ours to write.
-        if (exists && renameRefused)
-            return writeInPlace(target, data, size, operations, oldContentLost);
-        errno = failure;
-        return false;
-    }
-    syncFolder(folderOf(target), operations);
-    return true;
+    return writeInPlace(target.path, data, size, operations, oldContentLost);
 }
