@@ -176,7 +176,7 @@ class MyFrame : public wxFrame
         ElementHandle document; // empty after a failure
         ParseReport report = PARSE_REPORT_NONE;
         bool textIsUtf8 = false;
-        FileBytes bytes; // null when nothing could be read
+        HeapText bytes; // null when nothing could be read
         size_t size = 0;
         FileStamp stamp;
     };

@@ -6,6 +6,7 @@
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileNames.h"
+#include "heapText.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -15,7 +16,6 @@
 #include <wx/notebook.h>
 
 #include <errno.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -176,7 +176,7 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
 
     size_t length = 0;
-    char *text = SavedDocumentText(m_document, m_documentEncoding, &length);
+    const HeapText text(SavedDocumentText(m_document, m_documentEncoding, &length));
     if (!text)
     {
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
@@ -185,13 +185,8 @@ bool MyFrame::SaveDocumentTo(wxString path)
     // As late as can be: a change that another program made since the last
     // look is not written over unasked.
     if (!MayWriteOverFile(path))
-    {
-        free(text);
         return false;
-    }
-    const bool saved = WriteAndReload(path, text, length);
-    free(text);
-    return saved;
+    return WriteAndReload(path, text.get(), length);
 }
 
 // Most of a save's time goes to the system putting the file on disk. Meanwhile

@@ -12,6 +12,7 @@
 // written, 2 on a usage error.
 #include "documentLoad.h"
 #include "heapSetup.h"
+#include "heapText.h"
 #include "xmlParser.h"
 
 #include <stdio.h>
@@ -114,15 +115,14 @@ bool hasNoText(const ElementHandle &document)
 int writeDocument(const ElementHandle &document, int formatted)
 {
     size_t length = 0;
-    char *text = document.serializeTree(formatted, &length);
+    const HeapText text(document.serializeTree(formatted, &length));
     if (!text)
     {
         fprintf(stderr, "quorvex-xmlcheck: %s: the document cannot be written\n",
                 parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY));
         return EXIT_NOT_LOADED;
     }
-    size_t written = fwrite(text, 1, length, stdout);
-    free(text);
+    size_t written = fwrite(text.get(), 1, length, stdout);
     if (written != length || fflush(stdout) != 0)
     {
         fprintf(stderr, "quorvex-xmlcheck: cannot write to standard output\n");

@@ -47,7 +47,7 @@ bool SameStamp(const FileStamp &first, const FileStamp &second)
            SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
 }
 
-void FileVersion::Remember(const std::string &path, const FileStamp &stamp, FileBytes bytes, size_t size)
+void FileVersion::Remember(const std::string &path, const FileStamp &stamp, HeapText bytes, size_t size)
 {
     m_path = path;
     m_stamp = stamp;
