@@ -229,7 +229,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     }
     // The stamp before the comparison: a change after it shows as another stamp.
     const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
     {
         // The file holds the text: the text's tree is the document read back.
         TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8);

@@ -86,7 +86,7 @@ void MyFrame::WatchCurrentFolder()
     {
         const std::string path = FileNameBytes(m_parametersPath);
         paths.push_back(path);
-        const std::string target = resolveSaveTarget(path);
+        const std::string target = ResolveSaveTarget(path);
         if (!target.empty() && target != path)
             paths.push_back(target);
     }

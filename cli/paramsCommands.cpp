@@ -279,7 +279,7 @@ bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::st
     }
     bool oldContentLost = false;
     const bool written =
-        replaceFileContent(target, text.get(), length, systemFileOperations, &oldContentLost);
+        ReplaceFileContent(target, text.get(), length, systemFileOperations, &oldContentLost);
     const int error = errno;
     if (!written)
         Complain(std::string(target) + ": " + strerror(error) +

@@ -85,7 +85,7 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
         return DiskChange::None;
     if (!m_bytes)
         return sameStamp ? DiskChange::None : DiskChange::Changed;
-    if (!fileHoldsExactly(m_path, m_bytes.get(), m_size))
+    if (!FileHoldsExactly(m_path, m_bytes.get(), m_size))
         return DiskChange::Changed;
     m_stamp = *now;
     return DiskChange::None;
