@@ -117,30 +117,12 @@ class MyFrame : public wxFrame
     void LoadFromPath(const wxString &path);
     // Reads the current file again; the window stays as the user left it.
     void ReloadDocument();
-    void LoadDocument(const wxString &path);
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
-    // What the status line says about the last load: the path followed by
-    // " loaded.", or the error with its reason.
-    wxString LoadStatusText() const;
 
     // MyFrame_pages.cpp: building the pages. A page gets its windows when it
     // is first shown.
     void BuildPages();
-    // What the book's pages were built from, for a reload to compare the new
-    // tree with: the page elements' names, and the elements of the pages that
-    // were built (the empty handle for a page never shown).
-    struct ShownPages
-    {
-        std::vector<std::string> names;
-        std::vector<ElementHandle> built;
-    };
-    ShownPages CurrentPages();
-    // `pagesEncoding`: the encoding the shown pages were built in.
-    // `keepEdits`: an edited field keeps what the user typed or picked, and
-    // counts as edited against the new value; the pages must have the same
-    // rows in the same encoding.
-    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
 
     // MyFrame_saving.cpp: writing the fields back and saving.
     bool SaveDocumentTo(wxString path);
@@ -183,6 +165,10 @@ class MyFrame : public wxFrame
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
+    void LoadDocument(const wxString &path);
+    // What the status line says about the last load: the path followed by
+    // " loaded.", or the error with its reason.
+    wxString LoadStatusText() const;
     // The outcome of a load: the document (empty after a failure), its report
     // and whether its whole text was UTF-8.
     void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
@@ -193,7 +179,7 @@ class MyFrame : public wxFrame
         ElementHandle document; // empty after a failure
         ParseReport report = PARSE_REPORT_NONE;
         bool textIsUtf8 = false;
-        FileBytes bytes; // null when nothing could be read
+        HeapText bytes; // null when nothing could be read
         size_t size = 0;
         FileStamp stamp;
     };
@@ -203,6 +189,20 @@ class MyFrame : public wxFrame
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
+    // What the book's pages were built from, for a reload to compare the new
+    // tree with: the page elements' names, and the elements of the pages that
+    // were built (the empty handle for a page never shown).
+    struct ShownPages
+    {
+        std::vector<std::string> names;
+        std::vector<ElementHandle> built;
+    };
+    ShownPages CurrentPages();
+    // `pagesEncoding`: the encoding the shown pages were built in.
+    // `keepEdits`: an edited field keeps what the user typed or picked, and
+    // counts as edited against the new value; the pages must have the same
+    // rows in the same encoding.
+    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
     void onPageChanged(wxBookCtrlEvent &event);
     void onPageSize(wxSizeEvent &event);
     void FitPageContent(wxWindow *page);

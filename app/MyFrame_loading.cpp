@@ -1,5 +1,5 @@
 // MyFrame, loading: choosing a document, reading it into the tree and
-// building its pages.
+// saying how the load went; MyFrame_pages.cpp builds the pages from it.
 #include "MyFrame.h"
 
 #include "documentLoad.h"

@@ -115,10 +115,10 @@ void MyFrame::StartRun()
     const std::string document = FileNameBytes(m_parametersPath);
     const std::string logFolder = runLogs::LogFolder();
     runLogs::RunLog log;
-    const int logError = runLogs::CreateLog(logFolder, log);
+    const int logError = runLogs::CreateLog(logFolder, &log);
 
     pid_t pid = 0;
-    const int error = simulatorProcess::Start(executable, document, log.descriptor, pid);
+    const int error = simulatorProcess::Start(executable, document, log.descriptor, &pid);
     const wxString failure = error ? "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
                                          wxSysErrorMsgStr(error)
                                    : wxString();
@@ -190,7 +190,7 @@ void MyFrame::onRunsTimer(wxTimerEvent &)
 void MyFrame::ReportRunEnd(RunPanel &run)
 {
     bool failed = false;
-    const wxString text = run.EndingStatusText(failed);
+    const wxString text = run.EndingStatusText(&failed);
     wxLogStatus(this, "%s", text);
     if (!IsActive())
         m_notify(text, failed);

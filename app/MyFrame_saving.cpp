@@ -6,6 +6,7 @@
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileNames.h"
+#include "heapText.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -15,7 +16,6 @@
 #include <wx/notebook.h>
 
 #include <errno.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -91,6 +91,32 @@ wxString WriteFailureReason(int error, bool oldContentLost)
     return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
 }
 
+// The tree of a saved text, made as the loader makes it from a file with
+// those bytes, with what the load reports.
+struct TreeOfText
+{
+    ElementHandle document;
+    ParseReport report = PARSE_REPORT_NONE;
+    bool textIsUtf8 = false;
+};
+
+// The loader's memory estimate may refuse the text although a tree of it
+// existed a moment ago: then the tree is made without the estimate.
+TreeOfText ReadTreeOfText(const char *text, size_t size)
+{
+    TreeOfText tree;
+    int textIsUtf8 = 0;
+    tree.document = loadDocumentText(text, size, DOCUMENT_TAG, &tree.report, &textIsUtf8);
+    tree.textIsUtf8 = textIsUtf8 != 0;
+    if (tree.document.isNull())
+    {
+        tree.report = PARSE_REPORT_NONE;
+        tree.textIsUtf8 = false;
+        tree.document = parseDocumentText(text, DOCUMENT_TAG, &tree.report);
+    }
+    return tree;
+}
+
 } // namespace
 
 bool MyFrame::SaveDocumentTo(wxString path)
@@ -150,7 +176,7 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
 
     size_t length = 0;
-    char *text = SavedDocumentText(m_document, m_documentEncoding, &length);
+    const HeapText text(SavedDocumentText(m_document, m_documentEncoding, &length));
     if (!text)
     {
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
@@ -159,13 +185,8 @@ bool MyFrame::SaveDocumentTo(wxString path)
     // As late as can be: a change that another program made since the last
     // look is not written over unasked.
     if (!MayWriteOverFile(path))
-    {
-        free(text);
         return false;
-    }
-    const bool saved = WriteAndReload(path, text, length);
-    free(text);
-    return saved;
+    return WriteAndReload(path, text.get(), length);
 }
 
 // Most of a save's time goes to the system putting the file on disk. Meanwhile
@@ -175,11 +196,9 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // one takes its memory instead of memory the process has never touched, which
 // the system must first provide (a large document's save took half as long
 // again for it); only the built pages' elements stay, for the comparison of
-// their rows. The loader's memory estimate may refuse the text although a
-// tree of it existed a moment ago: then the tree of the text is made without
-// it, and taken when the file holds that text. Should the file not read back
-// (changed since it was written), the document stays that tree, so that the
-// edits can be saved again, and the pages stay as they were, edits included.
+// their rows. Should the file not read back (changed since it was written),
+// the document stays the text's tree, so that the edits can be saved again,
+// and the pages stay as they were, edits included.
 bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
 {
     m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
@@ -187,45 +206,45 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     // the one the pages were built in.
     const DocumentEncoding pagesEncoding = m_documentEncoding;
     const ShownPages shown = CurrentPages();
-    m_document = ElementHandle();
-    m_pagesDocument = ElementHandle();
-    ParseReport report = PARSE_REPORT_NONE;
-    int textIsUtf8 = 0;
-    const ElementHandle reloaded = loadDocumentText(text, size, DOCUMENT_TAG, &report, &textIsUtf8);
-    ParseReport writtenReport = PARSE_REPORT_NONE;
-    const ElementHandle written = reloaded.isNull() ? parseDocumentText(text, DOCUMENT_TAG, &writtenReport) : reloaded;
+    // The pages, as they are, stand on `tree` from here on.
+    const auto standPagesOn = [this](const ElementHandle &tree) {
+        m_document = tree;
+        m_pagesDocument = tree;
+    };
+    // The saved tree goes first; until one of the two trees below is taken,
+    // none stands behind the pages.
+    standPagesOn(ElementHandle());
+    const TreeOfText textTree = ReadTreeOfText(text, size);
 
     int error = 0;
     bool oldContentLost = false;
     if (!m_fileWriter.Finish(&error, &oldContentLost))
     {
-        // The tree of the text holds what the released one held, typed
-        // values included, so a later save to a writable place still has
-        // them; the fields keep what was typed.
-        m_document = written;
-        m_pagesDocument = written;
+        // The text's tree holds what the saved one held, typed values
+        // included, so a later save to a writable place still has them; the
+        // fields keep what was typed.
+        standPagesOn(textTree.document);
         SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
         return false;
     }
     // The stamp before the comparison: a change after it shows as another stamp.
     const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (!fileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
-        LoadDocument(m_parametersPath); // changed since it was written: read as it is now
-    else
+    if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
     {
-        if (reloaded.isNull())
-            TakeLoadedDocument(written, writtenReport, false);
-        else
-            TakeLoadedDocument(reloaded, report, textIsUtf8 != 0);
+        // The file holds the text: the text's tree is the document read back.
+        TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8);
         RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
     }
+    else
+        LoadDocument(m_parametersPath); // changed since it was written: the file's tree, as it is now
     if (m_document.isNull())
     {
+        // Nothing was read back: the pages stay on the text's tree.
         SetStatusText(LoadStatusText(), 0);
-        m_document = written;
-        m_pagesDocument = written;
+        standPagesOn(textTree.document);
         return true;
     }
+    // The tree read back, the text's or the file's, gets the pages.
     ReloadPages(shown, pagesEncoding);
     return true;
 }

@@ -43,9 +43,9 @@ std::string NameOf(const std::string &path)
 
 // Heap bytes of the text, for the file version to own; null when there is no
 // memory for them, and then the file's stamp alone tells a change.
-FileBytes CopyOf(const char *text, size_t size)
+HeapText CopyOf(const char *text, size_t size)
 {
-    FileBytes copy(static_cast<char *>(malloc(size + 1)));
+    HeapText copy(static_cast<char *>(malloc(size + 1)));
     if (copy)
     {
         memcpy(copy.get(), text, size);
@@ -86,7 +86,7 @@ void MyFrame::WatchCurrentFolder()
     {
         const std::string path = FileNameBytes(m_parametersPath);
         paths.push_back(path);
-        const std::string target = resolveSaveTarget(path);
+        const std::string target = ResolveSaveTarget(path);
         if (!target.empty() && target != path)
             paths.push_back(target);
     }

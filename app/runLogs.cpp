@@ -92,7 +92,7 @@ std::string LogFolder()
     return LogFolder(getenv("XDG_STATE_HOME"), getenv("HOME"));
 }
 
-int CreateLog(const std::string &folder, RunLog &log)
+int CreateLog(const std::string &folder, RunLog *log)
 {
     if (folder.empty())
         return ENOENT;
@@ -109,8 +109,8 @@ int CreateLog(const std::string &folder, RunLog &log)
             return errno;
         // Nobody else knows the name yet, so this cannot wait.
         flock(descriptor, LOCK_EX);
-        log.path = path;
-        log.descriptor = descriptor;
+        log->path = path;
+        log->descriptor = descriptor;
         return 0;
     }
 }

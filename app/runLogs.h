@@ -28,7 +28,7 @@ struct RunLog
 // Creates the folder as needed (private to the user) and a new log in it,
 // named by its start so that names sort as the runs started. Answers 0, or
 // the errno of what failed.
-int CreateLog(const std::string &folder, RunLog &log);
+int CreateLog(const std::string &folder, RunLog *log);
 
 // Deletes all but the `keep` newest logs of the folder, except those that
 // are locked: their runs are still going.

@@ -139,9 +139,9 @@ bool RunPanel::Poll()
         return false;
     int waitStatus = 0;
     std::chrono::steady_clock::time_point endedAt;
-    const bool ended = m_watcher->Ended(waitStatus, endedAt);
+    const bool ended = m_watcher->Ended(&waitStatus, &endedAt);
     std::vector<std::string> lines;
-    if (m_watcher->TakeNewLines(lines))
+    if (m_watcher->TakeNewLines(&lines))
         m_output->ShowLines(std::move(lines));
     const long seconds = SecondsSoFar();
     if (seconds != m_shownSeconds)
@@ -160,8 +160,8 @@ bool RunPanel::Poll()
     return true;
 }
 
-wxString RunPanel::EndingStatusText(bool &failed) const
+wxString RunPanel::EndingStatusText(bool *failed) const
 {
     const std::string how = simulatorProcess::StatusText(m_ending, failed);
-    return (failed ? "ERROR: " : "") + m_executable + " " + wxString::FromUTF8(how);
+    return (*failed ? "ERROR: " : "") + m_executable + " " + wxString::FromUTF8(how);
 }

@@ -63,7 +63,7 @@ class RunPanel : public wxScrolledWindow
     // Takes in the output and the elapsed time; answers whether the run was
     // seen to end now. Then EndingStatusText says how, for the status line.
     bool Poll();
-    wxString EndingStatusText(bool &failed) const;
+    wxString EndingStatusText(bool *failed) const;
     const wxString &Executable() const { return m_executable; }
     // From the start until the process was seen to end; zero until then.
     std::chrono::steady_clock::duration RunTime() const { return m_runTime; }

@@ -51,36 +51,36 @@ bool Abandoned(State &state)
 
 // Reads what the log holds beyond what was read; answers whether there was
 // anything. Output the tail could not keep anyway is skipped, not read.
-bool ReadNewOutput(State &state, std::vector<char> &buffer, off_t &position)
+bool ReadNewOutput(State &state, std::vector<char> &buffer, off_t *position)
 {
     if (state.log < 0 || Abandoned(state))
         return false;
     const off_t relevant = OutputTail::RelevantBytes(OutputTail::MAX_LINES, OutputTail::MAX_BYTES);
     struct stat status;
-    if (fstat(state.log, &status) == 0 && status.st_size - position > relevant)
+    if (fstat(state.log, &status) == 0 && status.st_size - *position > relevant)
     {
-        position = status.st_size - relevant;
+        *position = status.st_size - relevant;
         std::lock_guard<std::mutex> lock(state.mutex);
         state.tail.Clear();
     }
-    const ssize_t size = pread(state.log, buffer.data(), buffer.size(), position);
+    const ssize_t size = pread(state.log, buffer.data(), buffer.size(), *position);
     if (size <= 0)
         return false;
-    position += size;
+    *position += size;
     std::lock_guard<std::mutex> lock(state.mutex);
     state.tail.Append(buffer.data(), static_cast<size_t>(size));
     state.tailChanged = true;
     return true;
 }
 
-bool Reaped(State &state, bool wait, int &status)
+bool Reaped(State &state, bool wait, int *status)
 {
     pid_t reaped;
-    while ((reaped = waitpid(state.pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR)
+    while ((reaped = waitpid(state.pid, status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR)
     {
     }
     if (reaped < 0)
-        status = 0; // collected by someone else: nothing to tell
+        *status = 0; // collected by someone else: nothing to tell
     return reaped != 0;
 }
 
@@ -102,15 +102,15 @@ void Watch(std::shared_ptr<State> state)
     {
         if (Abandoned(*state))
         {
-            Reaped(*state, true, status);
+            Reaped(*state, true, &status);
             return;
         }
         // Collected first, read after, and told last: what the process wrote
         // before it ended is in the tail when it is seen to have ended.
-        const bool ended = Reaped(*state, false, status);
+        const bool ended = Reaped(*state, false, &status);
         const auto endedAt = std::chrono::steady_clock::now();
         bool read = false;
-        while (ReadNewOutput(*state, buffer, position))
+        while (ReadNewOutput(*state, buffer, &position))
             read = true;
         if (ended)
         {
@@ -145,23 +145,23 @@ RunWatcher::~RunWatcher()
     m_state->abandoned = true;
 }
 
-bool RunWatcher::TakeNewLines(std::vector<std::string> &lines)
+bool RunWatcher::TakeNewLines(std::vector<std::string> *lines)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (!m_state->tailChanged)
         return false;
-    lines = m_state->tail.Lines();
+    *lines = m_state->tail.Lines();
     m_state->tailChanged = false;
     return true;
 }
 
-bool RunWatcher::Ended(int &waitStatus, std::chrono::steady_clock::time_point &endedAt)
+bool RunWatcher::Ended(int *waitStatus, std::chrono::steady_clock::time_point *endedAt)
 {
     int status = 0;
-    if (!m_watched && Reaped(*m_state, false, status))
+    if (!m_watched && Reaped(*m_state, false, &status))
         Publish(*m_state, status, std::chrono::steady_clock::now());
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    waitStatus = m_state->waitStatus;
-    endedAt = m_state->endedAt;
+    *waitStatus = m_state->waitStatus;
+    *endedAt = m_state->endedAt;
     return m_state->ended;
 }

@@ -26,10 +26,10 @@ class RunWatcher
     RunWatcher &operator=(const RunWatcher &) = delete;
 
     // The tail's lines, when they changed since the last call.
-    bool TakeNewLines(std::vector<std::string> &lines);
+    bool TakeNewLines(std::vector<std::string> *lines);
     // Whether the process has ended, with its wait status and when it was
     // seen to end; the output it wrote before it ended has been taken in by then.
-    bool Ended(int &waitStatus, std::chrono::steady_clock::time_point &endedAt);
+    bool Ended(int *waitStatus, std::chrono::steady_clock::time_point *endedAt);
 
     struct State;
 

@@ -19,7 +19,7 @@ namespace
 // /dev/null and output and error on `output`. The program gets none of the
 // editor's other descriptors (display connection, open files), and signals
 // as a shell would give them: none blocked, each with its default action.
-int StartProgram(const char *path, const char *const argv[], int output, pid_t &pid)
+int StartProgram(const char *path, const char *const argv[], int output, pid_t *pid)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,7 +41,7 @@ int StartProgram(const char *path, const char *const argv[], int output, pid_t &
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const int error =
-        posix_spawn(&pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
+        posix_spawn(pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -116,7 +116,7 @@ bool ShellWouldRun(const std::string &path)
 // A file with the run bit that is no program (a script without "#!") runs
 // through the shell, as a command line runs it: simulator wrappers rely on
 // that. A program built for another machine, or for Windows, does not.
-int Start(const std::string &executable, const std::string &document, int output, pid_t &pid)
+int Start(const std::string &executable, const std::string &document, int output, pid_t *pid)
 {
     const char *const argv[] = {executable.c_str(), document.c_str(), nullptr};
     int error = StartProgram(executable.c_str(), argv, output, pid);
@@ -182,18 +182,18 @@ std::string OutcomeText(const Ending &ending)
     return "Ended with exit status " + std::to_string(status) + after;
 }
 
-std::string StatusText(const Ending &ending, bool &failed)
+std::string StatusText(const Ending &ending, bool *failed)
 {
-    failed = false;
+    *failed = false;
     if (ending.stopped)
         return "was stopped";
-    failed = true;
+    *failed = true;
     if (WIFSIGNALED(ending.waitStatus))
         return "was killed by " + SignalText(WTERMSIG(ending.waitStatus));
     const int status = WEXITSTATUS(ending.waitStatus);
     if (status != 0)
         return "ended with exit status " + std::to_string(status);
-    failed = false;
+    *failed = false;
     return "finished (exit status 0)";
 }
 

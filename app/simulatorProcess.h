@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds STOP_GRACE{5000};
 // /dev/null and standard output and error on `output` (the editor's own
 // when it is -1). A file that is no program runs through /bin/sh when the
 // shell would run it (see ShellWouldRun). Answers 0, or why it did not start.
-int Start(const std::string &executable, const std::string &document, int output, pid_t &pid);
+int Start(const std::string &executable, const std::string &document, int output, pid_t *pid);
 
 // The shell's rule for a file that exec refuses as no program: it reads it as
 // a script when the file can be read and its first line holds no NUL byte.
@@ -45,7 +45,7 @@ std::string OutcomeText(const Ending &ending);
 // What follows the executable's name in the status line: "finished (exit
 // status 0)", "ended with exit status 3", "was killed by signal 11
 // (Segmentation fault)", "was stopped". `failed` tells whether it is an error.
-std::string StatusText(const Ending &ending, bool &failed);
+std::string StatusText(const Ending &ending, bool *failed);
 
 // The command as a shell would take it: each word quoted where it needs it.
 std::string ShellCommand(const std::string &executable, const std::string &document);

@@ -12,6 +12,7 @@
 // written, 2 on a usage error.
 #include "documentLoad.h"
 #include "heapSetup.h"
+#include "heapText.h"
 #include "xmlParser.h"
 
 #include <stdio.h>
@@ -43,30 +44,30 @@ struct Options
 };
 
 // "-" names standard input, as it does for other command-line tools.
-const char *pathToRead(const char *path)
+const char *PathToRead(const char *path)
 {
     return strcmp(path, "-") == 0 ? "/dev/stdin" : path;
 }
 
-bool looksLikeOption(const char *argument)
+bool LooksLikeOption(const char *argument)
 {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
 // An option the checker does not know names itself before the usage, so
 // that a typo is seen at once.
-bool unknownOption(const char *option)
+bool UnknownOption(const char *option)
 {
     fprintf(stderr, "unknown option: %s\n", option);
     return false;
 }
 
 // Fills `options` from the command line; false on a usage error.
-bool parseArguments(int argc, char **argv, Options *options)
+bool ParseArguments(int argc, char **argv, Options *options)
 {
     int i = 1;
     bool optionsEnded = false;
-    for (; i < argc && looksLikeOption(argv[i]); ++i)
+    for (; i < argc && LooksLikeOption(argv[i]); ++i)
     {
         if (strcmp(argv[i], "--") == 0)
         {
@@ -75,12 +76,12 @@ bool parseArguments(int argc, char **argv, Options *options)
             break;
         }
         if (strcmp(argv[i], "-u") != 0)
-            return unknownOption(argv[i]);
+            return UnknownOption(argv[i]);
         options->formatted = 0;
     }
     // Options come first: "FILE -u" would otherwise look for a tag "-u".
     for (int k = i; k < argc && !optionsEnded; ++k)
-        if (looksLikeOption(argv[k]))
+        if (LooksLikeOption(argv[k]))
         {
             fprintf(stderr, "options come before FILE: %s\n", argv[k]);
             return false;
@@ -94,35 +95,34 @@ bool parseArguments(int argc, char **argv, Options *options)
     return true;
 }
 
-bool isHelpRequest(int argc, char **argv)
+bool IsHelpRequest(int argc, char **argv)
 {
     return argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0);
 }
 
-bool isVersionRequest(int argc, char **argv)
+bool IsVersionRequest(int argc, char **argv)
 {
     return argc == 2 && strcmp(argv[1], "--version") == 0;
 }
 
 // The unnamed document root with nothing in it serializes to no text at all.
-bool hasNoText(const ElementHandle &document)
+bool HasNoText(const ElementHandle &document)
 {
     return document.elementName() == nullptr && document.contentCount() == 0;
 }
 
 // A failed write must not look like a normalised document to a script.
-int writeDocument(const ElementHandle &document, int formatted)
+int WriteDocument(const ElementHandle &document, int formatted)
 {
     size_t length = 0;
-    char *text = document.serializeTree(formatted, &length);
+    const HeapText text(document.serializeTree(formatted, &length));
     if (!text)
     {
         fprintf(stderr, "quorvex-xmlcheck: %s: the document cannot be written\n",
                 parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY));
         return EXIT_NOT_LOADED;
     }
-    size_t written = fwrite(text, 1, length, stdout);
-    free(text);
+    size_t written = fwrite(text.get(), 1, length, stdout);
     if (written != length || fflush(stdout) != 0)
     {
         fprintf(stderr, "quorvex-xmlcheck: cannot write to standard output\n");
@@ -133,19 +133,19 @@ int writeDocument(const ElementHandle &document, int formatted)
 
 // Every repair the loader made inside the element goes to standard error:
 // the document loads, but may not hold what its author meant.
-void printRepair(void *path, const ParseRepairPlace *repair)
+void PrintRepair(void *path, const ParseRepairPlace *repair)
 {
     fprintf(stderr, "quorvex-xmlcheck: %s: Warning: %s at line %d, column %d.\n", static_cast<const char *>(path),
             parseRepairMessage(repair->kind), repair->line, repair->column);
 }
 
 // Loads the document; its report and its repairs go to standard error.
-ElementHandle loadReporting(const Options &options)
+ElementHandle LoadReporting(const Options &options)
 {
-    const ParseRepairListener repairs = {printRepair, const_cast<char *>(options.path)};
+    const ParseRepairListener repairs = {PrintRepair, const_cast<char *>(options.path)};
     ParseReport report = PARSE_REPORT_NONE;
     report.repairListener = &repairs;
-    ElementHandle document = LoadDocumentQuietly(pathToRead(options.path), options.tag, &report);
+    ElementHandle document = LoadDocumentQuietly(PathToRead(options.path), options.tag, &report);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stderr, options.path, options.tag, &report, 0);
     return document;
@@ -156,27 +156,27 @@ ElementHandle loadReporting(const Options &options)
 int main(int argc, char **argv)
 {
     setUpHeap(argv);
-    if (isHelpRequest(argc, argv))
+    if (IsHelpRequest(argc, argv))
     {
         fputs(usageText, stdout);
         return EXIT_LOADED;
     }
-    if (isVersionRequest(argc, argv))
+    if (IsVersionRequest(argc, argv))
     {
         printf("quorvex-xmlcheck %s\n", QUORVEX_VERSION);
         return EXIT_LOADED;
     }
     Options options;
-    if (!parseArguments(argc, argv, &options))
+    if (!ParseArguments(argc, argv, &options))
     {
         fputs(usageText, stderr);
         return EXIT_USAGE;
     }
 
-    ElementHandle document = loadReporting(options);
+    ElementHandle document = LoadReporting(options);
     if (document.isNull())
         return EXIT_NOT_LOADED;
-    if (hasNoText(document))
+    if (HasNoText(document))
         return EXIT_LOADED;
-    return writeDocument(document, options.formatted);
+    return WriteDocument(document, options.formatted);
 }

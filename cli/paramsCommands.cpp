@@ -2,6 +2,7 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "heapText.h"
 #include "parameterDocument.h"
 #include "parameterPaths.h"
 #include "textEncoding.h"
@@ -270,7 +271,7 @@ bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::st
         stored = StoreValue(param, change.second) && stored;
     }
     size_t length = 0;
-    char *text = stored ? SavedDocumentText(document.system, document.encoding, &length) : nullptr;
+    const HeapText text(stored ? SavedDocumentText(document.system, document.encoding, &length) : nullptr);
     if (!text)
     {
         Complain(std::string(target) + ": " + strerror(ENOMEM));
@@ -278,9 +279,8 @@ bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::st
     }
     bool oldContentLost = false;
     const bool written =
-        replaceFileContent(target, text, length, systemFileOperations, &oldContentLost);
+        ReplaceFileContent(target, text.get(), length, systemFileOperations, &oldContentLost);
     const int error = errno;
-    free(text);
     if (!written)
         Complain(std::string(target) + ": " + strerror(error) +
                  (oldContentLost ? "; the old content could not be put back" : ""));

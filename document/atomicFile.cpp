@@ -13,45 +13,45 @@
 namespace
 {
 
-int systemCreate(void *, const char *path, mode_t mode)
+int SystemCreate(void *, const char *path, mode_t mode)
 {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
-int systemOpen(void *, const char *path, int flags)
+int SystemOpen(void *, const char *path, int flags)
 {
     return ::open(path, flags);
 }
 
-ssize_t systemRead(void *, int fd, void *buffer, size_t size)
+ssize_t SystemRead(void *, int fd, void *buffer, size_t size)
 {
     return ::read(fd, buffer, size);
 }
 
-ssize_t systemWrite(void *, int fd, const void *buffer, size_t size)
+ssize_t SystemWrite(void *, int fd, const void *buffer, size_t size)
 {
     return ::write(fd, buffer, size);
 }
 
-int systemTruncate(void *, int fd, off_t length)
+int SystemTruncate(void *, int fd, off_t length)
 {
     return ::ftruncate(fd, length);
 }
 
-int systemFsync(void *, int fd)
+int SystemFsync(void *, int fd)
 {
     return ::fsync(fd);
 }
 
-int systemRename(void *, const char *from, const char *to)
+int SystemRename(void *, const char *from, const char *to)
 {
     return ::rename(from, to);
 }
 
 } // namespace
 
-const FileOperations systemFileOperations = {systemCreate,   systemOpen,  systemRead,   systemWrite,
-                                             systemTruncate, systemFsync, systemRename, nullptr};
+const FileOperations systemFileOperations = {SystemCreate,   SystemOpen,  SystemRead,   SystemWrite,
+                                             SystemTruncate, SystemFsync, SystemRename, nullptr};
 
 namespace
 {
@@ -64,20 +64,20 @@ const size_t MAX_NAME_IN_TEMPORARY = 200;
 const int TEMPORARY_NAME_ATTEMPTS = 100;
 
 // Everything up to and including the last '/', or "" for a bare file name.
-std::string folderOf(const std::string &path)
+std::string FolderOf(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string baseNameOf(const std::string &path)
+std::string BaseNameOf(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The text of a symbolic link, or "" when it cannot be read.
-std::string readLinkText(const std::string &link, off_t sizeHint)
+std::string ReadLinkText(const std::string &link, off_t sizeHint)
 {
     std::vector<char> buffer(sizeHint > 0 ? static_cast<size_t>(sizeHint) + 1 : 256);
     for (;;)
@@ -96,10 +96,10 @@ std::string readLinkText(const std::string &link, off_t sizeHint)
 // sticky folder that anyone may write, such as /tmp, a link is followed only
 // when it is ours or the folder owner's, so that another user's link cannot
 // send a save to a file of ours.
-bool mayFollowLink(const std::string &link, const struct stat &linkStatus)
+bool MayFollowLink(const std::string &link, const struct stat &linkStatus)
 {
     struct stat folder;
-    const std::string folderPath = folderOf(link);
+    const std::string folderPath = FolderOf(link);
     if (stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0)
         return false;
     const bool sharedSticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
@@ -108,7 +108,7 @@ bool mayFollowLink(const std::string &link, const struct stat &linkStatus)
 
 // Six letters or digits. The file is created exclusively, so any name is
 // safe; randomness only keeps two saves from trying the same names.
-std::string randomSuffix()
+std::string RandomSuffix()
 {
     static const char SYMBOLS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static unsigned counter = 0;
@@ -125,15 +125,15 @@ std::string randomSuffix()
 // Creates the temporary file beside `target`; sets `name` to its path.
 // The system applies the umask (and a folder's default ACL) to `mode`, as
 // it does for any new file, so the process-wide umask is never touched.
-int createTemporary(const std::string &target, mode_t mode, const FileOperations &operations,
-                    std::string &name)
+int CreateTemporary(const std::string &target, mode_t mode, const FileOperations &operations,
+                    std::string *name)
 {
     const std::string prefix =
-        folderOf(target) + "." + baseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";
+        FolderOf(target) + "." + BaseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt)
     {
-        name = prefix + randomSuffix();
-        int fd = operations.create(operations.context, name.c_str(), mode);
+        *name = prefix + RandomSuffix();
+        int fd = operations.create(operations.context, name->c_str(), mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -142,7 +142,7 @@ int createTemporary(const std::string &target, mode_t mode, const FileOperations
 
 // Hands the replacement the owner and group of the file it replaces. Only
 // root may give a file away, and others only to a group they belong to.
-bool keepOwnerAndGroup(int fd, const struct stat &existing)
+bool KeepOwnerAndGroup(int fd, const struct stat &existing)
 {
     return fchown(fd, existing.st_uid, existing.st_gid) == 0;
 }
@@ -152,7 +152,7 @@ const char ACCESS_LIST_ATTRIBUTE[] = "system.posix_acl_access";
 // Copies every extended attribute that the system lets us read and set;
 // access-control lists are among them (system.posix_acl_access). A missing
 // one costs the user a label, not the save, so failures are passed over.
-void copyExtendedAttributes(const std::string &from, int to)
+void CopyExtendedAttributes(const std::string &from, int to)
 {
     // The temporary file got the folder's default access list when it was
     // made; the file it replaces may have none.
@@ -179,15 +179,15 @@ void copyExtendedAttributes(const std::string &from, int to)
 }
 
 // Gives the replacement what the file it replaces carries besides its bytes.
-bool takeOverAttributes(int fd, const std::string &target, const struct stat &existing)
+bool TakeOverAttributes(int fd, const std::string &target, const struct stat &existing)
 {
     // Ownership is already taken (changing it clears set-user and set-group
     // bits). The mode last: it must win over the mode bits that an ACL carries.
-    copyExtendedAttributes(target, fd);
+    CopyExtendedAttributes(target, fd);
     return fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
-bool writeAll(int fd, const char *data, size_t size, const FileOperations &operations)
+bool WriteAll(int fd, const char *data, size_t size, const FileOperations &operations)
 {
     while (size > 0)
     {
@@ -212,7 +212,7 @@ bool writeAll(int fd, const char *data, size_t size, const FileOperations &opera
 
 // Makes the rename itself durable. The new content is already in place when
 // this runs, so a folder that cannot be synced does not undo the save.
-void syncFolder(const std::string &folder, const FileOperations &operations)
+void SyncFolder(const std::string &folder, const FileOperations &operations)
 {
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -224,7 +224,7 @@ void syncFolder(const std::string &folder, const FileOperations &operations)
 // Refuses what a plain write could not have replaced either: a folder or a
 // device, and a file that the user may not write. The effective user counts,
 // as it does for the write itself.
-bool targetMayBeReplaced(const std::string &target, const struct stat &existing)
+bool TargetMayBeReplaced(const std::string &target, const struct stat &existing)
 {
     if (!S_ISREG(existing.st_mode))
     {
@@ -244,12 +244,12 @@ class FileBytes
     FileBytes &operator=(const FileBytes &) = delete;
 
     // False when a read fails or memory runs out; errno tells which.
-    bool readFrom(int fd, size_t sizeHint, const FileOperations &operations)
+    bool ReadFrom(int fd, size_t sizeHint, const FileOperations &operations)
     {
         size_t capacity = sizeHint + 1; // room to see the end without growing
         for (;;)
         {
-            if (!reserve(capacity))
+            if (!Reserve(capacity))
                 return false;
             ssize_t got = operations.read(operations.context, fd, m_bytes + m_size, capacity - m_size);
             if (got < 0 && errno == EINTR)
@@ -264,11 +264,11 @@ class FileBytes
         }
     }
 
-    const char *data() const { return m_bytes; }
-    size_t size() const { return m_size; }
+    const char *Data() const { return m_bytes; }
+    size_t Size() const { return m_size; }
 
   private:
-    bool reserve(size_t capacity)
+    bool Reserve(size_t capacity)
     {
         char *grown = static_cast<char *>(realloc(m_bytes, capacity));
         if (grown == nullptr)
@@ -286,9 +286,9 @@ class FileBytes
 
 // Makes `data` the whole content of the open file: written from the start,
 // cut to its length only once every byte is written, then flushed to disk.
-bool overwrite(int fd, const char *data, size_t size, const FileOperations &operations)
+bool Overwrite(int fd, const char *data, size_t size, const FileOperations &operations)
 {
-    return lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, data, size, operations) &&
+    return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data, size, operations) &&
            operations.truncate(operations.context, fd, static_cast<off_t>(size)) == 0 &&
            operations.fsync(operations.context, fd) == 0;
 }
@@ -298,7 +298,7 @@ bool overwrite(int fd, const char *data, size_t size, const FileOperations &oper
 // is not written at all. Its old bytes are read first, and a file that
 // cannot be read in full is not touched; after a failed write they are put
 // back.
-bool writeInPlace(const std::string &target, const char *data, size_t size, const FileOperations &operations,
+bool WriteInPlace(const std::string &target, const char *data, size_t size, const FileOperations &operations,
                   bool *oldContentLost)
 {
     int fd = operations.open(operations.context, target.c_str(), O_RDWR | O_CLOEXEC);
@@ -306,30 +306,139 @@ bool writeInPlace(const std::string &target, const char *data, size_t size, cons
         return false;
     struct stat status;
     FileBytes old;
-    if (fstat(fd, &status) != 0 || !old.readFrom(fd, static_cast<size_t>(status.st_size), operations))
+    if (fstat(fd, &status) != 0 || !old.ReadFrom(fd, static_cast<size_t>(status.st_size), operations))
     {
         int failure = errno;
         close(fd);
         errno = failure;
         return false;
     }
-    if (overwrite(fd, data, size, operations))
+    if (Overwrite(fd, data, size, operations))
     {
         // The data is on disk: fsync has reported any error that close could.
         close(fd);
         return true;
     }
     int failure = errno;
-    if (!overwrite(fd, old.data(), old.size(), operations) && oldContentLost)
+    if (!Overwrite(fd, old.Data(), old.Size(), operations) && oldContentLost)
         *oldContentLost = true;
     close(fd);
     errno = failure;
     return false;
 }
 
+// The file a save writes, as it stood when the save chose its way.
+struct SaveTarget
+{
+    std::string path; // links followed
+    bool exists = false;
+    struct stat status = {}; // when it exists
+};
+
+// The ways a save can go.
+enum class SaveWay
+{
+    Refuse,          // nothing may be written; errno tells why
+    ReplaceByRename, // a new file beside the target, renamed over it
+    WriteInPlace     // the target's own bytes are written over
+};
+
+// Chooses a save's way from what is at `path`, and where the save writes.
+SaveWay ChooseSaveWay(const std::string &path, SaveTarget *target)
+{
+    if (path.empty())
+    {
+        errno = ENOENT;
+        return SaveWay::Refuse;
+    }
+    target->path = ResolveSaveTarget(path);
+    if (target->path.empty())
+        return SaveWay::Refuse;
+    target->exists = stat(target->path.c_str(), &target->status) == 0;
+    if (!target->exists)
+        return errno == ENOENT ? SaveWay::ReplaceByRename : SaveWay::Refuse;
+    if (!TargetMayBeReplaced(target->path, target->status))
+        return SaveWay::Refuse;
+    // A rename would leave the other names of the file with the old content.
+    return target->status.st_nlink > 1 ? SaveWay::WriteInPlace : SaveWay::ReplaceByRename;
+}
+
+// How a replacement by rename ended. The system may refuse it where a plain
+// write is allowed, by rules that only the attempt tells (a folder's rights,
+// who may give a file away, a sticky folder's), before the target is touched.
+enum class RenameOutcome
+{
+    Replaced,
+    Failed, // errno tells why; the target is as it was
+    Refused // the target is as it was, and may be written in place
+};
+
+// Removes a temporary file that will not become the target; keeps errno.
+void DiscardTemporary(const std::string &temporary)
+{
+    const int failure = errno;
+    unlink(temporary.c_str());
+    errno = failure;
+}
+
+// Gives the new temporary file its attributes and `data`, on disk, and
+// closes it. On false, errno tells why.
+bool FillTemporary(int fd, const SaveTarget &target, const char *data, size_t size,
+                   const FileOperations &operations)
+{
+    const bool written = (!target.exists || TakeOverAttributes(fd, target.path, target.status)) &&
+                         WriteAll(fd, data, size, operations) && operations.fsync(operations.context, fd) == 0;
+    const int failure = errno;
+    // When all else went well, close's error is the reason.
+    const bool closed = close(fd) == 0;
+    if (!written)
+        errno = failure;
+    return written && closed;
+}
+
+// Writes `data` to a temporary file beside the target and renames it over
+// the target, so that the file holds the old or the new content throughout.
+RenameOutcome ReplaceByRename(const SaveTarget &target, const char *data, size_t size,
+                              const FileOperations &operations)
+{
+    std::string temporary;
+    // Private until it has taken over the attributes of the file it replaces.
+    int fd = CreateTemporary(target.path, target.exists ? 0600 : 0666, operations, &temporary);
+    if (fd < 0)
+    {
+        // A folder that the user may not write, holding a file that the user
+        // may: a plain write would have saved it, so this save does too.
+        return target.exists && (errno == EACCES || errno == EPERM) ? RenameOutcome::Refused
+                                                                     : RenameOutcome::Failed;
+    }
+    // Another user's file that its mode or an access list lets us write: a
+    // replacement of ours would take it from its owner, who might then no
+    // longer read it. Written in place, as in a sticky folder.
+    if (target.exists && !KeepOwnerAndGroup(fd, target.status))
+    {
+        close(fd);
+        unlink(temporary.c_str());
+        return RenameOutcome::Refused;
+    }
+    if (!FillTemporary(fd, target, data, size, operations))
+    {
+        DiscardTemporary(temporary);
+        return RenameOutcome::Failed;
+    }
+    if (operations.rename(operations.context, temporary.c_str(), target.path.c_str()) != 0)
+    {
+        DiscardTemporary(temporary);
+        // A sticky folder does not let us replace another user's file, but
+        // the file itself may still be ours to write.
+        return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
+    }
+    SyncFolder(FolderOf(target.path), operations);
+    return RenameOutcome::Replaced;
+}
+
 } // namespace
 
-bool fileHoldsExactly(const std::string &path, const char *data, size_t size)
+bool FileHoldsExactly(const std::string &path, const char *data, size_t size)
 {
     // Not blocking: opening a pipe for reading would wait for a writer.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -360,7 +469,7 @@ bool fileHoldsExactly(const std::string &path, const char *data, size_t size)
     return same;
 }
 
-std::string resolveSaveTarget(const std::string &path)
+std::string ResolveSaveTarget(const std::string &path)
 {
     std::string current = path;
     for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop)
@@ -372,90 +481,43 @@ std::string resolveSaveTarget(const std::string &path)
             return current;
         if (hop == MAX_LINK_HOPS)
             break;
-        if (!mayFollowLink(current, status))
+        if (!MayFollowLink(current, status))
         {
             errno = EACCES;
             return std::string();
         }
-        std::string linkText = readLinkText(current, status.st_size);
+        std::string linkText = ReadLinkText(current, status.st_size);
         if (linkText.empty())
             return std::string();
-        current = linkText[0] == '/' ? linkText : folderOf(current) + linkText;
+        current = linkText[0] == '/' ? linkText : FolderOf(current) + linkText;
     }
     errno = ELOOP;
     return std::string();
 }
 
-bool replaceFileContent(const std::string &path, const char *data, size_t size,
+bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
                         const FileOperations &operations, bool *oldContentLost)
 {
     if (oldContentLost)
         *oldContentLost = false;
-    if (path.empty())
+    SaveTarget target;
+    switch (ChooseSaveWay(path, &target))
     {
-        errno = ENOENT;
+    case SaveWay::Refuse:
         return false;
+    case SaveWay::WriteInPlace:
+        return WriteInPlace(target.path, data, size, operations, oldContentLost);
+    case SaveWay::ReplaceByRename:
+        break;
     }
-    std::string target = resolveSaveTarget(path);
-    if (target.empty())
-        return false;
-
-    struct stat existing;
-    bool exists = stat(target.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && !targetMayBeReplaced(target, existing))
-        return false;
-    // A rename would leave the other names of the file with the old content.
-    if (exists && existing.st_nlink > 1)
-        return writeInPlace(target, data, size, operations, oldContentLost);
-
-    std::string temporary;
-    // Private until it has taken over the attributes of the file it replaces.
-    int fd = createTemporary(target, exists ? 0600 : 0666, operations, temporary);
-    if (fd < 0)
+    switch (ReplaceByRename(target, data, size, operations))
     {
-        // A folder that the user may not write, holding a file that the user
-        // may: a plain write would have saved it, so this save does too.
-        if (exists && (errno == EACCES || errno == EPERM))
-            return writeInPlace(target, data, size, operations, oldContentLost);
+    case RenameOutcome::Replaced:
+        return true;
+    case RenameOutcome::Failed:
         return false;
+    case RenameOutcome::Refused:
+        break;
     }
-    // Another user's file that its mode or an access list lets us write: a
-    // replacement of ours would take it from its owner, who might then no
-    // longer read it. Written in place, as in a sticky folder.
-    if (exists && !keepOwnerAndGroup(fd, existing))
-    {
-        close(fd);
-        unlink(temporary.c_str());
-        return writeInPlace(target, data, size, operations, oldContentLost);
-    }
-
-    bool written = (!exists || takeOverAttributes(fd, target, existing)) &&
-                   writeAll(fd, data, size, operations) && operations.fsync(operations.context, fd) == 0;
-    int failure = errno;
-    if (close(fd) != 0 && written)
-    {
-        written = false;
-        failure = errno;
-    }
-    bool renameRefused = false;
-    if (written && operations.rename(operations.context, temporary.c_str(), target.c_str()) != 0)
-    {
-        written = false;
-        failure = errno;
-        renameRefused = failure == EPERM;
-    }
-    if (!written)
-    {
-        unlink(temporary.c_str());
-        // A sticky folder does not let us replace another user's file, but
-        // the file itself may still be ours to write.
-        if (exists && renameRefused)
-            return writeInPlace(target, data, size, operations, oldContentLost);
-        errno = failure;
-        return false;
-    }
-    syncFolder(folderOf(target), operations);
-    return true;
+    return WriteInPlace(target.path, data, size, operations, oldContentLost);
 }

@@ -43,18 +43,18 @@ extern const FileOperations systemFileOperations;
 // tells why, no temporary file is left behind, and the target is as it was,
 // unless an in-place write failed and its old bytes could not be put back
 // either: then `*oldContentLost` (when given) is set.
-bool replaceFileContent(const std::string &path, const char *data, size_t size,
+bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
                         const FileOperations &operations = systemFileOperations,
                         bool *oldContentLost = nullptr);
 
 // Whether the regular file at `path` holds exactly `size` bytes, those of
 // `data`. Anything else that is there (a pipe, a folder) holds nothing.
-bool fileHoldsExactly(const std::string &path, const char *data, size_t size);
+bool FileHoldsExactly(const std::string &path, const char *data, size_t size);
 
 // The path that a save of `path` finally writes: `path` with every symbolic
 // link of its last component followed, relative link targets taken from the
 // link's own folder. A dangling link gives the path it points to. Returns an
 // empty string when the chain is too long or cannot be read.
-std::string resolveSaveTarget(const std::string &path);
+std::string ResolveSaveTarget(const std::string &path);
 
 #endif

@@ -47,7 +47,7 @@ bool SameStamp(const FileStamp &first, const FileStamp &second)
            SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
 }
 
-void FileVersion::Remember(const std::string &path, const FileStamp &stamp, FileBytes bytes, size_t size)
+void FileVersion::Remember(const std::string &path, const FileStamp &stamp, HeapText bytes, size_t size)
 {
     m_path = path;
     m_stamp = stamp;
@@ -85,7 +85,7 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
         return DiskChange::None;
     if (!m_bytes)
         return sameStamp ? DiskChange::None : DiskChange::Changed;
-    if (!fileHoldsExactly(m_path, m_bytes.get(), m_size))
+    if (!FileHoldsExactly(m_path, m_bytes.get(), m_size))
         return DiskChange::Changed;
     m_stamp = *now;
     return DiskChange::None;

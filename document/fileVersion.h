@@ -5,11 +5,11 @@
 #define QUORVEX_FILEVERSION_H
 
 #include <stddef.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <string>
+
+#include "heapText.h"
 
 // Where a file stands at one moment. Stamps that differ mean that the file
 // was written, replaced or removed in between; stamps that agree can still
@@ -43,19 +43,12 @@ enum class DiskChange
     Removed  // no file has its name any more
 };
 
-struct FreeBytes
-{
-    void operator()(char *bytes) const { free(bytes); }
-};
-// Bytes from the heap, as the loader and the serializer hand them out.
-using FileBytes = std::unique_ptr<char, FreeBytes>;
-
 class FileVersion
 {
   public:
     // What a load read or a save wrote at `path`, when the file had `stamp`.
     // `bytes` may be null (no memory to keep them): the stamp alone tells.
-    void Remember(const std::string &path, const FileStamp &stamp, FileBytes bytes, size_t size);
+    void Remember(const std::string &path, const FileStamp &stamp, HeapText bytes, size_t size);
     void Forget();
     bool Known() const { return !m_path.empty(); }
     // Whether `path` names the remembered file: the same path, or another
@@ -77,7 +70,7 @@ class FileVersion
   private:
     std::string m_path;
     FileStamp m_stamp;
-    FileBytes m_bytes;
+    HeapText m_bytes;
     size_t m_size = 0;
     FileStamp m_noticed;
 };

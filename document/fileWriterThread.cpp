@@ -61,7 +61,7 @@ bool FileWriterThread::Finish(int *error, bool *oldContentLost)
 
 void FileWriterThread::Perform(Job &job)
 {
-    job.written = replaceFileContent(job.path, job.data, job.size, *job.operations, &job.oldContentLost);
+    job.written = ReplaceFileContent(job.path, job.data, job.size, *job.operations, &job.oldContentLost);
     job.error = job.written ? 0 : errno;
 }
 

@@ -1,4 +1,4 @@
-// Puts a file's new content in place (replaceFileContent) on a thread of its
+// Puts a file's new content in place (ReplaceFileContent) on a thread of its
 // own. Most of a save's time goes to the system flushing the file to disk, and
 // the caller can work meanwhile.
 #ifndef QUORVEX_FILEWRITERTHREAD_H
@@ -26,7 +26,7 @@ class FileWriterThread
     // Begins writing `size` bytes of `data` as the new content of `path`.
     // The data and the operations must stay as they are until Finish.
     void Start(const std::string &path, const char *data, size_t size, const FileOperations &operations);
-    // Waits until the write has ended, and answers as replaceFileContent
+    // Waits until the write has ended, and answers as ReplaceFileContent
     // does: true when the new content is in place; otherwise `*error` is
     // the errno of the failure and `*oldContentLost` tells whether the file
     // was left damaged.

@@ -54,30 +54,10 @@ std::u32string DecodeWindows1252(const unsigned char *s, const unsigned char *en
 
 bool EncodeUtf8(char32_t c, std::string &out)
 {
-    const unsigned long code = static_cast<unsigned long>(c);
-    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return false;
-    if (code < 0x80)
-        out += static_cast<char>(code);
-    else if (code < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else if (code < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return true;
+    char bytes[UTF8_MAX_SEQUENCE];
+    const int length = encodeUtf8(c, bytes);
+    out.append(bytes, length);
+    return length > 0;
 }
 
 bool EncodeWindows1252(char32_t c, std::string &out)

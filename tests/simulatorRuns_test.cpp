@@ -188,7 +188,7 @@ TEST_F(RunsTest, LogsArePrivateNewestKeptAndLockedOnesNeverDeleted)
     const std::string logs = folder / "state/quorvex-settings/runs";
     std::vector<runLogs::RunLog> created(25);
     for (runLogs::RunLog &log : created)
-        ASSERT_EQ(runLogs::CreateLog(logs, log), 0);
+        ASSERT_EQ(runLogs::CreateLog(logs, &log), 0);
     EXPECT_EQ(scratch::permissionsOf(logs), 0700u);
     EXPECT_EQ(scratch::permissionsOf(created[0].path), 0600u);
     // Runs 0 and 1 still hold their logs; the others have ended.
@@ -216,9 +216,9 @@ TEST_F(RunsTest, ALogStaysLockedWhileItsRunGoes)
     const std::string sim =
         script("sim", "sleep 100 & echo $! >\"$1.child\"\nwhile [ ! -e \"$1\" ]; do sleep 0.02; done\n");
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(logs, log), 0);
+    ASSERT_EQ(runLogs::CreateLog(logs, &log), 0);
     pid_t pid = 0;
-    ASSERT_EQ(simulatorProcess::Start(sim, trigger, log.descriptor, pid), 0);
+    ASSERT_EQ(simulatorProcess::Start(sim, trigger, log.descriptor, &pid), 0);
     close(log.descriptor);
 
     runLogs::PruneLogs(logs, 0);
@@ -246,9 +246,9 @@ TEST_F(RunsTest, BothStreamsGoToTheLogInOrderFromAGroupOfItsOwnWithNoInput)
                                           "ps -o pgid= -p $$ | tr -d ' '\n"
                                           "exit 3\n");
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(folder / "runs", log), 0);
+    ASSERT_EQ(runLogs::CreateLog(folder / "runs", &log), 0);
     pid_t pid = 0;
-    ASSERT_EQ(simulatorProcess::Start(sim, "doc", log.descriptor, pid), 0);
+    ASSERT_EQ(simulatorProcess::Start(sim, "doc", log.descriptor, &pid), 0);
     close(log.descriptor);
     const int status = waitFor(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
@@ -287,7 +287,7 @@ TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
         chmod(path.c_str(), 0755);
         unlink(ran.c_str());
         pid_t pid = 0;
-        const int error = simulatorProcess::Start(path, ran, -1, pid);
+        const int error = simulatorProcess::Start(path, ran, -1, &pid);
         EXPECT_EQ(error, c.error) << strerror(error);
         if (error == 0)
             waitFor(pid);
@@ -315,7 +315,7 @@ TEST_F(RunsTest, StopEndsTheWholeGroupAlsoWhatIgnoresSigterm)
         const std::string childFile = folder / "child";
         unlink(childFile.c_str());
         pid_t pid = 0;
-        ASSERT_EQ(simulatorProcess::Start(script("sim", c.body), childFile, -1, pid), 0);
+        ASSERT_EQ(simulatorProcess::Start(script("sim", c.body), childFile, -1, &pid), 0);
         ASSERT_TRUE(eventually([&] { return scratch::readFile(childFile).find('\n') != std::string::npos; }));
         const pid_t child = std::stoi(scratch::readFile(childFile));
 
@@ -332,22 +332,22 @@ TEST_F(RunsTest, StopEndsTheWholeGroupAlsoWhatIgnoresSigterm)
 TEST_F(RunsTest, WatcherGivesTheOutputAndThenTheEnd)
 {
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(folder / "runs", log), 0);
+    ASSERT_EQ(runLogs::CreateLog(folder / "runs", &log), 0);
     pid_t pid = 0;
     ASSERT_EQ(simulatorProcess::Start(script("sim", "echo one; echo two >&2; printf three; kill -SEGV $$\n"),
-                                      "d", log.descriptor, pid),
+                                      "d", log.descriptor, &pid),
               0);
     close(log.descriptor);
     RunWatcher watcher(pid, log.path);
     int status = 0;
     std::chrono::steady_clock::time_point endedAt;
-    ASSERT_TRUE(eventually([&] { return watcher.Ended(status, endedAt); }));
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(&status, &endedAt); }));
     EXPECT_LE(endedAt, std::chrono::steady_clock::now());
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
     Lines lines;
-    EXPECT_TRUE(watcher.TakeNewLines(lines));
+    EXPECT_TRUE(watcher.TakeNewLines(&lines));
     EXPECT_EQ(lines, (Lines{"one", "two", "three"}));
-    EXPECT_FALSE(watcher.TakeNewLines(lines));
+    EXPECT_FALSE(watcher.TakeNewLines(&lines));
 }
 
 // ------------------------------------------------------------------- texts
@@ -377,7 +377,7 @@ TEST(RunTexts, OutcomesAndStatusTexts)
         const simulatorProcess::Ending ending{c.waitStatus, c.stopped, c.seconds};
         EXPECT_EQ(simulatorProcess::OutcomeText(ending), c.outcome);
         bool failed = !c.failed;
-        EXPECT_EQ(simulatorProcess::StatusText(ending, failed), c.status);
+        EXPECT_EQ(simulatorProcess::StatusText(ending, &failed), c.status);
         EXPECT_EQ(failed, c.failed);
     }
 }

@@ -296,6 +296,41 @@ TEST(Utf8, WellFormedFromEndToEnd)
     }
 }
 
+// Every length at its bounds, and the values that UTF-8 cannot hold, which
+// write nothing.
+TEST(Utf8, EncodesEachCodePointOrRefusesIt)
+{
+    struct Case
+    {
+        const char *what;
+        unsigned long codePoint;
+        std::string bytes; // empty: refused
+    };
+    const Case cases[] = {
+        {"NUL", 0x0, std::string(1, '\0')},
+        {"the last of one byte", 0x7F, "\x7F"},
+        {"the first of two bytes", 0x80, "\xC2\x80"},
+        {"the last of two bytes", 0x7FF, "\xDF\xBF"},
+        {"the first of three bytes", 0x800, "\xE0\xA0\x80"},
+        {"just below the surrogates", 0xD7FF, "\xED\x9F\xBF"},
+        {"a high surrogate", 0xD800, ""},
+        {"a low surrogate", 0xDFFF, ""},
+        {"the replacement character", 0xFFFD, "\xEF\xBF\xBD"},
+        {"the first of four bytes", 0x10000, "\xF0\x90\x80\x80"},
+        {"the last code point", 0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {"beyond U+10FFFF", 0x110000, ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        char out[UTF8_MAX_SEQUENCE + 1];
+        memset(out, '#', sizeof out);
+        const int length = encodeUtf8(c.codePoint, out);
+        EXPECT_EQ(std::string(out, length), c.bytes);
+        EXPECT_EQ(out[length], '#'); // nothing written beyond the sequence
+    }
+}
+
 // What the tolerant parser would read wrongly, the loader refuses: a text
 // cut off inside the required element, a NUL that would end the text early,
 // UTF-32. Positions are counted in the text after any conversion.

@@ -2,6 +2,8 @@
 // characters, and conversion to UTF-8 with U+FFFD for unpaired surrogates.
 #include "utf16.h"
 
+#include "utf8.h"
+
 static unsigned readUnit(const unsigned char *bytes, Utf16Kind kind)
 {
     return kind == UTF16_BIG_ENDIAN ? (unsigned)(bytes[0] << 8 | bytes[1]) : (unsigned)(bytes[1] << 8 | bytes[0]);
@@ -45,31 +47,6 @@ size_t utf16ToUtf8Capacity(size_t units)
     return units * 3 + 1;
 }
 
-static char *putUtf8(char *out, unsigned codePoint)
-{
-    if (codePoint < 0x80)
-        *out++ = (char)codePoint;
-    else if (codePoint < 0x800)
-    {
-        *out++ = (char)(0xC0 | codePoint >> 6);
-        *out++ = (char)(0x80 | (codePoint & 0x3F));
-    }
-    else if (codePoint < 0x10000)
-    {
-        *out++ = (char)(0xE0 | codePoint >> 12);
-        *out++ = (char)(0x80 | (codePoint >> 6 & 0x3F));
-        *out++ = (char)(0x80 | (codePoint & 0x3F));
-    }
-    else
-    {
-        *out++ = (char)(0xF0 | codePoint >> 18);
-        *out++ = (char)(0x80 | (codePoint >> 12 & 0x3F));
-        *out++ = (char)(0x80 | (codePoint >> 6 & 0x3F));
-        *out++ = (char)(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
 size_t convertUtf16ToUtf8(const unsigned char *bytes, size_t units, Utf16Kind kind, char *output)
 {
     const unsigned REPLACEMENT = 0xFFFD;
@@ -91,7 +68,7 @@ size_t convertUtf16ToUtf8(const unsigned char *bytes, size_t units, Utf16Kind ki
         }
         else if (unit >= 0xDC00 && unit <= 0xDFFF)
             codePoint = REPLACEMENT;
-        out = putUtf8(out, codePoint);
+        out += encodeUtf8(codePoint, out);
     }
     *out = 0;
     return (size_t)(out - output);

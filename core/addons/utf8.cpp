@@ -1,4 +1,5 @@
-// UTF-8 well-formedness, with ASCII, most of any document, taken a word at a time.
+// UTF-8 well-formedness, with ASCII, most of any document, taken a word at a
+// time, and the encoding of one code point.
 #include "utf8.h"
 
 #include <stdint.h>
@@ -59,4 +60,33 @@ int isWellFormedUtf8(const char *text, size_t length)
         s += sequence;
     }
     return 1;
+}
+
+int encodeUtf8(unsigned long codePoint, char *out)
+{
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        return 0;
+    if (codePoint < 0x80)
+    {
+        out[0] = (char)codePoint;
+        return 1;
+    }
+    if (codePoint < 0x800)
+    {
+        out[0] = (char)(0xC0 | codePoint >> 6);
+        out[1] = (char)(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    if (codePoint < 0x10000)
+    {
+        out[0] = (char)(0xE0 | codePoint >> 12);
+        out[1] = (char)(0x80 | (codePoint >> 6 & 0x3F));
+        out[2] = (char)(0x80 | (codePoint & 0x3F));
+        return 3;
+    }
+    out[0] = (char)(0xF0 | codePoint >> 18);
+    out[1] = (char)(0x80 | (codePoint >> 12 & 0x3F));
+    out[2] = (char)(0x80 | (codePoint >> 6 & 0x3F));
+    out[3] = (char)(0x80 | (codePoint & 0x3F));
+    return 4;
 }

@@ -15,4 +15,12 @@ int utf8SequenceLength(const unsigned char *s);
 // well-formed UTF-8 from end to end.
 int isWellFormedUtf8(const char *text, size_t length);
 
+// The most bytes that one code point takes in UTF-8.
+#define UTF8_MAX_SEQUENCE 4
+
+// Writes the UTF-8 form of `codePoint` at `out`, which has room for
+// UTF8_MAX_SEQUENCE bytes, and answers its length: 0, and nothing written,
+// for a surrogate or a value above U+10FFFF, which UTF-8 cannot hold.
+int encodeUtf8(unsigned long codePoint, char *out);
+
 #endif

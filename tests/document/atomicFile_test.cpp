@@ -40,7 +40,7 @@ const std::string NEW_CONTENT = "<System>\n\t<Page>\n\t\t<new/>\n\t</Page>\n</Sy
 bool replace(const std::string &path, const std::string &content,
              const FileOperations &operations = systemFileOperations)
 {
-    return replaceFileContent(path, content.data(), content.size(), operations);
+    return ReplaceFileContent(path, content.data(), content.size(), operations);
 }
 
 ino_t inodeOf(const std::string &path)
@@ -274,7 +274,7 @@ TEST_F(AtomicFileTest, SavingThroughSymbolicLinkKeepsTheLinkAndChangesItsTarget)
         EXPECT_EQ(std::string(after.data(), afterLength), std::string(before.data(), beforeLength));
         EXPECT_FALSE(scratch::isSymbolicLink(document));
         EXPECT_EQ(readFile(document), NEW_CONTENT);
-        EXPECT_TRUE(sameFile(resolveSaveTarget(savedPath), document));
+        EXPECT_TRUE(sameFile(ResolveSaveTarget(savedPath), document));
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(AtomicFileTest, LinkLoopAndFolderTargetFailWithoutTouchingAnything)
     std::string b = folder / "b.xml";
     ASSERT_EQ(symlink("b.xml", a.c_str()), 0);
     ASSERT_EQ(symlink("a.xml", b.c_str()), 0);
-    EXPECT_EQ(resolveSaveTarget(a), "");
+    EXPECT_EQ(ResolveSaveTarget(a), "");
     errno = 0;
     EXPECT_FALSE(replace(a, NEW_CONTENT));
     EXPECT_EQ(errno, ELOOP);
@@ -433,7 +433,7 @@ TEST_F(AtomicFileTest, FailedStepLeavesOriginalIntactAndNoTemporaryFile)
         bool oldContentLost = false;
 
         errno = 0;
-        const bool replaced = replaceFileContent(path, NEW_CONTENT.data(), NEW_CONTENT.size(),
+        const bool replaced = ReplaceFileContent(path, NEW_CONTENT.data(), NEW_CONTENT.size(),
                                                  disk.operations(), &oldContentLost);
 
         EXPECT_EQ(replaced, c.expectedErrno == 0);
@@ -574,7 +574,7 @@ TEST_F(AtomicFileTest, FileHoldsExactlyOnlyTheSameBytes)
         {
             writeFile(file, c.content);
         }
-        EXPECT_EQ(fileHoldsExactly(c.path, c.asked.data(), c.asked.size()), c.holds);
+        EXPECT_EQ(FileHoldsExactly(c.path, c.asked.data(), c.asked.size()), c.holds);
     }
 }
 

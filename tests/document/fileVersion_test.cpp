@@ -19,9 +19,9 @@ using scratch::writeFile;
 const std::string LOADED = "<System><Page><G><param name='a' value='1'/></G></Page></System>";
 const std::string OTHER = "<System><Page><G><param name='a' value='2'/></G></Page></System>";
 
-FileBytes bytesOf(const std::string &text)
+HeapText bytesOf(const std::string &text)
 {
-    FileBytes bytes(static_cast<char *>(malloc(text.size() + 1)));
+    HeapText bytes(static_cast<char *>(malloc(text.size() + 1)));
     memcpy(bytes.get(), text.c_str(), text.size() + 1);
     return bytes;
 }
