@@ -1,5 +1,6 @@
 #include "findBar.h"
 
+#include "accessibility.h"
 #include "layoutBoundary.h"
 
 #include <wx/checkbox.h>
@@ -46,12 +47,6 @@ const int LIST_HEIGHT = 130;
 // The column's width, wider than any window: a fixed width spares the list
 // measuring every line's text on each keystroke.
 const int LINE_WIDTH = 2000;
-
-// A screen reader announces a window by its accessible name.
-void NameForScreenReaders(GtkWidget *widget, const char *name)
-{
-    atk_object_set_name(gtk_widget_get_accessible(widget), name);
-}
 } // namespace
 
 FindBar::FindBar(wxWindow *parent, Owner owner)
@@ -84,11 +79,10 @@ FindBar::FindBar(wxWindow *parent, Owner owner)
     LayOutWithin(tree);
     // A click on a line goes there, as a double click and Enter do.
     gtk_tree_view_set_activate_on_single_click(GTK_TREE_VIEW(tree), TRUE);
-    NameForScreenReaders(m_entry->GetHandle(), "Find parameter");
+    SetAccessibleName(m_entry, "Find parameter");
     // The list's scrolled window takes the focus too, before its lines.
-    NameForScreenReaders(m_list->GetHandle(), "Matching parameters");
-    NameForScreenReaders(tree, "Matching parameters");
-    NameForScreenReaders(m_editedOnly->GetHandle(), "Edited only");
+    SetAccessibleName(m_list, "Matching parameters");
+    SetAccessibleName(m_editedOnly, "Edited only");
 
     wxBoxSizer *top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(m_entry, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
