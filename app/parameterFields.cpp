@@ -331,22 +331,30 @@ bool ParameterChoiceField::IsEdited() const
     return CurrentBytes() != m_valueBytes;
 }
 
+namespace
+{
+// Asks `field` as the parameter field it is, text or choice, what both
+// kinds answer alike; any other window answers `otherwise`.
+template <typename Result, typename Ask>
+Result AskParameterField(wxWindow *field, Result otherwise, Ask ask)
+{
+    if (auto *text = dynamic_cast<ParameterTextField *>(field))
+        return ask(*text);
+    if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        return ask(*choice);
+    return otherwise;
+}
+} // namespace
+
 bool FieldValueBytes(wxWindow *field, DocumentEncoding encoding, std::string *bytes, wxUniChar *unwritable)
 {
-    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->ValueBytes(encoding, bytes, unwritable);
-    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->ValueBytes(encoding, bytes, unwritable);
-    return true;
+    return AskParameterField(field, true,
+                             [&](const auto &kind) { return kind.ValueBytes(encoding, bytes, unwritable); });
 }
 
 bool FieldIsEdited(wxWindow *field)
 {
-    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->IsEdited();
-    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->IsEdited();
-    return false;
+    return AskParameterField(field, false, [](const auto &kind) { return kind.IsEdited(); });
 }
 
 void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding)
@@ -379,11 +387,7 @@ wxString UnitsOf(wxWindow *field)
 
 wxString ValueNoteOf(wxWindow *field)
 {
-    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->ValueNote();
-    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->ValueNote();
-    return wxString();
+    return AskParameterField(field, wxString(), [](const auto &kind) { return kind.ValueNote(); });
 }
 } // namespace
 
@@ -398,11 +402,7 @@ void DescribeField(wxWindow *field)
 
 wxString FieldSavedText(wxWindow *field)
 {
-    if (const auto *text = dynamic_cast<const ParameterTextField *>(field))
-        return text->SavedText();
-    if (const auto *choice = dynamic_cast<const ParameterChoiceField *>(field))
-        return choice->SavedText();
-    return wxString();
+    return AskParameterField(field, wxString(), [](const auto &kind) { return kind.SavedText(); });
 }
 
 wxString FieldShownText(wxWindow *field)
