@@ -689,33 +689,46 @@ TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplacedByAUserWhoMayNotWriteIt)
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
 }
 
-// A shared folder (mode 1777, like /tmp) lets a user write another user's
-// file that allows it, but not replace it.
-TEST_F(AtomicFileTest, StickyFolderGetsAnotherUsersWritableFileWrittenInPlace)
+// Another user's file that we may write (here by its mode; an access list
+// grants the same), in a folder we may write: a replacement could not carry
+// its owner, so it is written in place and stays its owner's. A shared
+// folder (mode 1777, like /tmp) would refuse the replacement anyway.
+TEST_F(AtomicFileTest, AnotherUsersWritableFileIsWrittenInPlace)
 {
     if (!unprivileged::runningAsRoot())
         GTEST_SKIP() << "needs root to give the file to another user than the one who saves";
     ASSERT_TRUE(unprivileged::letIn(folder));
-    const std::string shared = folder / "shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    const std::string path = shared + "/doc.xml";
-    writeFile(path, OLD_CONTENT);
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-
-    bool replaced = false;
+    const struct
     {
-        Unprivileged user;
-        ASSERT_TRUE(user.ok());
-        replaced = replace(path, NEW_CONTENT);
-    }
+        const char *folderName;
+        mode_t folderMode;
+    } CASES[] = {{"shared", 0777}, {"sticky", 01777}};
+    for (const auto &c : CASES)
+    {
+        SCOPED_TRACE(c.folderName);
+        const std::string shared = folder / c.folderName;
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        const std::string path = shared + "/doc.xml";
+        writeFile(path, OLD_CONTENT);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        const ino_t inode = inodeOf(path);
 
-    EXPECT_TRUE(replaced) << strerror(errno);
-    EXPECT_EQ(readFile(path), NEW_CONTENT);
-    struct stat status;
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 0u) << "the file was replaced, not written";
-    EXPECT_EQ(scratch::namesIn(shared), std::set<std::string>{"doc.xml"});
+        bool replaced = false;
+        {
+            Unprivileged user;
+            ASSERT_TRUE(user.ok());
+            replaced = replace(path, NEW_CONTENT);
+        }
+
+        EXPECT_TRUE(replaced) << strerror(errno);
+        EXPECT_EQ(readFile(path), NEW_CONTENT);
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 0u) << "the owner lost the file";
+        EXPECT_EQ(inodeOf(path), inode) << "the file was replaced, not written";
+        EXPECT_EQ(scratch::namesIn(shared), std::set<std::string>{"doc.xml"});
+    }
 }
 
 // ---------------------------------------------------------------- a real file system saying no
@@ -759,38 +772,6 @@ TEST(AtomicFileOnTmpfs, ReadOnlyFileSystemFails)
 
 namespace
 {
-
-// Another user's file that we may write (here by its mode; an access list
-// grants the same) in a folder we may write: a replacement could not carry
-// its owner, so it is written in place and stays its owner's.
-TEST_F(AtomicFileTest, AnotherUsersWritableFileIsWrittenInPlaceWhereTheOwnerCannotBeKept)
-{
-    if (!unprivileged::runningAsRoot())
-        GTEST_SKIP() << "needs root to give the file to another user than the one who saves";
-    ASSERT_TRUE(unprivileged::letIn(folder));
-    const std::string shared = folder / "shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-    const std::string path = shared + "/doc.xml";
-    writeFile(path, OLD_CONTENT);
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-    const ino_t inode = inodeOf(path);
-
-    bool replaced = false;
-    {
-        Unprivileged user;
-        ASSERT_TRUE(user.ok());
-        replaced = replace(path, NEW_CONTENT);
-    }
-
-    EXPECT_TRUE(replaced) << strerror(errno);
-    EXPECT_EQ(readFile(path), NEW_CONTENT);
-    struct stat status;
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 0u) << "the owner lost the file";
-    EXPECT_EQ(inodeOf(path), inode);
-    EXPECT_EQ(scratch::namesIn(shared), std::set<std::string>{"doc.xml"});
-}
 
 // A link in a sticky folder that anyone may write is followed only when it
 // is the saver's own or the folder owner's, as the kernel follows links
