@@ -207,15 +207,6 @@ bool TextHoldsEveryWord(const std::string &text, const SearchQuery &query)
     return HoldsEveryWord(folded.data(), folded.size(), query);
 }
 
-std::string EscapedMarkup(const std::string &text)
-{
-    const std::string valid = ValidUtf8(text);
-    gchar *escaped = g_markup_escape_text(valid.data(), static_cast<gssize>(valid.size()));
-    std::string out(escaped);
-    g_free(escaped);
-    return out;
-}
-
 // The text is folded one character at a time, remembering where each folded
 // byte came from, so that a word found in the folded text marks the
 // characters the user sees, whatever length their folding has.

@@ -77,7 +77,4 @@ bool TextHoldsEveryWord(const std::string &text, const SearchQuery &query);
 // `text` as Pango markup, every occurrence of a query word in bold.
 std::string HighlightedMarkup(const std::string &text, const SearchQuery &query);
 
-// Text as markup, with nothing highlighted.
-std::string EscapedMarkup(const std::string &text);
-
 #endif
