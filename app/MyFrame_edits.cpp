@@ -17,20 +17,62 @@ namespace
 // The most changes the unsaved-edits question lists before it counts the rest.
 const size_t MOST_SUMMARY_LINES = 10;
 
-// A label in bold, or back in the page's font. The font changes for the
-// toolkit's own bookkeeping only, and GTK draws the weight from the label's
-// text attributes: a font given through the toolkit restyles the label,
-// which then has the whole frame laid out again, the page book measuring
-// each of its pages.
+// The weight of every edited field's label.
+PangoAttrList *BoldAttributes()
+{
+    static PangoAttrList *const bold = []
+    {
+        PangoAttrList *attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        return attributes;
+    }();
+    return bold;
+}
+
+// Set on a label while it is to be drawn bold.
+const char BOLD_KEY[] = "quorvex-bold";
+
+// The weight goes into the label's text layout, not onto the label: GTK
+// answers a label given attributes by asking for a new size, and the page's
+// content then places every one of its windows again, although the label
+// keeps its place and width.
+void ApplyWeight(GtkWidget *label)
+{
+    PangoLayout *layout = gtk_label_get_layout(GTK_LABEL(label));
+    PangoAttrList *wanted = g_object_get_data(G_OBJECT(label), BOLD_KEY) ? BoldAttributes()
+                                                                         : gtk_label_get_attributes(GTK_LABEL(label));
+    if (pango_layout_get_attributes(layout) != wanted)
+        pango_layout_set_attributes(layout, wanted);
+}
+
+// GTK makes the layout anew when the label's text or style changes; each
+// drawing gives the new one the weight.
+gboolean ApplyWeightBeforeDrawing(GtkWidget *label, cairo_t *, gpointer)
+{
+    ApplyWeight(label);
+    return FALSE;
+}
+
+bool DrawsItsOwnWeight(GtkWidget *label)
+{
+    return g_signal_handler_find(label, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                 reinterpret_cast<gpointer>(ApplyWeightBeforeDrawing), nullptr) != 0;
+}
+
+// A label in bold, or back in the page's font. The toolkit's font changes
+// for its own bookkeeping only: a font given through the toolkit restyles
+// the label, which then has the whole frame laid out again, the page book
+// measuring each of its pages.
 void ShowBold(wxWindow *label, bool bold)
 {
     const wxFont pageFont = label->GetParent()->GetFont();
     label->wxWindowBase::SetFont(bold ? pageFont.Bold() : pageFont);
-    PangoAttrList *attributes = pango_attr_list_new();
-    if (bold)
-        pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    gtk_label_set_attributes(GTK_LABEL(label->GetHandle()), attributes);
-    pango_attr_list_unref(attributes);
+    GtkWidget *widget = label->GetHandle();
+    if (bold && !DrawsItsOwnWeight(widget))
+        g_signal_connect(widget, "draw", G_CALLBACK(ApplyWeightBeforeDrawing), nullptr);
+    g_object_set_data(G_OBJECT(widget), BOLD_KEY, bold ? widget : nullptr);
+    ApplyWeight(widget);
+    gtk_widget_queue_draw(widget);
 }
 
 bool ContentHasEdits(wxWindow *content)

@@ -129,6 +129,34 @@ TEST_F(EditsTest, AnEditedFieldHasABoldLabelAndItsTabAStarUntilItIsTypedBack)
     EXPECT_EQ(tab(*frame, 0), "Engine");
 }
 
+// GTK makes a label's text layout anew when its text or style changes; the
+// weight comes back with the next drawing, and goes with the mark.
+TEST_F(EditsTest, ABoldLabelStaysBoldWhenGtkMakesItsLayoutAnew)
+{
+    wxWindow *label = childAt(page(*frame, 0), 0);
+    GtkLabel *gtkLabel = GTK_LABEL(label->GetHandle());
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 40);
+    cairo_t *cr = cairo_create(surface);
+    auto layOutAnewAndDraw = [&]
+    {
+        const std::string text = gtk_label_get_text(gtkLabel);
+        gtk_label_set_text(gtkLabel, text.c_str());
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(GTK_WIDGET(gtkLabel), &allocation);
+        gtk_widget_size_allocate(GTK_WIDGET(gtkLabel), &allocation);
+        gtk_widget_draw(GTK_WIDGET(gtkLabel), cr);
+    };
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    layOutAnewAndDraw();
+    EXPECT_TRUE(labelIsBold(*frame, 0, 0));
+    textField(*frame, 0, 0)->SetValue("0.5");
+    layOutAnewAndDraw();
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 // The mark comes without a new layout of the tab row, so the tab must have
 // room for it already.
 TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
