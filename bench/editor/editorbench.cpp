@@ -20,19 +20,21 @@
 //              the first text field of the select step's page, never shown
 //              since BuildPages, until its field has the focus;
 //   field key  a keystroke in that field, which makes it edited (the editor
-//              marks it), and a second one, which changes no mark;
+//              marks it), and a second one, which changes no mark; and the
+//              first keystroke again in a session of the editor whose marks
+//              are kept from showing: the same keystroke without marks;
 // on the wall clock and as CPU time of the process, with the accessibility
 // bus up (when the session has one) and without it, then the targets: open
 // at 20 parameters beside the baseline, how open (both ends) and Save at
 // 1,000 and 5,000 parameters compare with 20, the find
 // keystroke, Enter on a match beside selecting the page by its tab, and the
-// marking keystroke beside the one that marks nothing. The largest document
+// marking keystroke beside the same keystroke without marks. The largest document
 // (50,000 parameters) is measured on the editor alone: the baseline would
 // create every window of its 1,000 pages at once.
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
-//   quorvex-editorbench --session editor|toolkit PARAMETERS PAGE FILE [check]
+//   quorvex-editorbench --session editor|unmarked|toolkit PARAMETERS PAGE FILE [check]
 //                                  one timed session, also for profilers
 //
 // The first run of each size checks, after every page has been shown and
@@ -81,6 +83,7 @@ enum Measure
     GO_TO,
     FIELD_KEY,
     FIELD_KEY_AGAIN,
+    FIELD_KEY_WITHOUT_MARKS,
     MEASURE_COUNT
 };
 
@@ -94,12 +97,13 @@ const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle",
                                                  "keystroke in find entry",
                                                  "Enter on a match, unbuilt",
                                                  "field key, marks it",
-                                                 "field key, no mark change"};
+                                                 "field key, no mark change",
+                                                 "field key, marks kept off"};
 
 // The lines of a session's output that hold the steps' times, by measure;
 // null for the measures taken otherwise.
-const char *const stepKeys[MEASURE_COUNT] = {nullptr, nullptr,    nullptr,   "select", "save",     "build",
-                                             "findopen", "findkey", "goto", "fieldkey", "fieldkey2"};
+const char *const stepKeys[MEASURE_COUNT] = {nullptr,    nullptr,   nullptr, "select",   "save",      "build",
+                                             "findopen", "findkey", "goto",  "fieldkey", "fieldkey2", nullptr};
 
 // Where a session runs: with the session's accessibility bus, as on a
 // desktop, or with none (no session bus, the toolkit's bridge off).
@@ -196,15 +200,34 @@ bool findPair(const std::string &output, const std::string &key, double *first, 
     return findLine(output, key, &rest) && sscanf(rest.c_str(), "%lf %lf", first, second) == 2;
 }
 
+// The name of a side on the session's command line, and in messages.
+const char *sideArgument(Side side)
+{
+    return side == Side::EDITOR ? "editor" : side == Side::TOOLKIT ? "toolkit" : "unmarked";
+}
+
+const char *sideName(Side side)
+{
+    return side == Side::EDITOR ? "the editor" : side == Side::TOOLKIT ? "the baseline" : "the editor without marks";
+}
+
+Side sideNamed(const char *argument)
+{
+    for (Side side : {Side::EDITOR, Side::EDITOR_WITHOUT_MARKS, Side::TOOLKIT})
+        if (strcmp(argument, sideArgument(side)) == 0)
+            return side;
+    return Side::TOOLKIT;
+}
+
 // One session in a fresh process: open, the steps, the checks.
-bool runSession(bool editor, Environment environment, const SizeResult &size, const std::string &path, bool check,
+bool runSession(Side side, Environment environment, const SizeResult &size, const std::string &path, bool check,
                 Session &session)
 {
-    const std::string who = std::string(editor ? "the editor" : "the baseline") + " (" +
-                            environmentNames[environment] + ")";
+    const std::string who = std::string(sideName(side)) + " (" + environmentNames[environment] + ")";
+    const bool editor = side != Side::TOOLKIT;
     std::string output;
     const long long launched = monotonicNanoseconds();
-    std::vector<std::string> arguments = {"--session", editor ? "editor" : "toolkit", std::to_string(size.parameters),
+    std::vector<std::string> arguments = {"--session", sideArgument(side), std::to_string(size.parameters),
                                           std::to_string(size.selectedPage), path};
     if (check)
         arguments.push_back("check");
@@ -256,10 +279,10 @@ bool checkSessions(const Session &editor, const Session &toolkit)
 bool warmUp(const std::vector<Environment> &environments, const SizeResult &size, const std::string &path)
 {
     for (Environment environment : environments)
-        for (bool editor : {true, false})
+        for (Side side : {Side::EDITOR, Side::TOOLKIT})
         {
             Session ignored;
-            if (!runSession(editor, environment, size, path, false, ignored))
+            if (!runSession(side, environment, size, path, false, ignored))
                 return false;
         }
     return true;
@@ -294,21 +317,31 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
     std::vector<Session> editorSessions[ENVIRONMENT_COUNT], toolkitSessions[ENVIRONMENT_COUNT];
     const bool baseline = result.parameters <= settings.baselineUpTo;
     bool ok = !first || warmUp(environments, result, path);
-    // Editor and baseline take turns, and so do the environments, the one
-    // that goes first changing each run, so that a busy spell of the machine
-    // falls on all of them.
+    // The sides take turns, and so do the environments, the one that goes
+    // first changing each run, so that a busy spell of the machine falls on
+    // all of them. The editor without marks is run where there is a field to
+    // type in, for its keystroke alone, and checks nothing.
+    std::vector<Side> sides = {Side::EDITOR};
+    if (baseline)
+        sides.push_back(Side::TOOLKIT);
+    if (result.selectedPage > 0)
+        sides.push_back(Side::EDITOR_WITHOUT_MARKS);
     for (int run = 0; ok && run < settings.runs; run++)
     {
         for (size_t e = 0; ok && e < environments.size(); e++)
         {
             const Environment environment = environments[(e + (size_t)run) % environments.size()];
-            Session editor, toolkit;
-            const bool editorFirst = run % 2 == 0 || !baseline;
+            Session editor, toolkit, unmarked;
             const bool check = run == 0 && baseline;
-            ok = runSession(editorFirst, environment, result, path, check, editorFirst ? editor : toolkit) &&
-                 (!baseline ||
-                  runSession(!editorFirst, environment, result, path, check, editorFirst ? toolkit : editor)) &&
-                 (!check || checkSessions(editor, toolkit));
+            for (size_t s = 0; ok && s < sides.size(); s++)
+            {
+                const Side side = sides[(s + (size_t)run) % sides.size()];
+                Session &session = side == Side::EDITOR ? editor : side == Side::TOOLKIT ? toolkit : unmarked;
+                ok = runSession(side, environment, result, path, check && side != Side::EDITOR_WITHOUT_MARKS,
+                                session);
+            }
+            ok = ok && (!check || checkSessions(editor, toolkit));
+            editor.times[FIELD_KEY_WITHOUT_MARKS] = unmarked.times[FIELD_KEY];
             editorSessions[environment].push_back(editor);
             toolkitSessions[environment].push_back(toolkit);
         }
@@ -393,9 +426,12 @@ void printFindTargets(const SizeResult &r, Environment environment)
     const double goTo = times[GO_TO].wall / times[SELECT].wall;
     printf("  %-34s at %5d %-22s %6.2f   (at most 1.2: %s)\n", "Enter on a match / select by tab", r.parameters,
            where, goTo, goTo <= 1.2 ? "met" : "missed");
-    const double mark = times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall;
-    printf("  %-34s at %5d %-22s %6.2f   (at most 1.1: %s)\n", "field key marking / not marking", r.parameters,
+    const double mark = times[FIELD_KEY].wall / times[FIELD_KEY_WITHOUT_MARKS].wall;
+    printf("  %-34s at %5d %-22s %6.2f   (at most 1.1: %s)\n", "field key marking / marks kept off", r.parameters,
            where, mark, mark <= 1.1 ? "met" : "missed");
+    printf("  %-34s at %5d %-22s %6.2f   (for reference; no target)\n",
+           "field key marking / not marking", r.parameters, where,
+           times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall);
 }
 
 void printTargets(const Settings &settings, const std::vector<SizeResult> &results,
@@ -499,7 +535,7 @@ int main(int argc, char **argv)
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
     if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0)
-        return runTimedSession(strcmp(argv[2], "editor") == 0, atoi(argv[3]), atoi(argv[4]),
+        return runTimedSession(sideNamed(argv[2]), atoi(argv[3]), atoi(argv[4]),
                                argc == 7 && strcmp(argv[6], "check") == 0, argv[5], argv[0]);
 
     RunOptions options;
@@ -507,7 +543,7 @@ int main(int argc, char **argv)
     {
         fprintf(stderr,
                 "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                "       --session editor|toolkit PARAMETERS PAGE FILE [check]\n",
+                "       --session editor|unmarked|toolkit PARAMETERS PAGE FILE [check]\n",
                 argv[0]);
         return 2;
     }

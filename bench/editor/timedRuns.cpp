@@ -4,6 +4,7 @@
 #include "MyFrame.h"
 #include "findBar.h"
 #include "generate.h"
+#include "parameterFields.h"
 #include "toolkitBaseline.h"
 #include "windowDescriber.h"
 
@@ -365,7 +366,10 @@ std::vector<Step> findSteps(MyFrame *frame, int page)
 class TimedEditorApp : public MyApp
 {
   public:
-    TimedEditorApp(int pageToSelect, bool check) : m_pageToSelect(pageToSelect), m_check(check) {}
+    TimedEditorApp(int pageToSelect, bool marks, bool check)
+        : m_pageToSelect(pageToSelect), m_marks(marks), m_check(check)
+    {
+    }
 
     bool OnInit() override
     {
@@ -375,6 +379,10 @@ class TimedEditorApp : public MyApp
         MyFrame *frame = dynamic_cast<MyFrame *>(GetTopWindow());
         if (!frame)
             return false;
+        // Bound after the frame's own handler, so called before it: the frame
+        // never hears that a field became edited.
+        if (!m_marks)
+            frame->Bind(EVT_FIELD_EDITED_CHANGED, [](wxCommandEvent &) {});
         auto book = [frame] { return frame->CurrentBook(); };
         // Alt-S: the Save command of the File menu, as its accelerator sends it.
         auto save = [frame]
@@ -394,6 +402,7 @@ class TimedEditorApp : public MyApp
 
   private:
     int m_pageToSelect;
+    bool m_marks;
     bool m_check;
     SessionClock m_clock;
 };
@@ -443,15 +452,17 @@ class TimedToolkitApp : public wxApp
 
 } // namespace
 
-int runTimedSession(bool editor, int parameters, int pageToSelect, bool check, const char *path, char *program)
+int runTimedSession(Side side, int parameters, int pageToSelect, bool check, const char *path, char *program)
 {
     // The application sees its own name and the document, as on a command line.
     char *arguments[] = {program, const_cast<char *>(path), nullptr};
     int count = 2;
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
-    wxApp::SetInstance(editor ? static_cast<wxApp *>(new TimedEditorApp(pageToSelect, check))
-                              : new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)),
-                                                    pageToSelect, check));
+    if (side == Side::TOOLKIT)
+        wxApp::SetInstance(
+            new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)), pageToSelect, check));
+    else
+        wxApp::SetInstance(new TimedEditorApp(pageToSelect, side == Side::EDITOR, check));
     return wxEntry(count, arguments);
 }

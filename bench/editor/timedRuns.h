@@ -10,9 +10,20 @@ long long monotonicNanoseconds();
 // CPU time of this process, all its threads, since it started.
 long long processCpuNanoseconds();
 
-// Starts the editor (`editor` true) as the application starts it, with the
-// document at `path` as its argument, or the toolkit baseline on the sample
-// document of `parameters` parameters. Then, each once and timed to the
+// Who a session runs: the editor; the editor with its edited marks kept from
+// showing, the reference of the marking keystroke (the same keystroke in the
+// same field, without the bold label and the "*" on the tab); or the
+// toolkit baseline.
+enum class Side
+{
+    EDITOR,
+    EDITOR_WITHOUT_MARKS,
+    TOOLKIT
+};
+
+// Starts the editor as the application starts it, with the document at
+// `path` as its argument, or the toolkit baseline on the sample document of
+// `parameters` parameters. Then, each once and timed to the
 // first idle event after it: selects page `pageToSelect` (never shown
 // before; none when 0), saves as Alt-S does, and rebuilds the pages. Then,
 // with `check`, untimed, it shows every page and describes what they hold,
@@ -26,7 +37,7 @@ long long processCpuNanoseconds();
 //   shown HASH, saved HASH   with `check`: every page's windows, before and
 //                      after that save
 // and quits.
-int runTimedSession(bool editor, int parameters, int pageToSelect, bool check, const char *path, char *program);
+int runTimedSession(Side side, int parameters, int pageToSelect, bool check, const char *path, char *program);
 
 // The sample documents' seed: the editor's file and the baseline's plan are
 // made from it alike.
