@@ -17,46 +17,62 @@ namespace
 // The most changes the unsaved-edits question lists before it counts the rest.
 const size_t MOST_SUMMARY_LINES = 10;
 
-// The weight of every edited field's label.
-PangoAttrList *BoldAttributes()
+// The label's text layout holds the weight, over the attributes that GTK
+// gave the layout: a weight given to the label itself would have GTK ask
+// for the label's size again, and the page's content would then place every
+// one of its windows again, although the label keeps its place and width.
+// While the label is bold, its data holds the layout's own attributes and
+// those with the weight.
+const char PLAIN_KEY[] = "quorvex-plain-attributes";
+const char BOLD_KEY[] = "quorvex-bold-attributes";
+
+void KeepAttributes(GtkWidget *label, const char *key, PangoAttrList *attributes)
 {
-    static PangoAttrList *const bold = []
-    {
-        PangoAttrList *attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-        return attributes;
-    }();
-    return bold;
+    g_object_set_data_full(G_OBJECT(label), key, attributes,
+                           attributes ? reinterpret_cast<GDestroyNotify>(pango_attr_list_unref) : nullptr);
 }
 
-// Set on a label while it is to be drawn bold.
-const char BOLD_KEY[] = "quorvex-bold";
+PangoAttrList *KeptAttributes(GtkWidget *label, const char *key)
+{
+    return static_cast<PangoAttrList *>(g_object_get_data(G_OBJECT(label), key));
+}
 
-// The weight goes into the label's text layout, not onto the label: GTK
-// answers a label given attributes by asking for a new size, and the page's
-// content then places every one of its windows again, although the label
-// keeps its place and width.
-void ApplyWeight(GtkWidget *label)
+void ApplyBold(GtkWidget *label)
 {
     PangoLayout *layout = gtk_label_get_layout(GTK_LABEL(label));
-    PangoAttrList *wanted = g_object_get_data(G_OBJECT(label), BOLD_KEY) ? BoldAttributes()
-                                                                         : gtk_label_get_attributes(GTK_LABEL(label));
-    if (pango_layout_get_attributes(layout) != wanted)
-        pango_layout_set_attributes(layout, wanted);
+    PangoAttrList *own = pango_layout_get_attributes(layout);
+    if (own && own == KeptAttributes(label, BOLD_KEY))
+        return;
+    PangoAttrList *bold = own ? pango_attr_list_copy(own) : pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    KeepAttributes(label, PLAIN_KEY, own ? pango_attr_list_ref(own) : nullptr);
+    KeepAttributes(label, BOLD_KEY, bold);
+    pango_layout_set_attributes(layout, bold);
+}
+
+void RemoveBold(GtkWidget *label)
+{
+    PangoLayout *layout = gtk_label_get_layout(GTK_LABEL(label));
+    PangoAttrList *bold = KeptAttributes(label, BOLD_KEY);
+    if (bold && pango_layout_get_attributes(layout) == bold)
+        pango_layout_set_attributes(layout, KeptAttributes(label, PLAIN_KEY));
+    KeepAttributes(label, BOLD_KEY, nullptr);
+    KeepAttributes(label, PLAIN_KEY, nullptr);
 }
 
 // GTK makes the layout anew when the label's text or style changes; each
 // drawing gives the new one the weight.
-gboolean ApplyWeightBeforeDrawing(GtkWidget *label, cairo_t *, gpointer)
+gboolean ApplyBoldBeforeDrawing(GtkWidget *label, cairo_t *, gpointer)
 {
-    ApplyWeight(label);
+    if (KeptAttributes(label, BOLD_KEY))
+        ApplyBold(label);
     return FALSE;
 }
 
 bool DrawsItsOwnWeight(GtkWidget *label)
 {
     return g_signal_handler_find(label, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                                 reinterpret_cast<gpointer>(ApplyWeightBeforeDrawing), nullptr) != 0;
+                                 reinterpret_cast<gpointer>(ApplyBoldBeforeDrawing), nullptr) != 0;
 }
 
 // A label in bold, or back in the page's font. The toolkit's font changes
@@ -69,9 +85,11 @@ void ShowBold(wxWindow *label, bool bold)
     label->wxWindowBase::SetFont(bold ? pageFont.Bold() : pageFont);
     GtkWidget *widget = label->GetHandle();
     if (bold && !DrawsItsOwnWeight(widget))
-        g_signal_connect(widget, "draw", G_CALLBACK(ApplyWeightBeforeDrawing), nullptr);
-    g_object_set_data(G_OBJECT(widget), BOLD_KEY, bold ? widget : nullptr);
-    ApplyWeight(widget);
+        g_signal_connect(widget, "draw", G_CALLBACK(ApplyBoldBeforeDrawing), nullptr);
+    if (bold)
+        ApplyBold(widget);
+    else
+        RemoveBold(widget);
     gtk_widget_queue_draw(widget);
 }
 
