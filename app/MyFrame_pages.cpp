@@ -481,11 +481,16 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
     SearchedDocumentChanged();
 }
 
+// GTK lays out and draws a tab given its own title again, as it does for a
+// new one: a second edited field on a page changes nothing on its tab.
 void MyFrame::MarkPageTab(size_t index, bool edited)
 {
     const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
-    if (!pageElement.isNull())
-        CurrentBook()->SetPageText(index, TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), edited));
+    if (pageElement.isNull())
+        return;
+    const wxString title = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), edited);
+    if (CurrentBook()->GetPageText(index) != title)
+        CurrentBook()->SetPageText(index, title);
 }
 
 // GTK's accessibility code, when it is on, asks each removed page for its

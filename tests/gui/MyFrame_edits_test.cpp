@@ -65,6 +65,28 @@ wxString tab(MyFrame &frame, size_t pageIndex)
     return frame.CurrentBook()->GetPageText(pageIndex);
 }
 
+// The label that shows a tab's title, inside the box that the book holds as
+// the tab; null without one.
+GtkWidget *tabLabel(MyFrame &frame, size_t pageIndex)
+{
+    GtkWidget *tabBox = gtk_notebook_get_tab_label(GTK_NOTEBOOK(frame.CurrentBook()->GetHandle()),
+                                                   frame.CurrentBook()->GetPage(pageIndex)->GetHandle());
+    if (!GTK_IS_CONTAINER(tabBox))
+        return nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(tabBox));
+    GtkWidget *label = nullptr;
+    for (GList *child = children; child; child = child->next)
+        if (GTK_IS_LABEL(child->data))
+            label = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return label;
+}
+
+void countTitleChange(GObject *, GParamSpec *, gpointer count)
+{
+    ++*static_cast<int *>(count);
+}
+
 // The menu GTK builds for a field's entry (right button, Shift+F10 or the
 // menu key): the labels of its items, and activating the one named `choose`.
 std::vector<std::string> entryMenu(wxWindow *field, const char *choose = nullptr)
@@ -161,15 +183,7 @@ TEST_F(EditsTest, ABoldLabelStaysBoldWhenGtkMakesItsLayoutAnew)
 // room for it already.
 TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
 {
-    GtkWidget *tabBox = gtk_notebook_get_tab_label(GTK_NOTEBOOK(frame->CurrentBook()->GetHandle()),
-                                                   frame->CurrentBook()->GetPage(0)->GetHandle());
-    ASSERT_TRUE(GTK_IS_CONTAINER(tabBox));
-    GList *children = gtk_container_get_children(GTK_CONTAINER(tabBox));
-    GtkWidget *label = nullptr;
-    for (GList *child = children; child; child = child->next)
-        if (GTK_IS_LABEL(child->data))
-            label = GTK_WIDGET(child->data);
-    g_list_free(children);
+    GtkWidget *label = tabLabel(*frame, 0);
     ASSERT_NE(label, nullptr);
     int room = 0;
     gtk_widget_get_size_request(label, &room, nullptr);
@@ -180,6 +194,25 @@ TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
     gtk_widget_get_preferred_width(label, nullptr, &needed);
     EXPECT_GT(room, 0);
     EXPECT_LE(needed, room);
+}
+
+// GTK lays out and draws a tab given its own title again: the tab is left
+// alone while its page goes on holding an edited field.
+TEST_F(EditsTest, ATabKeepsItsTitleWhileItsPageStaysEdited)
+{
+    GtkWidget *label = tabLabel(*frame, 0);
+    ASSERT_NE(label, nullptr);
+    int titleChanges = 0;
+    g_signal_connect(label, "notify::label", G_CALLBACK(countTitleChange), &titleChanges);
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    textField(*frame, 0, 2)->SetValue("42");
+    textField(*frame, 0, 0)->SetValue("0.5");
+    EXPECT_EQ(tab(*frame, 0), "*Engine");
+    EXPECT_EQ(titleChanges, 1);
+    RevertField(textField(*frame, 0, 2));
+    EXPECT_EQ(tab(*frame, 0), "Engine");
+    EXPECT_EQ(titleChanges, 2);
 }
 
 TEST_F(EditsTest, TheFieldsMenuRevertsToTheSavedValue)
