@@ -208,7 +208,9 @@ const char *sideArgument(Side side)
 
 const char *sideName(Side side)
 {
-    return side == Side::EDITOR ? "the editor" : side == Side::TOOLKIT ? "the baseline" : "the editor without marks";
+    return side == Side::EDITOR    ? "the editor"
+           : side == Side::TOOLKIT ? "the baseline"
+                                   : "the editor without marks";
 }
 
 Side sideNamed(const char *argument)
@@ -220,8 +222,8 @@ Side sideNamed(const char *argument)
 }
 
 // One session in a fresh process: open, the steps, the checks.
-bool runSession(Side side, Environment environment, const SizeResult &size, const std::string &path, bool check,
-                Session &session)
+bool runSession(Side side, Environment environment, const SizeResult &size, const std::string &path,
+                bool check, Session &session)
 {
     const std::string who = std::string(sideName(side)) + " (" + environmentNames[environment] + ")";
     const bool editor = side != Side::TOOLKIT;
@@ -239,6 +241,13 @@ bool runSession(Side side, Environment environment, const SizeResult &size, cons
         return fail(who + " printed no times");
     if (check && (!findLine(output, "shown", &session.shown) || !findLine(output, "saved", &session.saved)))
         return fail(who + " printed no description of its pages");
+    // The reference of the marking keystroke is worth only as much as the
+    // marks it kept off.
+    std::string marked;
+    if (size.selectedPage > 0 &&
+        (!findLine(output, "marked", &marked) || (marked == "1") != (side == Side::EDITOR)))
+        return fail(who +
+                    (side == Side::EDITOR ? " did not mark the edited field" : " marked the edited field"));
     // The steps after a selection need a page to select; the find steps are
     // the editor's own.
     for (int m = 0; m < MEASURE_COUNT; m++)
@@ -427,11 +436,10 @@ void printFindTargets(const SizeResult &r, Environment environment)
     printf("  %-34s at %5d %-22s %6.2f   (at most 1.2: %s)\n", "Enter on a match / select by tab", r.parameters,
            where, goTo, goTo <= 1.2 ? "met" : "missed");
     const double mark = times[FIELD_KEY].wall / times[FIELD_KEY_WITHOUT_MARKS].wall;
-    printf("  %-34s at %5d %-22s %6.2f   (at most 1.1: %s)\n", "field key marking / marks kept off", r.parameters,
-           where, mark, mark <= 1.1 ? "met" : "missed");
-    printf("  %-34s at %5d %-22s %6.2f   (for reference; no target)\n",
-           "field key marking / not marking", r.parameters, where,
-           times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall);
+    printf("  %-34s at %5d %-22s %6.2f   (at most 1.1: %s)\n", "field key marking / marks kept off",
+           r.parameters, where, mark, mark <= 1.1 ? "met" : "missed");
+    printf("  %-34s at %5d %-22s %6.2f   (for reference; no target)\n", "field key marking / not marking",
+           r.parameters, where, times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall);
 }
 
 void printTargets(const Settings &settings, const std::vector<SizeResult> &results,

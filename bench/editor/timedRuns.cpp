@@ -303,10 +303,13 @@ std::vector<Step> timedSteps(std::function<wxNotebook *()> book, int pageToSelec
     return steps;
 }
 
-// Takes the two keystrokes out again, so that both sides show what they
-// were built with when the check describes them.
+// Says whether the page's tab shows the edited mark, so that the driver
+// can tell that the editor without marks showed none; then takes the two
+// keystrokes out again, so that both sides show what they were built with
+// when the check describes them.
 void untypeInPage(wxNotebook *book, int page)
 {
+    printf("marked %d\n", book->GetPageText((size_t)page).StartsWith("*") ? 1 : 0);
     if (wxTextCtrl *field = firstTextField(book->GetPage((size_t)page)))
         field->Remove(field->GetLastPosition() - 2, field->GetLastPosition());
 }
@@ -460,8 +463,8 @@ int runTimedSession(Side side, int parameters, int pageToSelect, bool check, con
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
     if (side == Side::TOOLKIT)
-        wxApp::SetInstance(
-            new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)), pageToSelect, check));
+        wxApp::SetInstance(new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)),
+                                               pageToSelect, check));
     else
         wxApp::SetInstance(new TimedEditorApp(pageToSelect, side == Side::EDITOR, check));
     return wxEntry(count, arguments);
