@@ -84,10 +84,12 @@ void ShowBold(wxWindow *label, bool bold)
     const wxFont pageFont = label->GetParent()->GetFont();
     label->wxWindowBase::SetFont(bold ? pageFont.Bold() : pageFont);
     GtkWidget *widget = label->GetHandle();
-    if (bold && !DrawsItsOwnWeight(widget))
-        g_signal_connect(widget, "draw", G_CALLBACK(ApplyBoldBeforeDrawing), nullptr);
     if (bold)
+    {
+        if (!DrawsItsOwnWeight(widget))
+            g_signal_connect(widget, "draw", G_CALLBACK(ApplyBoldBeforeDrawing), nullptr);
         ApplyBold(widget);
+    }
     else
         RemoveBold(widget);
     gtk_widget_queue_draw(widget);
