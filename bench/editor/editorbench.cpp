@@ -213,12 +213,15 @@ const char *sideName(Side side)
                                    : "the editor without marks";
 }
 
-Side sideNamed(const char *argument)
+bool sideNamed(const char *argument, Side *named)
 {
     for (Side side : {Side::EDITOR, Side::EDITOR_WITHOUT_MARKS, Side::TOOLKIT})
         if (strcmp(argument, sideArgument(side)) == 0)
-            return side;
-    return Side::TOOLKIT;
+        {
+            *named = side;
+            return true;
+        }
+    return false;
 }
 
 // One session in a fresh process: open, the steps, the checks.
@@ -542,9 +545,10 @@ int main(int argc, char **argv)
         const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
-    if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0)
-        return runTimedSession(sideNamed(argv[2]), atoi(argv[3]), atoi(argv[4]),
-                               argc == 7 && strcmp(argv[6], "check") == 0, argv[5], argv[0]);
+    Side side;
+    if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0 && sideNamed(argv[2], &side))
+        return runTimedSession(side, atoi(argv[3]), atoi(argv[4]), argc == 7 && strcmp(argv[6], "check") == 0,
+                               argv[5], argv[0]);
 
     RunOptions options;
     if (!parseRunOptions(argc, argv, &options))
