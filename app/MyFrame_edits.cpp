@@ -8,6 +8,7 @@
 #include "parameterDocument.h"
 #include "parameterFields.h"
 
+#include <wx/control.h>
 #include <wx/notebook.h>
 
 #include <gtk/gtk.h>
@@ -75,6 +76,28 @@ bool DrawsItsOwnWeight(GtkWidget *label)
                                  reinterpret_cast<gpointer>(ApplyBoldBeforeDrawing), nullptr) != 0;
 }
 
+// A name that fits in the page's font can be cut in bold; while it is, its
+// tooltip shows it whole, as a name cut in either weight always does. The
+// label's layout, given the weight just now, tells: GTK draws from it next.
+const char TIP_WHILE_BOLD_KEY[] = "quorvex-tip-while-bold";
+
+void ShowWholeNameWhileCutInBold(wxWindow *label, bool bold)
+{
+    GObject *object = G_OBJECT(label->GetHandle());
+    const bool tipWhileBold = g_object_get_data(object, TIP_WHILE_BOLD_KEY) != nullptr;
+    if (bold && !label->GetToolTip() &&
+        pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label->GetHandle()))))
+    {
+        label->SetToolTip(static_cast<wxControl *>(label)->GetLabelText());
+        g_object_set_data(object, TIP_WHILE_BOLD_KEY, GINT_TO_POINTER(1));
+    }
+    else if (!bold && tipWhileBold)
+    {
+        label->UnsetToolTip();
+        g_object_set_data(object, TIP_WHILE_BOLD_KEY, nullptr);
+    }
+}
+
 // A label in bold, or back in the page's font. The toolkit's font changes
 // for its own bookkeeping only: a font given through the toolkit restyles
 // the label, which then has the whole frame laid out again, the page book
@@ -92,6 +115,7 @@ void ShowBold(wxWindow *label, bool bold)
     }
     else
         RemoveBold(widget);
+    ShowWholeNameWhileCutInBold(label, bold);
     gtk_widget_queue_draw(widget);
 }
 

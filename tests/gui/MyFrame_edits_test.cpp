@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/tooltip.h>
+
 #include <gtk/gtk.h>
 
 #include <string>
@@ -213,6 +215,81 @@ TEST_F(EditsTest, ATabKeepsItsTitleWhileItsPageStaysEdited)
     RevertField(textField(*frame, 0, 2));
     EXPECT_EQ(tab(*frame, 0), "Engine");
     EXPECT_EQ(titleChanges, 2);
+}
+
+// The width of `text` in the label's font, in bold or not, in pixels.
+int textWidth(GtkWidget *label, const std::string &text, bool bold)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(label, text.c_str());
+    if (bold)
+    {
+        PangoAttrList *attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
+// A name that fits a label `room` pixels wide in the label's font and not
+// in bold, with a few pixels to spare either way; empty if none is found.
+std::string nameCutOnlyInBold(GtkWidget *label, int room)
+{
+    for (int wide = 1; wide < 40; ++wide)
+        for (int narrow = 0; narrow < 8; ++narrow)
+        {
+            const std::string name = std::string(wide, 'm') + std::string(narrow, 'i');
+            if (textWidth(label, name, false) <= room - 3 && textWidth(label, name, true) >= room + 3)
+                return name;
+        }
+    return std::string();
+}
+
+bool isCut(wxWindow *label)
+{
+    return pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(label->GetHandle())));
+}
+
+wxString tipOf(wxWindow *window)
+{
+    return window->GetToolTip() ? window->GetToolTip()->GetTip() : wxString("(none)");
+}
+
+// A name that only bold cuts shows whole as its tooltip while it is bold; a
+// name cut in either weight keeps the tooltip it was built with.
+TEST_F(EditsTest, ANameCutOnlyInBoldShowsWholeAsTooltipWhileBold)
+{
+    ASSERT_TRUE(waitForPageLayout(*frame, page(*frame, 0)));
+    wxWindow *stepLabel = childAt(page(*frame, 0), 0);
+    const std::string shortName = nameCutOnlyInBold(stepLabel->GetHandle(), stepLabel->GetSize().x);
+    ASSERT_FALSE(shortName.empty());
+    const std::string longName = "a name far longer than its column can show";
+    std::string document = DOCUMENT;
+    document.replace(document.find("Step"), 4, shortName);
+    document.replace(document.find("Mode"), 4, longName);
+    frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "parameters.xml", document)));
+    ASSERT_TRUE(waitForPageLayout(*frame, page(*frame, 0)));
+    stepLabel = childAt(page(*frame, 0), 0);
+    wxWindow *modeLabel = childAt(page(*frame, 0), 3);
+    ASSERT_FALSE(isCut(stepLabel));
+    EXPECT_EQ(tipOf(stepLabel), "(none)");
+    EXPECT_EQ(tipOf(modeLabel), longName);
+
+    textField(*frame, 0, 0)->SetValue("0.7");
+    pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 0);
+    ASSERT_TRUE(labelIsBold(*frame, 0, 0));
+    EXPECT_TRUE(isCut(stepLabel));
+    EXPECT_EQ(tipOf(stepLabel), shortName);
+    EXPECT_EQ(tipOf(modeLabel), longName);
+
+    textField(*frame, 0, 0)->SetValue("0.5");
+    pick(dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1)), 1);
+    EXPECT_FALSE(labelIsBold(*frame, 0, 0));
+    EXPECT_EQ(tipOf(stepLabel), "(none)");
+    EXPECT_EQ(tipOf(modeLabel), longName);
 }
 
 TEST_F(EditsTest, TheFieldsMenuRevertsToTheSavedValue)
