@@ -28,6 +28,18 @@
 namespace
 {
 const char *const FRAME_TITLE = "QUORVEX Settings";
+
+// The height the book's side of the splitter needs: one row of a page, and
+// the smallest runs pane below it with its sash. The splitter's minimum
+// holds for the book's side too.
+int BookSideNeeds(bool withRunsPane, int sashSize)
+{
+    if (!withRunsPane)
+        return frameLayout::SMALLEST_BOOK;
+    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
+    return book + frameLayout::SMALLEST_RUNS_PANE + sashSize;
+}
+
 const wxString EMPTY_HINT =
     wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
@@ -250,6 +262,29 @@ int MyFrame::ClientHeightFor(int wanted)
 int MyFrame::DecorationHeight() const
 {
     return std::max(GetSize().y - GetClientSize().y, 0);
+}
+
+// What opens beside the book (the runs pane, the find bar) takes its room
+// from the book; the window keeps its size unless the book's side is then
+// left less than it needs, and grows by what is missing, within the screen.
+void MyFrame::MakeRoomForBookSide(bool withRunsPane)
+{
+    // What the sizer holds beside the book takes its smallest height, however
+    // little room the sizer could give it; the book's side keeps its border.
+    int room = m_mainPanel->GetClientSize().y;
+    for (wxSizerItem *item : m_frameSizer->GetChildren())
+    {
+        if (!item->IsShown())
+            continue;
+        const int withBorder = item->GetMinSizeWithBorder().y;
+        room -= item->GetWindow() == m_bookSplitter ? withBorder - item->GetMinSize().y : withBorder;
+    }
+    const int missing = BookSideNeeds(withRunsPane, m_bookSplitter->GetSashSize()) - room;
+    if (missing <= 0)
+        return;
+    const wxSize client = GetClientSize();
+    SetClientSize(client.x, ClientHeightFor(client.y + missing));
+    m_mainPanel->Layout();
 }
 
 // A window manager tells the extents of its frame only after the window is

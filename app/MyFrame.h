@@ -162,6 +162,7 @@ class MyFrame : public wxFrame
     void FitToPage(int pageBottom);
     int ClientHeightFor(int wanted);
     int DecorationHeight() const;
+    void MakeRoomForBookSide(bool withRunsPane);
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
@@ -311,7 +312,6 @@ class MyFrame : public wxFrame
     void onSashChanging(wxSplitterEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
-    void MakeRoomForRunsPane();
     void StartRun();
     RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
                           const std::string &logPath, int logError);

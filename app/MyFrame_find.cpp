@@ -12,6 +12,7 @@
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 
 #include <algorithm>
 
@@ -159,6 +160,7 @@ void MyFrame::OpenFindBar(bool editedOnly)
         m_reachedField = nullptr;
         m_frameSizer->Show(m_findBar);
         m_frameSizer->Layout();
+        MakeRoomForBookSide(m_bookSplitter->IsSplit());
     }
     if (m_findBar->EditedOnly() != editedOnly)
         m_findBar->SetEditedOnly(editedOnly);

@@ -67,7 +67,7 @@ void MyFrame::ShowRunsPane(bool show)
 {
     if (show && !m_bookSplitter->IsSplit())
     {
-        MakeRoomForRunsPane();
+        MakeRoomForBookSide(true);
         const int height = m_bookSplitter->GetClientSize().y;
         const int sash = m_runsSash > 0 ? m_runsSash : height - frameLayout::RUNS_PANE_HEIGHT;
         m_bookSplitter->SplitHorizontally(m_bookSplitter->GetWindow1(), m_runsBook,
@@ -79,19 +79,6 @@ void MyFrame::ShowRunsPane(bool show)
         m_bookSplitter->Unsplit(m_runsBook);
     }
     GetMenuBar()->Check(CMD_SHOW_RUNS, show);
-}
-
-void MyFrame::MakeRoomForRunsPane()
-{
-    // The splitter's minimum holds for the book's side too.
-    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
-    const int needed = book + frameLayout::SMALLEST_RUNS_PANE + m_bookSplitter->GetSashSize();
-    const int missing = needed - m_bookSplitter->GetClientSize().y;
-    if (missing <= 0)
-        return;
-    const wxSize client = GetClientSize();
-    SetClientSize(client.x, ClientHeightFor(client.y + missing));
-    m_mainPanel->Layout();
 }
 
 void MyFrame::onShowRuns(wxCommandEvent &)

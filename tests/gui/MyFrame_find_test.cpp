@@ -1,6 +1,7 @@
 // Finding a parameter with the find bar: what matches and in which order,
 // the list's lines, and going to a line's field on any page.
 #include "findTestSupport.h"
+#include "frameLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,30 @@ TEST_F(FindTest, ArrowsInTheEntryChooseTheLineThatEnterGoesTo)
     pressInBar(*frame, WXK_RETURN, false, entry());
     EXPECT_EQ(selectedPage(), 0);
     EXPECT_EQ(wxWindow::FindFocus(), fieldOf(*frame, 0, 1)); // Step count, the second line
+}
+
+// The bar takes its height from the book's: in the smallest window the
+// window grows instead, so that the book keeps a row of its page, and it
+// keeps its size when the bar closes.
+TEST_F(FindTest, TheBarLeavesTheBookARowInTheSmallestWindow)
+{
+    frame->SetClientSize(frame->GetMinClientSize());
+    wxYield();
+    const wxSize smallest = frame->GetClientSize();
+    openFind();
+    for (int round = 0; round < 300 && frame->CurrentBook()->GetSize().y < frameLayout::SMALLEST_BOOK; ++round)
+    {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    EXPECT_GE(frame->CurrentBook()->GetSize().y, frameLayout::SMALLEST_BOOK);
+    EXPECT_GT(frame->GetClientSize().y, smallest.y);
+    EXPECT_EQ(frame->GetClientSize().x, smallest.x);
+
+    const wxSize withBar = frame->GetClientSize();
+    EXPECT_TRUE(pressInBar(*frame, WXK_ESCAPE, false, entry()));
+    wxYield();
+    EXPECT_EQ(frame->GetClientSize(), withBar);
 }
 
 TEST_F(FindTest, EscapeLeavesTheFocusInTheFieldReachedElseWhereItWas)
