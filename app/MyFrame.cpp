@@ -267,7 +267,8 @@ int MyFrame::DecorationHeight() const
 // What opens beside the book (the runs pane, the find bar) takes its room
 // from the book; the window keeps its size unless the book's side is then
 // left less than it needs, and grows by what is missing, within the screen.
-void MyFrame::MakeRoomForBookSide(bool withRunsPane)
+// `openingRunsPane`: the room is for the runs pane, not yet open.
+void MyFrame::MakeRoomForBookSide(bool openingRunsPane)
 {
     // What the sizer holds beside the book takes its smallest height, however
     // little room the sizer could give it; the book's side keeps its border.
@@ -279,6 +280,7 @@ void MyFrame::MakeRoomForBookSide(bool withRunsPane)
         const int withBorder = item->GetMinSizeWithBorder().y;
         room -= item->GetWindow() == m_bookSplitter ? withBorder - item->GetMinSize().y : withBorder;
     }
+    const bool withRunsPane = openingRunsPane || m_bookSplitter->IsSplit();
     const int missing = BookSideNeeds(withRunsPane, m_bookSplitter->GetSashSize()) - room;
     if (missing <= 0)
         return;

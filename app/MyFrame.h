@@ -162,7 +162,7 @@ class MyFrame : public wxFrame
     void FitToPage(int pageBottom);
     int ClientHeightFor(int wanted);
     int DecorationHeight() const;
-    void MakeRoomForBookSide(bool withRunsPane);
+    void MakeRoomForBookSide(bool openingRunsPane = false);
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);

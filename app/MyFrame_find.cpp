@@ -12,7 +12,6 @@
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/splitter.h>
 
 #include <algorithm>
 
@@ -160,7 +159,7 @@ void MyFrame::OpenFindBar(bool editedOnly)
         m_reachedField = nullptr;
         m_frameSizer->Show(m_findBar);
         m_frameSizer->Layout();
-        MakeRoomForBookSide(m_bookSplitter->IsSplit());
+        MakeRoomForBookSide();
     }
     if (m_findBar->EditedOnly() != editedOnly)
         m_findBar->SetEditedOnly(editedOnly);
