@@ -12,10 +12,15 @@ int TextWidth(GtkWidget *label, const char *text)
     g_object_unref(layout);
     return width;
 }
+} // namespace
 
-// The tab's label: the one label in the box that the book holds as the tab.
-GtkWidget *TabLabel(GtkWidget *tab)
+// The one label in the box that the book holds as the tab.
+GtkWidget *TabTitleLabel(wxNotebook *book, size_t page)
 {
+    GtkWidget *tab =
+        gtk_notebook_get_tab_label(GTK_NOTEBOOK(book->GetHandle()), book->GetPage(page)->GetHandle());
+    if (!tab || !GTK_IS_CONTAINER(tab))
+        return nullptr;
     GtkWidget *label = nullptr;
     GList *children = gtk_container_get_children(GTK_CONTAINER(tab));
     for (GList *child = children; child; child = child->next)
@@ -24,7 +29,6 @@ GtkWidget *TabLabel(GtkWidget *tab)
     g_list_free(children);
     return label;
 }
-} // namespace
 
 void LayOutWithin(GtkWidget *container)
 {
@@ -37,9 +41,7 @@ void LayOutWithin(GtkWidget *container)
 
 void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
 {
-    GtkWidget *tab =
-        gtk_notebook_get_tab_label(GTK_NOTEBOOK(book->GetHandle()), book->GetPage(page)->GetHandle());
-    GtkWidget *label = tab && GTK_IS_CONTAINER(tab) ? TabLabel(tab) : nullptr;
+    GtkWidget *label = TabTitleLabel(book, page);
     if (!label)
         return;
     int room = -1;
@@ -51,7 +53,7 @@ void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
     const int padding = natural - TextWidth(label, gtk_label_get_text(GTK_LABEL(label)));
     const int needed = padding + TextWidth(label, widestTitle.utf8_str());
     gtk_widget_set_size_request(label, needed, -1);
-    LayOutWithin(tab);
+    LayOutWithin(gtk_widget_get_parent(label));
     // A tab that lays itself out cannot widen the row: the book lays the
     // row out again when a tab needs other room.
     if (needed != room)

@@ -19,6 +19,10 @@ class wxNotebook;
 // whatever its content asks.
 void LayOutWithin(GtkWidget *container);
 
+// The label that shows the title of the book's page on its tab; null
+// without one.
+GtkWidget *TabTitleLabel(wxNotebook *book, size_t page);
+
 // The tab of the book's page keeps room for `widestTitle`, the title with
 // the edited mark, so that the mark comes and goes without a layout of the
 // tab row. Called again when the title may have changed.

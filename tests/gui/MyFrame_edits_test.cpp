@@ -3,6 +3,7 @@
 // that put the saved value back, the review of the find bar, and the list of
 // changes that the unsaved-edits question shows.
 #include "findTestSupport.h"
+#include "layoutBoundary.h"
 
 #include <gtest/gtest.h>
 
@@ -65,23 +66,6 @@ bool labelIsBold(MyFrame &frame, size_t pageIndex, int row)
 wxString tab(MyFrame &frame, size_t pageIndex)
 {
     return frame.CurrentBook()->GetPageText(pageIndex);
-}
-
-// The label that shows a tab's title, inside the box that the book holds as
-// the tab; null without one.
-GtkWidget *tabLabel(MyFrame &frame, size_t pageIndex)
-{
-    GtkWidget *tabBox = gtk_notebook_get_tab_label(GTK_NOTEBOOK(frame.CurrentBook()->GetHandle()),
-                                                   frame.CurrentBook()->GetPage(pageIndex)->GetHandle());
-    if (!GTK_IS_CONTAINER(tabBox))
-        return nullptr;
-    GList *children = gtk_container_get_children(GTK_CONTAINER(tabBox));
-    GtkWidget *label = nullptr;
-    for (GList *child = children; child; child = child->next)
-        if (GTK_IS_LABEL(child->data))
-            label = GTK_WIDGET(child->data);
-    g_list_free(children);
-    return label;
 }
 
 void countTitleChange(GObject *, GParamSpec *, gpointer count)
@@ -185,7 +169,7 @@ TEST_F(EditsTest, ABoldLabelStaysBoldWhenGtkMakesItsLayoutAnew)
 // room for it already.
 TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
 {
-    GtkWidget *label = tabLabel(*frame, 0);
+    GtkWidget *label = TabTitleLabel(frame->CurrentBook(), 0);
     ASSERT_NE(label, nullptr);
     int room = 0;
     gtk_widget_get_size_request(label, &room, nullptr);
@@ -202,7 +186,7 @@ TEST_F(EditsTest, TheTabOfAShownPageHasRoomForItsMark)
 // alone while its page goes on holding an edited field.
 TEST_F(EditsTest, ATabKeepsItsTitleWhileItsPageStaysEdited)
 {
-    GtkWidget *label = tabLabel(*frame, 0);
+    GtkWidget *label = TabTitleLabel(frame->CurrentBook(), 0);
     ASSERT_NE(label, nullptr);
     int titleChanges = 0;
     g_signal_connect(label, "notify::label", G_CALLBACK(countTitleChange), &titleChanges);
