@@ -25,14 +25,46 @@ struct RunLog
     int descriptor = -1; // open for appending, locked, closed on exec
 };
 
-// Creates the folder as needed (private to the user) and a new log in it,
-// named by its start so that names sort as the runs started. Answers 0, or
-// the errno of what failed.
-int CreateLog(const std::string &folder, RunLog *log);
+// The logs folder, looked at and opened once: its logs are created, listed
+// and deleted through that descriptor, so that a link swapped in later
+// cannot send them elsewhere. The folder and the one above it
+// (quorvex-settings/runs) are the editor's own and must be real folders;
+// the state home above them is the user's setting and is taken as it is.
+class Folder
+{
+  public:
+    // Makes the missing levels, each private to the user, and opens the
+    // folder when it is a real folder of the user's that nobody else may
+    // write.
+    explicit Folder(const std::string &path);
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
 
-// Deletes all but the `keep` newest logs of the folder, except those that
-// are locked: their runs are still going.
-void PruneLogs(const std::string &folder, size_t keep = KEPT_LOGS);
+    const std::string &Path() const { return m_path; }
+    // Why the folder must not be used, such as "the run logs folder <path>
+    // is a symbolic link"; empty when it is safe or could not be made at
+    // all (a run then goes without a log).
+    const std::string &Refusal() const { return m_refusal; }
+
+    // A new log, named by its start in UTC so that names sort as the runs
+    // started. Answers 0, or the errno of what failed (EPERM when refused).
+    int CreateLog(RunLog *log) const;
+
+    // Deletes all but the `keep` newest logs, except those that are locked:
+    // their runs are still going.
+    void PruneLogs(size_t keep = KEPT_LOGS) const;
+
+  private:
+    void Open();
+    int OpenOwnLevel(int parent, size_t start, size_t end);
+    void Refuse(const std::string &level, const char *why);
+
+    std::string m_path;
+    int m_descriptor = -1;
+    int m_error = 0; // why it could not be opened
+    std::string m_refusal;
+};
 
 } // namespace runLogs
 

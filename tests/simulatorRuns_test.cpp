@@ -6,6 +6,7 @@
 #include "runWatcher.h"
 #include "scratchFolder.h"
 #include "simulatorProcess.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,14 +191,15 @@ TEST_F(RunsTest, LogsArePrivateNewestKeptAndLockedOnesNeverDeleted)
     const std::string logs = folder / "state/quorvex-settings/runs";
     std::vector<runLogs::RunLog> created(25);
     for (runLogs::RunLog &log : created)
-        ASSERT_EQ(runLogs::CreateLog(logs, &log), 0);
-    EXPECT_EQ(scratch::permissionsOf(logs), 0700u);
+        ASSERT_EQ(runLogs::Folder(logs).CreateLog(&log), 0);
+    for (const char *level : {"state", "state/quorvex-settings", "state/quorvex-settings/runs"})
+        EXPECT_EQ(scratch::permissionsOf(folder / level), 0700u) << level;
     EXPECT_EQ(scratch::permissionsOf(created[0].path), 0600u);
     // Runs 0 and 1 still hold their logs; the others have ended.
     for (size_t i = 2; i < created.size(); ++i)
         close(created[i].descriptor);
 
-    runLogs::PruneLogs(logs, 20);
+    runLogs::Folder(logs).PruneLogs(20);
 
     for (size_t i = 0; i < created.size(); ++i)
     {
@@ -207,6 +211,262 @@ TEST_F(RunsTest, LogsArePrivateNewestKeptAndLockedOnesNeverDeleted)
     close(created[1].descriptor);
 }
 
+std::vector<std::string> createLogs(const std::string &folder, size_t count)
+{
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; ++i)
+    {
+        runLogs::RunLog log;
+        EXPECT_EQ(runLogs::Folder(folder).CreateLog(&log), 0);
+        close(log.descriptor);
+        paths.push_back(log.path);
+    }
+    return paths;
+}
+
+bool exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A folder of the user's own with logs of theirs ("run-*.log", as another
+// program's runs may be named) and a "runs" folder, which must never be
+// touched.
+std::set<std::string> makeOwnLogs(const std::string &path)
+{
+    mkdir(path.c_str(), 0700);
+    mkdir((path + "/runs").c_str(), 0700);
+    for (int i = 0; i < 5; ++i)
+        scratch::writeFile(path + "/run-" + std::to_string(i) + ".log", "the user's own\n");
+    return scratch::namesIn(path);
+}
+
+// How the runs folder, `shared`/state/quorvex-settings/runs, came to be.
+// `shared` is open to all, as /tmp is; `own` holds the user's own logs.
+using Arrangement = void (*)(const std::string &shared, const std::string &own);
+
+// As another user, who got there first: makes the levels above `runs`,
+// then `runs` itself as `make` does.
+void madeByAnotherUser(const std::string &shared, const std::function<void(const std::string &)> &make)
+{
+    unprivileged::Unprivileged other;
+    EXPECT_TRUE(other.ok());
+    mkdir((shared + "/state").c_str(), 0755);
+    mkdir((shared + "/state/quorvex-settings").c_str(), 0755);
+    make(shared + "/state/quorvex-settings/runs");
+}
+
+void nothingThere(const std::string &, const std::string &) {}
+
+void theUsersOwnOpenToRead(const std::string &shared, const std::string &)
+{
+    mkdir((shared + "/state").c_str(), 0755);
+    mkdir((shared + "/state/quorvex-settings").c_str(), 0755);
+    mkdir((shared + "/state/quorvex-settings/runs").c_str(), 0755);
+}
+
+void linkToTheUsersFolder(const std::string &shared, const std::string &own)
+{
+    madeByAnotherUser(shared,
+                      [&](const std::string &runs) { EXPECT_EQ(symlink(own.c_str(), runs.c_str()), 0); });
+}
+
+// The level above as a link to a folder of the user's with a "runs" inside.
+void parentLinkToTheUsersFolder(const std::string &shared, const std::string &own)
+{
+    unprivileged::Unprivileged other;
+    EXPECT_TRUE(other.ok());
+    mkdir((shared + "/state").c_str(), 0755);
+    EXPECT_EQ(symlink(own.c_str(), (shared + "/state/quorvex-settings").c_str()), 0);
+}
+
+void aFile(const std::string &shared, const std::string &)
+{
+    madeByAnotherUser(shared, [](const std::string &runs) { scratch::writeFile(runs, ""); });
+}
+
+void anotherUsersFolder(const std::string &shared, const std::string &)
+{
+    madeByAnotherUser(shared, [](const std::string &runs) { mkdir(runs.c_str(), 0700); });
+}
+
+void writableBy(mode_t mode, const std::string &shared)
+{
+    theUsersOwnOpenToRead(shared, "");
+    chmod((shared + "/state/quorvex-settings/runs").c_str(), mode);
+}
+
+void writableByTheGroup(const std::string &shared, const std::string &)
+{
+    writableBy(0770, shared);
+}
+
+void stickyAndWritableByAll(const std::string &shared, const std::string &)
+{
+    writableBy(01777, shared);
+}
+
+TEST_F(RunsTest, OnlyARealFolderOfTheUsersThatNobodyElseMayWriteTakesTheLogs)
+{
+    const struct
+    {
+        const char *name;
+        Arrangement arrange;
+        const char *level; // below `shared`
+        const char *refusal;
+    } cases[] = {
+        {"missing", nothingThere, "", ""},
+        {"the user's own, open to read", theUsersOwnOpenToRead, "", ""},
+        {"a link to the user's folder", linkToTheUsersFolder, "/state/quorvex-settings/runs",
+         " is a symbolic link"},
+        {"below a link to the user's folder", parentLinkToTheUsersFolder, "/state/quorvex-settings",
+         " is a symbolic link"},
+        {"a file", aFile, "/state/quorvex-settings/runs", " is not a folder"},
+        {"another user's folder", anotherUsersFolder, "/state/quorvex-settings/runs",
+         " belongs to another user"},
+        {"writable by the group", writableByTheGroup, "/state/quorvex-settings/runs",
+         " may be written by other users"},
+        {"sticky and writable by all", stickyAndWritableByAll, "/state/quorvex-settings/runs",
+         " may be written by other users"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder shared("quorvex-shared");
+        ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+        const std::string own = folder / "own";
+        std::filesystem::remove_all(own);
+        const std::set<std::string> ownLogs = makeOwnLogs(own);
+        c.arrange(shared.path(), own);
+
+        const runLogs::Folder logs(shared / "state/quorvex-settings/runs");
+        runLogs::RunLog log;
+        const int error = logs.CreateLog(&log);
+        logs.PruneLogs(0);
+
+        if (*c.refusal)
+        {
+            EXPECT_EQ(logs.Refusal(), "the run logs folder " + shared.path() + c.level + c.refusal);
+            EXPECT_EQ(error, EPERM);
+        }
+        else
+        {
+            EXPECT_EQ(logs.Refusal(), "");
+            EXPECT_EQ(error, 0) << strerror(error);
+            EXPECT_EQ(scratch::namesIn(logs.Path()).size(), 1u) << "the new log, locked";
+            close(log.descriptor);
+        }
+        EXPECT_EQ(scratch::namesIn(own), ownLogs);
+        EXPECT_EQ(scratch::namesIn(own + "/runs"), std::set<std::string>());
+    }
+}
+
+// The folder is used as it was when opened: a link put in its place later
+// sends neither a new log nor the pruning elsewhere.
+TEST_F(RunsTest, ALinkSwappedInAfterTheFolderWasOpenedRedirectsNothing)
+{
+    const std::string runs = folder / "runs";
+    const std::string own = folder / "own";
+    const std::set<std::string> ownLogs = makeOwnLogs(own);
+    createLogs(runs, 3);
+    const runLogs::Folder logs(runs);
+    ASSERT_EQ(logs.Refusal(), "");
+    ASSERT_EQ(rename(runs.c_str(), (runs + ".moved").c_str()), 0);
+    ASSERT_EQ(symlink(own.c_str(), runs.c_str()), 0);
+
+    runLogs::RunLog log;
+    ASSERT_EQ(logs.CreateLog(&log), 0);
+    close(log.descriptor);
+    logs.PruneLogs(1);
+
+    EXPECT_EQ(scratch::namesIn(own), ownLogs);
+    EXPECT_EQ(scratch::namesIn(runs + ".moved"), std::set<std::string>{log.path.substr(runs.size() + 1)});
+}
+
+// The local zone for a while, as a POSIX rule, so that no zone data is needed.
+class LocalZone
+{
+  public:
+    explicit LocalZone(const char *rule)
+    {
+        const char *old = getenv("TZ");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        Set(rule);
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    void Set(const char *rule)
+    {
+        setenv("TZ", rule, 1);
+        tzset();
+    }
+
+  private:
+    bool m_had;
+    std::string m_old;
+};
+
+// Travel west, or the hour that daylight saving time repeats: the runs
+// after the change are the newest, whatever their local time says.
+TEST_F(RunsTest, PruningKeepsTheNewestLogsAcrossAChangeOfTimeZone)
+{
+    const std::string logs = folder / "runs";
+    LocalZone zone("EAST-10");
+    const std::vector<std::string> before = createLogs(logs, 3);
+    zone.Set("WEST+2");
+    const std::vector<std::string> after = createLogs(logs, 2);
+
+    runLogs::Folder(logs).PruneLogs(2);
+
+    for (const std::string &log : after)
+        EXPECT_TRUE(exists(log)) << "the newest log " << log << " was deleted";
+    for (const std::string &log : before)
+        EXPECT_FALSE(exists(log)) << "the older log " << log << " was kept";
+}
+
+// Logs named by an earlier version, in local time, go by when they were
+// last written, among the others by their start.
+TEST_F(RunsTest, LogsUnderTheOldNamesAreOrderedByTheirModificationTime)
+{
+    const std::string logs = folder / "runs";
+    const std::vector<std::string> now = createLogs(logs, 1);
+    const struct
+    {
+        const char *name;
+        time_t modified;
+        bool kept;
+    } oldLogs[] = {
+        // Names that say the opposite of when they were written.
+        {"run-20301231-235959.000000000-7.log", 1577836800 /* 2020-01-01 */, false},
+        {"run-19991231-120000.000000000-7.log", time(nullptr) - 60, true},
+        {"run-20200101-000000.000000000-7.log", 1717200000 /* 2024-06-01 */, false},
+        {"run-20240101-000000.000000000-7.log", time(nullptr) - 120, true},
+    };
+    for (const auto &log : oldLogs)
+    {
+        const std::string path = logs + "/" + log.name;
+        scratch::writeFile(path, "old\n");
+        const timespec times[2] = {{log.modified, 0}, {log.modified, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    runLogs::Folder(logs).PruneLogs(3);
+
+    EXPECT_TRUE(exists(now[0]));
+    for (const auto &log : oldLogs)
+    {
+        SCOPED_TRACE(log.name);
+        EXPECT_EQ(exists(logs + "/" + log.name), log.kept);
+    }
+}
+
 // The lock lives on in the simulator, which inherits the log as its output,
 // and in its children, after the editor has closed its own descriptor.
 TEST_F(RunsTest, ALogStaysLockedWhileItsRunGoes)
@@ -216,24 +476,24 @@ TEST_F(RunsTest, ALogStaysLockedWhileItsRunGoes)
     const std::string sim =
         script("sim", "sleep 100 & echo $! >\"$1.child\"\nwhile [ ! -e \"$1\" ]; do sleep 0.02; done\n");
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(logs, &log), 0);
+    ASSERT_EQ(runLogs::Folder(logs).CreateLog(&log), 0);
     pid_t pid = 0;
     ASSERT_EQ(simulatorProcess::Start(sim, trigger, log.descriptor, &pid), 0);
     close(log.descriptor);
 
-    runLogs::PruneLogs(logs, 0);
+    runLogs::Folder(logs).PruneLogs(0);
     EXPECT_EQ(access(log.path.c_str(), F_OK), 0) << "the log of a running simulator was deleted";
 
     scratch::writeFile(trigger, "");
     EXPECT_TRUE(WIFEXITED(waitFor(pid)));
     // Its child still holds the log.
-    runLogs::PruneLogs(logs, 0);
+    runLogs::Folder(logs).PruneLogs(0);
     EXPECT_EQ(access(log.path.c_str(), F_OK), 0) << "the log of a run's child was deleted";
 
     const pid_t child = std::stoi(scratch::readFile(trigger + ".child"));
     kill(child, SIGKILL);
     EXPECT_TRUE(eventually([&] { return processGone(child); }));
-    runLogs::PruneLogs(logs, 0);
+    runLogs::Folder(logs).PruneLogs(0);
     EXPECT_NE(access(log.path.c_str(), F_OK), 0);
 }
 
@@ -246,7 +506,7 @@ TEST_F(RunsTest, BothStreamsGoToTheLogInOrderFromAGroupOfItsOwnWithNoInput)
                                           "ps -o pgid= -p $$ | tr -d ' '\n"
                                           "exit 3\n");
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(folder / "runs", &log), 0);
+    ASSERT_EQ(runLogs::Folder(folder / "runs").CreateLog(&log), 0);
     pid_t pid = 0;
     ASSERT_EQ(simulatorProcess::Start(sim, "doc", log.descriptor, &pid), 0);
     close(log.descriptor);
@@ -332,7 +592,7 @@ TEST_F(RunsTest, StopEndsTheWholeGroupAlsoWhatIgnoresSigterm)
 TEST_F(RunsTest, WatcherGivesTheOutputAndThenTheEnd)
 {
     runLogs::RunLog log;
-    ASSERT_EQ(runLogs::CreateLog(folder / "runs", &log), 0);
+    ASSERT_EQ(runLogs::Folder(folder / "runs").CreateLog(&log), 0);
     pid_t pid = 0;
     ASSERT_EQ(simulatorProcess::Start(script("sim", "echo one; echo two >&2; printf three; kill -SEGV $$\n"),
                                       "d", log.descriptor, &pid),
