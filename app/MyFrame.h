@@ -313,8 +313,10 @@ class MyFrame : public wxFrame
     void CreateRunsPane();
     void ShowRunsPane(bool show);
     void StartRun();
+    wxString StartFailure(const wxString &reason) const;
+    void RefuseRun(const std::string &executable, const std::string &document, const wxString &reason);
     RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
-                          const std::string &logPath, int logError);
+                          const std::string &logPath, const wxString &logNote);
     void DropOldRunEntries();
     void ReportRunEnd(RunPanel &run);
     RunPanel *RunToStop();

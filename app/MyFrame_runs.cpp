@@ -95,25 +95,29 @@ void MyFrame::onSashChanging(wxSplitterEvent &event)
 // Starts the simulator on the saved document, in the current folder, with
 // an entry of its own in the pane whether it starts or not. The status line
 // draws itself at once, so it is set before the pane changes, not in the
-// middle of it.
+// middle of it. The logs folder is looked at anew on every Run, so that one
+// removed meanwhile is made again and one made unsafe is refused.
 void MyFrame::StartRun()
 {
     const std::string executable = FileNameBytes(m_executablePath);
     const std::string document = FileNameBytes(m_parametersPath);
-    const std::string logFolder = runLogs::LogFolder();
+    const runLogs::Folder logs(runLogs::LogFolder());
+    if (!logs.Refusal().empty())
+    {
+        RefuseRun(executable, document, TextFromUtf8Bytes(logs.Refusal()));
+        return;
+    }
     runLogs::RunLog log;
-    const int logError = runLogs::CreateLog(logFolder, &log);
+    const int logError = logs.CreateLog(&log);
 
     pid_t pid = 0;
     const int error = simulatorProcess::Start(executable, document, log.descriptor, &pid);
-    const wxString failure = error ? "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
-                                         wxSysErrorMsgStr(error)
-                                   : wxString();
+    const wxString failure = error ? StartFailure(wxSysErrorMsgStr(error)) : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
     wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));
 
-    RunPanel *run = AddRunEntry(executable, document, log.path, logError);
+    RunPanel *run = AddRunEntry(executable, document, log.path, "none (" + wxSysErrorMsgStr(logError) + ")");
     if (error)
         run->ShowStartFailure(failure);
     else
@@ -124,14 +128,27 @@ void MyFrame::StartRun()
     // The simulator holds the log, and its lock, from here on.
     if (log.descriptor >= 0)
         close(log.descriptor);
-    runLogs::PruneLogs(logFolder);
+    logs.PruneLogs();
+}
+
+wxString MyFrame::StartFailure(const wxString &reason) const
+{
+    return "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " + reason;
+}
+
+// A logs folder that another user could have put there or may change: the
+// run would write its log, and prune, where that user chose.
+void MyFrame::RefuseRun(const std::string &executable, const std::string &document, const wxString &reason)
+{
+    const wxString failure = StartFailure(reason);
+    wxLogStatus(this, "%s", failure);
+    AddRunEntry(executable, document, std::string(), "none (" + reason + ")")->ShowStartFailure(failure);
 }
 
 RunPanel *MyFrame::AddRunEntry(const std::string &executable, const std::string &document,
-                               const std::string &logPath, int logError)
+                               const std::string &logPath, const wxString &logNote)
 {
     DropOldRunEntries();
-    const wxString logNote = "none (" + wxSysErrorMsgStr(logError) + ")";
     RunPanel *run = new RunPanel(m_runsBook, DisplayedFileName(m_executablePath),
                                  TextFromUtf8Bytes(simulatorProcess::ShellCommand(executable, document)),
                                  DisplayedFileName(wxGetCwd()), logPath, logNote);

@@ -5,6 +5,7 @@
 #include "runsTestSupport.h"
 
 #include "frameLayout.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,90 @@ TEST_F(RunsPaneTest, ASimulatorThatCannotStartSaysSoInItsEntry)
     EXPECT_EQ(entryRow(entry, "Outcome"), text);
     EXPECT_FALSE(entry->IsGoing());
     EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()), text.utf8_string() + "\n");
+}
+
+// ---------------------------------------------------------- the logs folder
+
+// A folder of the user's own that holds logs of theirs ("run-*.log", as
+// another program's runs may be named): 25 of them, old.
+std::set<std::string> makeOwnLogs(const std::string &path)
+{
+    mkdir(path.c_str(), 0700);
+    for (int i = 0; i < 25; ++i)
+        scratch::writeFile(path + "/run-" + std::to_string(1000 + i) + ".log", "the user's own\n");
+    return scratch::namesIn(path);
+}
+
+// With the state home in a shared place, another user makes the runs folder
+// first, as a link to a folder of the user's: Run must neither write there
+// nor delete what is there, and says why it starts nothing.
+TEST_F(RunsPaneTest, ALogsFolderLinkedByAnotherUserStartsNothingAndDeletesNothing)
+{
+    const std::string shared = folder / "shared"; // as /tmp is
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(unprivileged::letIn(folder));
+    const std::string own = folder / "own";
+    const std::set<std::string> ownLogs = makeOwnLogs(own);
+    const std::string runs = shared + "/state/quorvex-settings/runs";
+    {
+        unprivileged::Unprivileged other;
+        ASSERT_TRUE(other.ok());
+        ASSERT_EQ(mkdir((shared + "/state").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((shared + "/state/quorvex-settings").c_str(), 0755), 0);
+        ASSERT_EQ(symlink(own.c_str(), runs.c_str()), 0);
+    }
+    StateHome sharedState{shared + "/state"};
+
+    RunPanel *entry = run("echo ran >ran\n");
+
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(runEnded(entry));
+    const wxString refusal = "ERROR: Could not start " + simulator() + ": the run logs folder " +
+                             wxString::FromUTF8(runs) + " is a symbolic link";
+    EXPECT_EQ(statusText(*frame), refusal);
+    EXPECT_EQ(entryRow(entry, "Outcome"), refusal);
+    EXPECT_NE(access((folder / "ran").c_str(), F_OK), 0) << "the simulator was started";
+    EXPECT_EQ(scratch::namesIn(own), ownLogs);
+}
+
+// Every Run looks at the folder anew: one removed meanwhile is made again,
+// one made unsafe meanwhile is refused.
+TEST_F(RunsPaneTest, EachRunLooksAtTheLogsFolderAgain)
+{
+    const std::string runs = folder / "state/quorvex-settings/runs";
+    ASSERT_TRUE(runEnded(run("exit 0\n")));
+    std::filesystem::remove_all(runs);
+
+    RunPanel *second = run("exit 0\n");
+    ASSERT_TRUE(runEnded(second));
+    EXPECT_EQ(withoutDuration(entryRow(second, "Outcome")), "Finished: exit status 0");
+    EXPECT_TRUE(entryRow(second, "Log file").StartsWith(wxString::FromUTF8(runs + "/run-")));
+    EXPECT_EQ(scratch::permissionsOf(runs), 0700u);
+
+    ASSERT_EQ(chmod(runs.c_str(), 0770), 0);
+    RunPanel *third = run("echo ran >ran\n");
+    ASSERT_TRUE(runEnded(third));
+    EXPECT_EQ(statusText(*frame), "ERROR: Could not start " + simulator() + ": the run logs folder " +
+                                      wxString::FromUTF8(runs) + " may be written by other users");
+    EXPECT_NE(access((folder / "ran").c_str(), F_OK), 0) << "the simulator was started";
+}
+
+// A folder that cannot be made at all, as in a read-only home, costs the
+// run its log, not its start.
+TEST_F(RunsPaneTest, ALogsFolderThatCannotBeMadeLeavesTheRunWithoutALog)
+{
+    scratch::SmallTmpfs home(1 << 20);
+    ASSERT_TRUE(home.mounted()) << home.whyNot();
+    ASSERT_TRUE(home.makeReadOnly());
+    StateHome readOnly{home / "state"};
+
+    RunPanel *entry = run("echo ran >ran\n");
+
+    ASSERT_TRUE(runEnded(entry));
+    EXPECT_EQ(withoutDuration(entryRow(entry, "Outcome")), "Finished: exit status 0");
+    EXPECT_EQ(entryRow(entry, "Log file"), "none (Read-only file system)");
+    EXPECT_EQ(scratch::readFile(folder / "ran"), "ran\n");
 }
 
 TEST_F(RunsPaneTest, OutputOfBothStreamsInTheOrderWrittenInThePaneAndTheLog)
