@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "atomicFile.h"
+#include "documentLoad.h"
 #include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "parameterSearch.h"
@@ -170,9 +171,11 @@ class MyFrame : public wxFrame
     // What the status line says about the last load: the path followed by
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
-    // The outcome of a load: the document (empty after a failure), its report
-    // and whether its whole text was UTF-8.
-    void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
+    // The outcome of a load: the document (empty after a failure), its report,
+    // whether its whole text was UTF-8, and the text it was read from, for
+    // the place of what the load warns of.
+    void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
+                            const char *text, size_t size);
     // A document read from its file but not taken yet, with what the file held.
     struct DocumentRead
     {
@@ -328,6 +331,8 @@ class MyFrame : public wxFrame
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
     ParseReport m_loadReport = PARSE_REPORT_NONE;
+    // After a success: the first thing in the text the load warns of.
+    LoadWarning m_loadWarning;
     // Why the editor would not read the last path itself (a named pipe, a
     // device), or empty.
     wxString m_loadRefusal;

@@ -35,14 +35,15 @@ std::string AbsolutePath(const std::string &path)
     return absolute + path.substr(start);
 }
 
-// The first repair the parser made inside System, after the load's text: the
-// document loaded, but may hide what its author meant. Nothing for a clean one.
-wxString RepairWarning(const ParseReport &report)
+// What the load warns of, after its text: the document loaded, but may hide
+// what its author meant. Nothing for a clean one.
+wxString WarningText(const LoadWarning &warning)
 {
-    if (report.repairCount == 0)
+    if (!warning.message)
         return wxString();
-    return wxString::Format(" Warning: %s at line %d.", parseRepairMessage(report.firstRepair.kind),
-                            report.firstRepair.line);
+    if (warning.line == 0)
+        return wxString::Format(" Warning: %s.", warning.message);
+    return wxString::Format(" Warning: %s at line %d.", warning.message, warning.line);
 }
 
 // Whether something other than a regular file is at `path`. A named pipe
@@ -141,7 +142,7 @@ void MyFrame::LoadDocument(const wxString &path)
 {
     if (IsOtherThanRegularFile(FileNameBytes(path)))
     {
-        TakeLoadedDocument(ElementHandle(), PARSE_REPORT_NONE, false);
+        TakeLoadedDocument(ElementHandle(), PARSE_REPORT_NONE, false, nullptr, 0);
         m_loadRefusal = "not a regular file";
         return;
     }
@@ -167,14 +168,18 @@ MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
 
 void MyFrame::TakeDocumentRead(DocumentRead &read)
 {
-    TakeLoadedDocument(read.document, read.report, read.textIsUtf8);
+    TakeLoadedDocument(read.document, read.report, read.textIsUtf8, read.bytes.get(), read.size);
     RememberReadFile(read);
 }
 
-void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8)
+void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
+                                 const char *text, size_t size)
 {
     m_document = document;
     m_loadReport = report;
+    m_loadWarning = LoadWarning();
+    if (!m_document.isNull())
+        m_loadWarning = FirstInText(RepairWarning(report), HiddenParameterWarning(m_document, text, size));
     m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
@@ -184,7 +189,7 @@ void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseRepor
 wxString MyFrame::LoadStatusText() const
 {
     if (!m_document.isNull())
-        return DisplayedFileName(m_parametersPath) + " loaded." + RepairWarning(m_loadReport);
+        return DisplayedFileName(m_parametersPath) + " loaded." + WarningText(m_loadWarning);
     if (!m_loadRefusal.empty())
         return "ERROR: No XML file loaded! (" + m_loadRefusal + ")";
     // Without a path there is no reason to give: nothing was asked for.

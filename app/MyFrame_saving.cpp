@@ -232,7 +232,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
     if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
     {
         // The file holds the text: the text's tree is the document read back.
-        TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8);
+        TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8, text, size);
         RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
     }
     else

@@ -18,6 +18,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -131,23 +136,50 @@ int WriteDocument(const ElementHandle &document, int formatted)
     return EXIT_LOADED;
 }
 
-// Every repair the loader made inside the element goes to standard error:
-// the document loads, but may not hold what its author meant.
-void PrintRepair(void *path, const ParseRepairPlace *repair)
+void PrintWarning(const char *path, const LoadWarning &warning)
 {
-    fprintf(stderr, "quorvex-xmlcheck: %s: Warning: %s at line %d, column %d.\n", static_cast<const char *>(path),
-            parseRepairMessage(repair->kind), repair->line, repair->column);
+    fprintf(stderr, "quorvex-xmlcheck: %s: Warning: %s at line %d, column %d.\n", path, warning.message,
+            warning.line, warning.column);
 }
 
-// Loads the document; its report and its repairs go to standard error.
+void RememberRepair(void *context, const ParseRepairPlace *repair)
+{
+    LoadWarning warning;
+    warning.message = parseRepairMessage(repair->kind);
+    warning.line = repair->line;
+    warning.column = repair->column;
+    static_cast<std::vector<LoadWarning> *>(context)->push_back(warning);
+}
+
+// Loads the document; its report goes to standard error, and so does every
+// repair the loader made inside the element, and the first param that the
+// editor's pages would not show, in the order of the text: the document
+// loads, but may not hold what its author meant.
 ElementHandle LoadReporting(const Options &options)
 {
-    const ParseRepairListener repairs = {PrintRepair, const_cast<char *>(options.path)};
+    std::vector<LoadWarning> warnings;
+    const ParseRepairListener repairs = {RememberRepair, &warnings};
     ParseReport report = PARSE_REPORT_NONE;
     report.repairListener = &repairs;
-    ElementHandle document = LoadDocumentQuietly(PathToRead(options.path), options.tag, &report);
+    FileBytesRead kept;
+    ElementHandle document = LoadDocumentQuietly(PathToRead(options.path), options.tag, &report, nullptr, &kept);
+    const HeapText bytes(kept.bytes);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stderr, options.path, options.tag, &report, 0);
+    // Pages are made only of a parameters document.
+    if (!document.isNull() && strcasecmp(options.tag, DOCUMENT_TAG) == 0)
+    {
+        const LoadWarning hidden = HiddenParameterWarning(document, bytes.get(), kept.size);
+        if (hidden.message)
+            warnings.insert(std::upper_bound(warnings.begin(), warnings.end(), hidden,
+                                             [](const LoadWarning &a, const LoadWarning &b) {
+                                                 return std::make_pair(a.line, a.column) <
+                                                        std::make_pair(b.line, b.column);
+                                             }),
+                            hidden);
+    }
+    for (const LoadWarning &warning : warnings)
+        PrintWarning(options.path, warning);
     return document;
 }
 

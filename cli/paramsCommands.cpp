@@ -33,15 +33,26 @@ void Complain(const std::string &message)
     fprintf(stderr, "quorvex-params: %s\n", message.c_str());
 }
 
-bool Load(const char *path, Document *document)
+// `warnHidden`: also say on standard error where the first param stands
+// that the editor's pages would not show, which no path of ours names.
+bool Load(const char *path, Document *document, bool warnHidden = false)
 {
     ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
-    document->system = LoadDocumentQuietly(path, DOCUMENT_TAG, &report, &textIsUtf8);
+    FileBytesRead kept;
+    document->system = LoadDocumentQuietly(path, DOCUMENT_TAG, &report, &textIsUtf8, warnHidden ? &kept : nullptr);
     if (document->system.isNull())
     {
         Complain(std::string(path) + ": " + LoadFailureReason(report));
         return false;
+    }
+    if (warnHidden)
+    {
+        const HeapText bytes(kept.bytes);
+        const LoadWarning hidden = HiddenParameterWarning(document->system, bytes.get(), kept.size);
+        if (hidden.message)
+            Complain(std::string(path) + ": Warning: " + hidden.message + " at line " + std::to_string(hidden.line) +
+                     ", column " + std::to_string(hidden.column) + ".");
     }
     document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0, report.declaredEncoding);
     document->entries = ListParameters(document->system);
@@ -346,7 +357,7 @@ void AppendDifference(std::string &out, Difference kind, const PrintedParameter 
 int ListCommand(const char *path, bool json)
 {
     Document document;
-    if (!Load(path, &document))
+    if (!Load(path, &document, true))
         return EXIT_FAILED;
     Output output;
     std::string &out = output.text();

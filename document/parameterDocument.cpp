@@ -1,5 +1,7 @@
 #include "parameterDocument.h"
 
+#include <strings.h>
+
 namespace
 {
 
@@ -18,6 +20,57 @@ struct UntouchedValues
 
     bool stored = true;
 };
+
+bool IsParam(const ElementHandle &element)
+{
+    const char *name = element.elementName();
+    return name && strcasecmp(name, "param") == 0;
+}
+
+// The first param below `element`, not counting the element itself.
+ElementHandle FirstParamBelow(const ElementHandle &element)
+{
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle child = element.childAt(i);
+        if (child.isNull())
+            return child;
+        if (IsParam(child))
+            return child;
+        const ElementHandle below = FirstParamBelow(child);
+        if (!below.isNull())
+            return below;
+    }
+}
+
+// The first hidden param of a page: one that stands on it, or one below a
+// row or below another element of a group.
+ElementHandle FirstHiddenOnPage(const ElementHandle &pageElement, HiddenParameterPlace *place)
+{
+    for (int j = 0;; ++j)
+    {
+        const ElementHandle child = pageElement.childAt(j);
+        if (child.isNull())
+            return child;
+        if (IsParam(child))
+        {
+            *place = HiddenParameterPlace::OutsideGroup;
+            return child;
+        }
+        for (int k = 0;; ++k)
+        {
+            const ElementHandle member = child.childAt(k);
+            if (member.isNull())
+                break;
+            const ElementHandle below = FirstParamBelow(member);
+            if (!below.isNull())
+            {
+                *place = HiddenParameterPlace::DeeperThanGroup;
+                return below;
+            }
+        }
+    }
+}
 
 bool SameAttribute(const ElementHandle &a, const ElementHandle &b, const char *name)
 {
@@ -86,6 +139,20 @@ std::vector<std::string> PageNames(const ElementHandle &document)
 bool SameRows(const ElementHandle &pageElement, const ElementHandle &otherPageElement)
 {
     return SameChildren(pageElement, otherPageElement, nullptr, SameGroupRows);
+}
+
+ElementHandle FirstHiddenParameter(const ElementHandle &document, HiddenParameterPlace *place)
+{
+    *place = HiddenParameterPlace::None;
+    for (int i = 0;; ++i)
+    {
+        const ElementHandle pageElement = document.childAt(i);
+        if (pageElement.isNull())
+            return pageElement;
+        const ElementHandle hidden = FirstHiddenOnPage(pageElement, place);
+        if (!hidden.isNull())
+            return hidden;
+    }
 }
 
 bool IsBlankValue(const char *value)

@@ -32,6 +32,19 @@ void WalkPage(const ElementHandle &pageElement, Visitor &visitor)
     }
 }
 
+// Where a param stands that WalkPage gives no row, so that the pages show
+// it nowhere: inside an element inside a group, or directly on a page.
+enum class HiddenParameterPlace
+{
+    None,
+    DeeperThanGroup,
+    OutsideGroup
+};
+
+// The first such param of the document in the order of the text, or the
+// empty handle (and None) when every param has its row.
+ElementHandle FirstHiddenParameter(const ElementHandle &document, HiddenParameterPlace *place);
+
 // An attribute's bytes; a missing attribute has none.
 inline std::string BytesOf(const char *attribute)
 {

@@ -38,32 +38,45 @@ std::string report(const std::string &path, const char *lines)
     return "XML Parsing error inside file '" + path + "'.\n" + lines;
 }
 
+// These documents hold their param directly on a page, which the editor's
+// pages do not show: the checker says so for a System it writes.
+std::string hiddenOnPage(const std::string &path)
+{
+    return "quorvex-xmlcheck: " + path + ": Warning: Parameter not shown: outside any group at line 4, column 4.\n";
+}
+
 } // namespace
 
 TEST(XmlCheck, DocumentsAreWrittenAsTheEditorSavesThem)
 {
     const std::string ascii = dataPath("ascii.xml");
+    const std::string utf16be = dataPath("utf16be_bom.xml");
+    const std::string utf16le = dataPath("utf16le_nobom.xml");
     const struct
     {
         std::vector<std::string> args;
         std::string out;
+        std::string err;
     } cases[] = {
-        {{ascii}, savedDocument},
-        {{dataPath("utf16be_bom.xml")}, savedDocument},
-        {{dataPath("utf16le_nobom.xml"), "System"}, savedDocument},
+        {{ascii}, savedDocument, hiddenOnPage(ascii)},
+        {{utf16be}, savedDocument, hiddenOnPage(utf16be)},
+        {{utf16le, "System"}, savedDocument, hiddenOnPage(utf16le)},
         {{"-u", ascii},
-         "<System><page name=\"Engine\"><param name=\"speed\" value=\"3\" units=\"m/s\"/></page></System>"},
+         "<System><page name=\"Engine\"><param name=\"speed\" value=\"3\" units=\"m/s\"/></page></System>",
+         hiddenOnPage(ascii)},
         {{ascii, ""},
          "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
          "\t<System>\n"
          "\t\t<page name=\"Engine\">\n"
          "\t\t\t<param name=\"speed\" value=\"3\" units=\"m/s\"/>\n"
          "\t\t</page>\n"
-         "\t</System>\n"},
+         "\t</System>\n",
+         ""},
         {{"-u", "--", ascii, "system"},
-         "<System><page name=\"Engine\"><param name=\"speed\" value=\"3\" units=\"m/s\"/></page></System>"},
+         "<System><page name=\"Engine\"><param name=\"speed\" value=\"3\" units=\"m/s\"/></page></System>",
+         hiddenOnPage(ascii)},
         // A document with no content at all writes nothing.
-        {{dataPath("empty.xml"), ""}, ""},
+        {{dataPath("empty.xml"), ""}, "", ""},
     };
     for (const auto &c : cases)
     {
@@ -71,7 +84,7 @@ TEST(XmlCheck, DocumentsAreWrittenAsTheEditorSavesThem)
         RunResult run = runChecker(c.args);
         EXPECT_EQ(0, run.status);
         EXPECT_EQ(c.out, run.out);
-        EXPECT_EQ("", run.err);
+        EXPECT_EQ(c.err, run.err);
     }
 }
 
@@ -121,20 +134,26 @@ TEST(XmlCheck, FailuresReportOnStandardError)
     }
 }
 
-// A document the parser had to mend still loads, and every repair is said.
-TEST(XmlCheck, RepairsAreWarnedOfOnStandardError)
+// A document the parser had to mend still loads, and every repair is said;
+// so is the first param that the editor's pages would not show, in its
+// place in the order of the text.
+TEST(XmlCheck, RepairsAndHiddenParamsAreWarnedOfOnStandardError)
 {
     scratch::Folder folder;
     ASSERT_TRUE(folder.ok());
     const std::string path = folder / "mended.xml";
-    scratch::writeFile(path, "<?xml version=\"1.0\"?>\n<System>\n<P>\n<G1>\n<G2/>\n</P>\n<Q><?pi?></Q>\n</System>\n");
+    scratch::writeFile(path, "<?xml version=\"1.0\"?>\n<System>\n<P>\n<G1>\n<G2><x><param/></x></G2>\n</P>\n"
+                             "<Q><?pi?></Q>\n<R><param/></R>\n</System>\n");
     RunResult run = runChecker({"-u", path});
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("<System><P><G1><G2/></G1></P><Q><?pi?></Q></System>", run.out);
-    EXPECT_EQ("quorvex-xmlcheck: " + path + ": Warning: Element without end tag at line 4, column 2.\n" +
-                  "quorvex-xmlcheck: " + path +
-                  ": Warning: Declaration inside the document, holding what follows it at line 7, column 6.\n",
+    EXPECT_EQ("<System><P><G1><G2><x><param/></x></G2></G1></P><Q><?pi?></Q><R><param/></R></System>", run.out);
+    const std::string warning = "quorvex-xmlcheck: " + path + ": Warning: ";
+    EXPECT_EQ(warning + "Element without end tag at line 4, column 2.\n" + warning +
+                  "Parameter not shown: nested deeper than a group at line 5, column 9.\n" + warning +
+                  "Declaration inside the document, holding what follows it at line 7, column 6.\n",
               run.err);
+    // Another element than System makes no pages.
+    EXPECT_EQ("", runChecker({"-u", path, ""}).err);
 }
 
 TEST(XmlCheck, ReadsFromAPipe)
@@ -147,7 +166,8 @@ TEST(XmlCheck, ReadsFromAPipe)
         RunResult run = runChecker({name}, piped);
         EXPECT_EQ(0, run.status);
         EXPECT_EQ(savedDocument, run.out);
-        EXPECT_EQ("", run.err);
+        // The text read is placed, although it cannot be read twice.
+        EXPECT_EQ(hiddenOnPage(name), run.err);
 
         piped.pipedFrom = dataPath("one_byte.xml");
         run = runChecker({"-u", name}, piped);
@@ -212,7 +232,7 @@ TEST(XmlCheck, FailedWriteIsAFailure)
     full.outputTarget = "/dev/full";
     RunResult run = runChecker({dataPath("ascii.xml")}, full);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("quorvex-xmlcheck: cannot write to standard output\n", run.err);
+    EXPECT_EQ(hiddenOnPage(dataPath("ascii.xml")) + "quorvex-xmlcheck: cannot write to standard output\n", run.err);
 }
 
 // The formatted text of this one-line document is larger than the file, and
@@ -220,10 +240,10 @@ TEST(XmlCheck, FailedWriteIsAFailure)
 // from a size between the two fails only the writing of the text.
 TEST(XmlCheck, TextThatCannotBeMadeIsAFailure)
 {
-    std::string oneLine = "<System><page name=\"Engine\">";
+    std::string oneLine = "<System><page name=\"Engine\"><group>";
     for (int i = 0; i < 40; ++i)
         oneLine += "<param name=\"speed\" value=\"3\"/>";
-    oneLine += "</page></System>";
+    oneLine += "</group></page></System>";
     scratch::Folder folder;
     ASSERT_TRUE(folder.ok());
     const std::string path = folder / "one-line.xml";

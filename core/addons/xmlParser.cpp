@@ -726,6 +726,13 @@ struct RepairLog
     size_t capacity;
 };
 
+struct TextPlaceCursor
+{
+    const char *counted;   // the lines before this byte are counted
+    const char *lineStart; // the first byte of the line it is on
+    int line;              // 1-based
+};
+
 struct ParseState
 {
     const char *text = nullptr;        // the whole text, NUL-terminated
@@ -751,6 +758,11 @@ struct ParseState
     RepairLog repairs = {nullptr, 0, 0};
     // The error is a clear section that the text ends in, inside openAtEnd.
     bool sectionCutOff = false;
+    // From the report, or null: told where each element starts.
+    const ParseElementListener *elementListener = nullptr;
+    // How far the lines are counted for the listener: start tags come in
+    // the order of the text, so each byte is counted once.
+    TextPlaceCursor placeCursor = {nullptr, nullptr, 1};
 };
 
 // Character classes, one table lookup per byte in the hot loops.
@@ -1299,6 +1311,22 @@ static bool storeAttribute(ParseState *pXML, const ElementData *element, const c
     return true;
 }
 
+// Tells the element listener where `element`'s name starts.
+static void tellElementStarted(ParseState *pXML, const ElementData *element, const char *name)
+{
+    TextPlaceCursor &cursor = pXML->placeCursor;
+    if (!cursor.counted)
+        cursor.counted = cursor.lineStart = pXML->text;
+    for (const char *p; (p = (const char *)memchr(cursor.counted, '\n', (size_t)(name - cursor.counted))) != nullptr;)
+    {
+        cursor.line++;
+        cursor.counted = cursor.lineStart = p + 1;
+    }
+    cursor.counted = name;
+    pXML->elementListener->started(pXML->elementListener->context, element, cursor.line,
+                                   (int)(name - cursor.lineStart) + 1);
+}
+
 // Reads the name after "<" or "<?", appends the child and parses it.
 static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind opener)
 {
@@ -1328,6 +1356,8 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         failOutOfMemory(pXML);
         return CHILD_FAILED;
     }
+    if (pXML->elementListener)
+        tellElementStarted(pXML, child, name);
     if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, child))
         return CHILD_FAILED;
     pXML->depth++;
@@ -1736,6 +1766,7 @@ static ElementHandle parseWholeText(const char *text, const char *requiredTag, P
     }
     ParseState state;
     state.text = text;
+    state.elementListener = report ? report->elementListener : nullptr;
     parseElement(root.record(), &state);
     free(state.pending.entries);
     const bool required = requiredTag && *requiredTag;
@@ -2313,8 +2344,10 @@ ElementHandle openDocumentReporting(const char *path, const char *requiredTag, P
     ParseReport local = PARSE_REPORT_NONE;
     ParseReport &report = given ? *given : local;
     const ParseRepairListener *listener = report.repairListener;
+    const ParseElementListener *elementListener = report.elementListener;
     report = local;
     report.repairListener = listener;
+    report.elementListener = elementListener;
     ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);

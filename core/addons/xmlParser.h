@@ -136,6 +136,15 @@ struct ParseRepairListener
     void *context;
 };
 
+// Hears where each element's name starts, in the order of the text. The
+// tree keeps no places: a caller that must point at an element in the file
+// reads the text again with one.
+struct ParseElementListener
+{
+    void (*started)(void *context, const ElementData *element, int line, int column);
+    void *context;
+};
+
 enum
 {
     DECLARED_ENCODING_CAPACITY = 32
@@ -159,6 +168,9 @@ struct ParseReport
     char declaredEncoding[DECLARED_ENCODING_CAPACITY] = {};
     // Set by the caller, or null: told of each repair (the checker prints them).
     const ParseRepairListener *repairListener = nullptr;
+    // Set by the caller, or null: told where each element starts. Lines are
+    // counted only for a parse that has one.
+    const ParseElementListener *elementListener = nullptr;
 };
 
 // The report of no error, the value a report starts from.

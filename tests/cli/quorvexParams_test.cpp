@@ -76,6 +76,7 @@ TEST_F(QuorvexParams, ListPrintsEveryParamInDocumentOrder)
         const char *what;
         std::string document;
         std::string out;
+        std::string err = ""; // FILE1 stands for the document's path
     } cases[] = {
         {"UTF-8 with escapes, duplicates, blanks and a param without value", PARAMS_UTF8,
          "Run/Time/step\t50\t\xC2\xB5s\n"
@@ -94,14 +95,25 @@ TEST_F(QuorvexParams, ListPrintsEveryParamInDocumentOrder)
          "P/G/x\t1\t\n"},
         {"elements that are no param have no line",
          "<System><P><G><note/><param name='x' value='1'/><!-- c --></G><Empty/></P><Q/></System>", "P/G/x\t1\t\n"},
+        // A param that no path names is said on standard error, so that a
+        // script knows why it is missing: the first one in the file.
+        {"a param deeper than a group",
+         "<System>\n<P>\n<G>\n<param name='x' value='1'><option value='1'/></param>\n<Box>\n"
+         "\t<param name='hidden' value='2'/>\n</Box>\n<param name='y' value='3'><param/></param>\n</G>\n</P>\n</System>",
+         "P/G/x\t1\t\nP/G/y\t3\t\n",
+         "quorvex-params: FILE1: Warning: Parameter not shown: nested deeper than a group at line 6, column 3.\n"},
+        {"a param outside any group, in UTF-16",
+         utf16le("<System>\n<P>\n  <param name='lost' value='1'/>\n<G><param name='x' value='1'/></G></P></System>"),
+         "P/G/x\t1\t\n", "quorvex-params: FILE1: Warning: Parameter not shown: outside any group at line 3, column 4.\n"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
-        const programRun::Result run = params({"list", write("doc.xml", c.document)});
+        const std::string path = write("doc.xml", c.document);
+        const programRun::Result run = params({"list", path});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, withFileNames(c.err, path, ""));
     }
 }
 

@@ -134,7 +134,9 @@ TEST(Loading, AFailedLoadSaysWhy)
 
 // A document the parser had to mend inside System loads, but the status line
 // warns of the first repair: groups may have gone into another one. What
-// stands outside System, and what our own save writes, is no repair.
+// stands outside System, and what our own save writes, is no repair. A param
+// that the pages show nowhere is warned of the same way; the first warning
+// in the text is the one shown.
 TEST(Loading, ARepairedDocumentLoadsWithAWarning)
 {
     const struct
@@ -149,6 +151,18 @@ TEST(Loading, ARepairedDocumentLoadsWithAWarning)
         {"a declaration inside", "<System>\n<P>\n<?pi?>\n<G2/>\n</P>\n</System>",
          " Warning: Declaration inside the document, holding what follows it at line 3."},
         {"outside System", "<System><P/></System>\n<x><y></x>", ""},
+        {"a param inside an element inside a group",
+         "<System>\n<P>\n<G>\n<param value='1'><option value='1'/></param>\n<Box>\n<param value='2'/>\n</Box>\n"
+         "</G>\n</P>\n</System>",
+         " Warning: Parameter not shown: nested deeper than a group at line 6."},
+        {"a param inside a param", "<System><P><G>\n<param value='1'>\n<param value='2'/></param></G></P></System>",
+         " Warning: Parameter not shown: nested deeper than a group at line 3."},
+        {"a param on a page", "<System>\n<P>\n<param value='1'/>\n<G><param value='2'/></G></P></System>",
+         " Warning: Parameter not shown: outside any group at line 3."},
+        {"a repair before a hidden param", "<System>\n<P>\n<G1><param value='1'/>\n<G2/>\n</P>\n<Q><param/></Q></System>",
+         " Warning: Element without end tag at line 3."},
+        {"a hidden param before a repair", "<System>\n<P><param/></P>\n<Q>\n<G1>\n</Q></System>",
+         " Warning: Parameter not shown: outside any group at line 2."},
     };
     scratch::Folder folder;
     for (const auto &c : cases)
@@ -158,10 +172,15 @@ TEST(Loading, ARepairedDocumentLoadsWithAWarning)
         const wxString loaded = wxString::FromUTF8(folder / "parameters.xml") + " loaded.";
         EXPECT_EQ(statusText(*frame), loaded + c.warning);
     }
-    // A save writes every end tag: the file it leaves is clean.
+    // A save writes every end tag: the file it leaves is clean. It keeps
+    // every param, so the one not shown is still warned of.
     FramePtr frame = frameWithDocument(folder, cases[1].xml);
     sendMenuCommand(*frame, CMD_SAVE);
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(folder / "parameters.xml") + " loaded.");
+    frame = frameWithDocument(folder, cases[4].xml);
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame).utf8_string(), folder / "parameters.xml" +
+                                                    " loaded. Warning: Parameter not shown: nested deeper than a group at line 8.");
 }
 
 TEST(Loading, StandardOutputStillGetsTheFullReport)
