@@ -296,12 +296,41 @@ int TallestPageBottom(const ElementHandle &document)
 // A built page's content fills the page, but never gets smaller than room
 // for its scroll bars: GTK cannot draw them in less, and a page the book has
 // not laid out yet is still tiny.
+// The furthest start, in scroll units, of a view of `view` pixels over
+// `virtualSize`, as GTK's scroll bar allows it: whole units of content less
+// the units that the view shows whole.
+int FurthestStart(int virtualSize, int view, int unit)
+{
+    if (unit <= 0 || view >= virtualSize)
+        return 0;
+    return std::max(0, (virtualSize + unit - 1) / unit - view / unit);
+}
+
+// Keeps a content's offset within what a view of `view` can scroll. When the
+// view grows, the toolkit clamps its own scroll position but leaves the
+// windows where the old offset put them: the page showed blank space below
+// its last group and its first rows could no longer be reached. Scrolled
+// here first, while the view is still the smaller one, they move back.
+void ScrollWithin(wxScrolledWindow *content, const wxSize &view)
+{
+    int unitX = 0, unitY = 0;
+    content->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const wxSize virtualSize = content->GetVirtualSize();
+    const wxPoint start = content->GetViewStart();
+    const wxPoint within(std::min(start.x, FurthestStart(virtualSize.x, view.x, unitX)),
+                         std::min(start.y, FurthestStart(virtualSize.y, view.y, unitY)));
+    if (within != start)
+        content->Scroll(within);
+}
+
 void FillPage(wxWindow *page)
 {
     if (wxWindow *content = PageContent(page))
     {
         const wxSize size = page->GetClientSize();
-        content->SetSize(std::max(size.x, SMALLEST_CONTENT.x), std::max(size.y, SMALLEST_CONTENT.y));
+        const wxSize filled(std::max(size.x, SMALLEST_CONTENT.x), std::max(size.y, SMALLEST_CONTENT.y));
+        ScrollWithin(static_cast<wxScrolledWindow *>(content), filled);
+        content->SetSize(filled);
     }
 }
 

@@ -1,6 +1,7 @@
 // Building the pages: what every page, box, label, field and units label
 // shows and where, and the frame's size after each kind of load.
 #include "accessibleObjects.h"
+#include "findBar.h"
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
@@ -590,6 +591,46 @@ TEST(PageBuilder, APageOpenedOverAnotherStaysDrawnWhenScrolled)
         drawPending(*frame);
         EXPECT_NE(static_cast<wxScrolledWindow *>(content)->GetViewStart().y, 0);
         EXPECT_EQ(undrawnLabels(content), std::vector<std::string>{});
+    }
+}
+
+// Pages that fit the window but not the view left while the find bar is
+// open, scrolled to their last rows, then the bar closed: each built page
+// shows its first row again, instead of blank space below its last group
+// and first rows that no scroll bar or wheel can reach.
+TEST(PageBuilder, APageScrolledInASmallViewComesBackWhenTheViewGrows)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, documentOf({{12}, {12}}));
+    std::vector<wxScrolledWindow *> pages;
+    for (size_t index = 0; index < 2; ++index)
+    {
+        frame->CurrentBook()->SetSelection(index);
+        pages.push_back(dynamic_cast<wxScrolledWindow *>(page(*frame, index)));
+        ASSERT_NE(pages.back(), nullptr);
+        ASSERT_TRUE(waitForPageLayout(*frame, pages.back()));
+    }
+    frame->CurrentBook()->SetSelection(0);
+    sendMenuCommand(*frame, CMD_FIND);
+    for (size_t index : {1, 0})
+    {
+        frame->CurrentBook()->SetSelection(index);
+        drawPending(*frame);
+        wxScrolledWindow *content = pages[index];
+        content->Scroll(0, content->GetVirtualSize().y);
+        ASSERT_GT(content->GetViewStart().y, 0) << "page " << index << " must scroll while the bar is open";
+    }
+    ASSERT_TRUE(frame->CurrentFindBar()->HandleKey(WXK_ESCAPE, false, frame->CurrentFindBar()->Entry()));
+    drawPending(*frame);
+    for (size_t index : {0, 1})
+    {
+        SCOPED_TRACE("page " + std::to_string(index));
+        frame->CurrentBook()->SetSelection(index);
+        drawPending(*frame);
+        wxScrolledWindow *content = pages[index];
+        ASSERT_GE(content->GetClientSize().y, content->GetVirtualSize().y) << "the page fits the full view";
+        EXPECT_EQ(content->GetViewStart(), wxPoint(0, 0));
+        EXPECT_EQ(childAt(content, 0)->GetPosition(), wxPoint(20, 33)) << "the first label, where it belongs";
     }
 }
 
