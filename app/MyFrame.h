@@ -215,6 +215,8 @@ class MyFrame : public wxFrame
     void MarkPageTab(size_t index, bool edited);
     // The tab keeps room for the "*" of the page's title.
     void KeepTabRoomForMark(size_t index);
+    // The keys go to the first field of the page shown, if it has one.
+    void FocusShownPageFirstField();
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);

@@ -169,7 +169,10 @@ void MyFrame::OpenFindBar(bool editedOnly)
 }
 
 // The focus goes to the field the last go-to reached, else back where it
-// was when the bar opened.
+// was when the bar opened; but never into a page that another one has
+// replaced on screen meanwhile, where typing would change a value the user
+// cannot see. Then, and when that window is gone, it goes to the first field
+// of the page shown.
 void MyFrame::CloseFindBar()
 {
     if (!m_findBar->IsShown())
@@ -177,8 +180,13 @@ void MyFrame::CloseFindBar()
     m_frameSizer->Hide(m_findBar);
     m_frameSizer->Layout();
     wxWindow *target = m_reachedField ? m_reachedField.get() : m_focusBeforeFind.get();
-    if (target)
+    wxNotebook *book = CurrentBook();
+    const bool onHiddenPage =
+        target && Holds(book, target) && target != book && !Holds(book->GetCurrentPage(), target);
+    if (target && !onHiddenPage)
         target->SetFocus();
+    else
+        FocusShownPageFirstField();
 }
 
 // The tree is indexed once, when the bar opens or the search first needs

@@ -379,13 +379,18 @@ void MyFrame::BuildPages()
     if (!m_document.isNull())
     {
         ReplacePages(0);
-        wxNotebook *book = CurrentBook();
-        if (book->GetPageCount() > 0)
-            if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
-                FocusFirstField(content);
+        FocusShownPageFirstField();
     }
     ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
     FitToPage(TallestPageBottom(m_document));
+}
+
+void MyFrame::FocusShownPageFirstField()
+{
+    wxNotebook *book = CurrentBook();
+    if (book->GetPageCount() > 0)
+        if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
+            FocusFirstField(content);
 }
 
 MyFrame::ShownPages MyFrame::CurrentPages()
