@@ -173,13 +173,17 @@ class MyFrame : public wxFrame
     // The outcome of a load: the document (empty after a failure), its report
     // and whether its whole text was UTF-8.
     void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
+    // The same, its encoding already decided (DetectDocumentEncoding).
+    void TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding);
     // A document read from its file but not taken yet, with what the file held.
     struct DocumentRead
     {
         std::string path;
         ElementHandle document; // empty after a failure
         ParseReport report = PARSE_REPORT_NONE;
-        bool textIsUtf8 = false;
+        // Decided once, when it is read: what is asked about it before it is
+        // taken reads it as the pages will.
+        DocumentEncoding encoding = DocumentEncoding::Utf8;
         HeapText bytes; // null when nothing could be read
         size_t size = 0;
         FileStamp stamp;
@@ -202,7 +206,7 @@ class MyFrame : public wxFrame
     // `pagesEncoding`: the encoding the shown pages were built in.
     // `keepEdits`: an edited field keeps what the user typed or picked, and
     // counts as edited against the new value; the pages must have the same
-    // rows in the same encoding.
+    // rows, in any encoding.
     void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
     void onPageChanged(wxBookCtrlEvent &event);
     void onPageSize(wxSizeEvent &event);
