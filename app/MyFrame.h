@@ -72,6 +72,10 @@ struct EditedParameter
     wxString page, group, name;
 };
 
+// `Page › Group › Name`: a parameter as the find bar's lines and the
+// questions name it in full.
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name);
+
 class MyFrame : public wxFrame
 {
   public:
@@ -239,8 +243,10 @@ class MyFrame : public wxFrame
         LoadDiscardingEdits,
         KeepMyVersion
     };
-    // `offerKeepingEdits`: the edits fit the new document.
-    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
+    // `offerKeepingEdits`: the edits fit the new document; `bothChanged`, the
+    // fields that it and the user changed (BothChangedSummary), is then the
+    // question's detail.
+    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged);
     bool MayReplaceChangedFile(const wxString &path);
     bool MayRevertEdits(size_t count);
     bool SettleRunningSimulators();
@@ -285,6 +291,10 @@ class MyFrame : public wxFrame
     std::vector<EditedParameter> EditedParameters();
     // The unsaved-edits question's detail: what changed.
     wxString EditedSummary();
+    // The changed-file question's detail: the edited fields whose value the
+    // new version changed too, to another value than the one typed or picked,
+    // as `Name: on disk 350 → 380, yours 400`. The edits must fit it.
+    wxString BothChangedSummary(const DocumentRead &read);
     // The UTF-8 text now shown by each edited field, by its search entry.
     std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
     // Where a field of a built page stands, or page -1 when it is no field.

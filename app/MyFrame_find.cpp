@@ -62,16 +62,11 @@ class IndexFiller
     int m_row = 0;
 };
 
-wxString Path(const wxString &page, const wxString &group, const wxString &name)
-{
-    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
-}
-
 // `Page › Group › Name = value units`
 wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 {
-    wxString line = Path(wxString::FromUTF8(texts.page), wxString::FromUTF8(texts.group),
-                         wxString::FromUTF8(texts.name)) +
+    wxString line = ParameterPath(wxString::FromUTF8(texts.page), wxString::FromUTF8(texts.group),
+                                  wxString::FromUTF8(texts.name)) +
                     " = " + wxString::FromUTF8(value);
     if (!texts.units.empty())
         line += " " + wxString::FromUTF8(texts.units);
@@ -81,8 +76,8 @@ wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 // `Page › Group › Name: old → new`
 wxString EditedLine(const EditedParameter &parameter)
 {
-    return Path(parameter.page, parameter.group, parameter.name) + ": " + FieldSavedText(parameter.field) +
-           L" \u2192 " + FieldShownText(parameter.field);
+    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " +
+           FieldSavedText(parameter.field) + L" \u2192 " + FieldShownText(parameter.field);
 }
 
 wxString Markup(const wxString &line, const SearchQuery &query)
@@ -112,6 +107,11 @@ bool Holds(const wxWindow *window, const wxWindow *focus)
     return window && focus && (window == focus || window->IsDescendant(const_cast<wxWindow *>(focus)));
 }
 } // namespace
+
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name)
+{
+    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
+}
 
 // Hidden until Find opens it; above the page book, in the frame's sizer.
 void MyFrame::CreateFindBar()

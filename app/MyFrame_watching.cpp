@@ -184,7 +184,8 @@ void MyFrame::TakeChangedFile()
     bool keepEdits = false;
     if (HasUnsavedEdits())
     {
-        switch (AskAboutChangedFile(EditsFit(read)))
+        const bool editsFit = EditsFit(read);
+        switch (AskAboutChangedFile(editsFit, editsFit ? BothChangedSummary(read) : wxString()))
         {
         case ChangedFileAnswer::KeepMyVersion:
             return;
