@@ -72,6 +72,10 @@ struct EditedParameter
     wxString page, group, name;
 };
 
+// `Page › Group › Name`: a parameter as the find bar's lines and the
+// questions name it in full.
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name);
+
 class MyFrame : public wxFrame
 {
   public:
@@ -173,13 +177,17 @@ class MyFrame : public wxFrame
     // The outcome of a load: the document (empty after a failure), its report
     // and whether its whole text was UTF-8.
     void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8);
+    // The same, its encoding already decided (DetectDocumentEncoding).
+    void TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding);
     // A document read from its file but not taken yet, with what the file held.
     struct DocumentRead
     {
         std::string path;
         ElementHandle document; // empty after a failure
         ParseReport report = PARSE_REPORT_NONE;
-        bool textIsUtf8 = false;
+        // Decided once, when it is read: what is asked about it before it is
+        // taken reads it as the pages will.
+        DocumentEncoding encoding = DocumentEncoding::Utf8;
         HeapText bytes; // null when nothing could be read
         size_t size = 0;
         FileStamp stamp;
@@ -202,7 +210,7 @@ class MyFrame : public wxFrame
     // `pagesEncoding`: the encoding the shown pages were built in.
     // `keepEdits`: an edited field keeps what the user typed or picked, and
     // counts as edited against the new value; the pages must have the same
-    // rows in the same encoding.
+    // rows, in any encoding.
     void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
     void onPageChanged(wxBookCtrlEvent &event);
     void onPageSize(wxSizeEvent &event);
@@ -215,6 +223,8 @@ class MyFrame : public wxFrame
     void MarkPageTab(size_t index, bool edited);
     // The tab keeps room for the "*" of the page's title.
     void KeepTabRoomForMark(size_t index);
+    // The keys go to the first field of the page shown, if it has one.
+    void FocusShownPageFirstField();
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
@@ -233,8 +243,10 @@ class MyFrame : public wxFrame
         LoadDiscardingEdits,
         KeepMyVersion
     };
-    // `offerKeepingEdits`: the edits fit the new document.
-    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
+    // `offerKeepingEdits`: the edits fit the new document; `bothChanged`, the
+    // fields that it and the user changed (BothChangedSummary), is then the
+    // question's detail.
+    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged);
     bool MayReplaceChangedFile(const wxString &path);
     bool MayRevertEdits(size_t count);
     bool SettleRunningSimulators();
@@ -279,6 +291,10 @@ class MyFrame : public wxFrame
     std::vector<EditedParameter> EditedParameters();
     // The unsaved-edits question's detail: what changed.
     wxString EditedSummary();
+    // The changed-file question's detail: the edited fields whose value the
+    // new version changed too, to another value than the one typed or picked,
+    // as `Name: on disk 350 → 380, yours 400`. The edits must fit it.
+    wxString BothChangedSummary(const DocumentRead &read);
     // The UTF-8 text now shown by each edited field, by its search entry.
     std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
     // Where a field of a built page stands, or page -1 when it is no field.

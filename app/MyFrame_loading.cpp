@@ -158,7 +158,7 @@ MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
     FileBytesRead kept;
     int textIsUtf8 = 0;
     read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept);
-    read.textIsUtf8 = textIsUtf8 != 0;
+    read.encoding = DetectDocumentEncoding(read.document, textIsUtf8 != 0, read.report.declaredEncoding);
     read.bytes.reset(kept.bytes);
     read.size = kept.size;
     read.stamp = kept.bytes ? StampOfStatus(kept.status) : StampOfFile(read.path);
@@ -167,18 +167,24 @@ MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
 
 void MyFrame::TakeDocumentRead(DocumentRead &read)
 {
-    TakeLoadedDocument(read.document, read.report, read.textIsUtf8);
+    TakeDocument(read.document, read.report, read.encoding);
     RememberReadFile(read);
 }
 
 void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8)
+{
+    TakeDocument(document, report, DetectDocumentEncoding(document, textIsUtf8, report.declaredEncoding));
+}
+
+void MyFrame::TakeDocument(const ElementHandle &document, const ParseReport &report,
+                           DocumentEncoding encoding)
 {
     m_document = document;
     m_loadReport = report;
     m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8, report.declaredEncoding);
+        m_documentEncoding = encoding;
 }
 
 wxString MyFrame::LoadStatusText() const

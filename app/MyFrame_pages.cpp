@@ -367,6 +367,30 @@ void FocusFirstField(wxWindow *content)
         }
 }
 
+// What the user typed or picked on a built page, window by window in the
+// content's order; a page built again from rows of the same names gets each
+// back at the same place.
+std::vector<FieldEdit> EditsOn(wxWindow *content)
+{
+    std::vector<FieldEdit> edits;
+    for (wxWindow *child : content->GetChildren())
+        edits.push_back(EditOf(child));
+    return edits;
+}
+
+bool AnyEdit(const std::vector<FieldEdit> &edits)
+{
+    return std::any_of(edits.begin(), edits.end(), [](const FieldEdit &edit) { return edit.edited; });
+}
+
+void RedoEdits(wxWindow *content, const std::vector<FieldEdit> &edits)
+{
+    size_t i = 0;
+    for (wxWindow *child : content->GetChildren())
+        if (i < edits.size())
+            RedoEdit(child, edits[i++]);
+}
+
 } // namespace
 
 // Opening a document: new tabs, the first page shown with the keyboard in
@@ -379,13 +403,18 @@ void MyFrame::BuildPages()
     if (!m_document.isNull())
     {
         ReplacePages(0);
-        wxNotebook *book = CurrentBook();
-        if (book->GetPageCount() > 0)
-            if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
-                FocusFirstField(content);
+        FocusShownPageFirstField();
     }
     ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
     FitToPage(TallestPageBottom(m_document));
+}
+
+void MyFrame::FocusShownPageFirstField()
+{
+    wxNotebook *book = CurrentBook();
+    if (book->GetPageCount() > 0)
+        if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
+            FocusFirstField(content);
 }
 
 MyFrame::ShownPages MyFrame::CurrentPages()
@@ -444,7 +473,9 @@ void MyFrame::ReplacePages(int selection)
 // are the same in the new tree: destroying and building them again would
 // cost more than the save itself. Otherwise the shown page is built again
 // where the user left it, and any other is emptied until it is next shown.
-// A document read in another encoding than the pages' shows other texts.
+// A document read in another encoding than the pages' shows other texts, so
+// its pages are built again too; with `keepEdits`, every page that holds an
+// edit is, and each edited field gets back what was typed or picked.
 void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     wxNotebook *book = CurrentBook();
@@ -457,26 +488,32 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
             continue;
         const int index = static_cast<int>(i);
         const ElementHandle pageElement = m_pagesDocument.childAt(index);
-        if (sameEncoding && SameRows(shown.built[i], pageElement))
+        const bool sameRows = SameRows(shown.built[i], pageElement);
+        if (sameEncoding && sameRows)
         {
             SavedValuesShower fields(content, m_documentEncoding, keepEdits);
             WalkPage(pageElement, fields);
+            continue;
         }
-        else if (index == book->GetSelection())
-        {
-            const PageView view = ViewOf(content);
-            content->Destroy();
-            BuildPage(i);
-            RestoreView(PageContent(book->GetPage(i)), view);
-            MarkPageTab(i, false);
-        }
-        else
+        const std::vector<FieldEdit> edits =
+            keepEdits && sameRows ? EditsOn(content) : std::vector<FieldEdit>();
+        const bool selected = index == book->GetSelection();
+        if (!selected && !AnyEdit(edits))
         {
             // Its title may read otherwise in the new encoding.
             content->Destroy();
             MarkPageTab(i, false);
             KeepTabRoomForMark(i);
+            continue;
         }
+        const PageView view = ViewOf(content);
+        content->Destroy();
+        BuildPage(i);
+        MarkPageTab(i, false);
+        wxWindow *rebuilt = PageContent(book->GetPage(i));
+        RedoEdits(rebuilt, edits);
+        if (selected)
+            RestoreView(rebuilt, view);
     }
     SearchedDocumentChanged();
 }

@@ -93,13 +93,16 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 // Escape keeps the user's version. The default loads the file only where
 // the edits stay: a user typing Enter into a field when the question comes
 // must not lose them.
-MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits)
+MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged)
 {
     const wxString message = ShownName(m_parametersPath) + " changed on disk.";
     if (offerKeepingEdits)
     {
         wxMessageDialog question(this, message, QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
         question.SetYesNoCancelLabels("Load It, Keep My Edits", "Load It, Discard My Edits", "Keep My Version");
+        // Keeping the edits keeps these typed values over the new ones.
+        if (!bothChanged.empty())
+            question.SetExtendedMessage(bothChanged);
         switch (m_runQuestion(question))
         {
         case wxID_YES:

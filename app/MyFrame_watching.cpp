@@ -184,7 +184,8 @@ void MyFrame::TakeChangedFile()
     bool keepEdits = false;
     if (HasUnsavedEdits())
     {
-        switch (AskAboutChangedFile(EditsFit(read)))
+        const bool editsFit = EditsFit(read);
+        switch (AskAboutChangedFile(editsFit, editsFit ? BothChangedSummary(read) : wxString()))
         {
         case ChangedFileAnswer::KeepMyVersion:
             return;
@@ -204,14 +205,13 @@ void MyFrame::TakeChangedFile()
     SetStatusText(shownPath + " changed on disk and was loaded again.", 0);
 }
 
-// Whether the edits can stay over the new document: its text reads in the
-// same encoding, it has the same pages, and every page that has fields has
-// the same rows. A page never shown has no edits, and is built from the new
-// document when it is first shown.
+// Whether the edits can stay over the new document: it has the same pages,
+// and every page that has fields has the same rows. Its encoding may be
+// another one: what was typed is text, and stays the same text. A page never
+// shown has no edits, and is built from the new document when it is first
+// shown.
 bool MyFrame::EditsFit(const DocumentRead &read)
 {
-    if (DetectDocumentEncoding(read.document, read.textIsUtf8) != m_documentEncoding)
-        return false;
     const ShownPages shown = CurrentPages();
     if (PageNames(read.document) != shown.names)
         return false;

@@ -211,6 +211,93 @@ TEST(ChangedOnDisk, LookThenSave)
     }
 }
 
+// `document` with the Step's units "ms" given as `units`.
+std::string withStepUnits(std::string document, const std::string &units)
+{
+    return document.replace(document.find("\"ms\""), 4, "\"" + units + "\"");
+}
+
+struct EncodingChangeCase
+{
+    const char *name;
+    std::string loaded, changed;
+    const char *typed;      // into Step
+    const char *unitsShown; // Step's units after the load
+    const char *saveStatus; // after the save, or null for the path followed by " loaded."
+    std::vector<const char *> savedHolds;
+};
+
+// A version whose declaration names another encoding than the one the pages
+// were read in is offered with the edits kept, and keeps them: each edited
+// field keeps the text typed or the entry picked, on the page shown and on
+// another built one, and every other text reads in the new encoding. A
+// typed character that the new encoding cannot hold keeps its field edited,
+// and the next Save names it.
+TEST(ChangedOnDisk, EditsKeptWhenTheDeclarationChangesTheEncoding)
+{
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const std::string cp1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    const EncodingChangeCase cases[] = {
+        {"plain ASCII, then declared ISO-8859-1", LOADED, latin1 + OTHER_VALUES, "0.7", "ms", nullptr,
+         {"encoding=\"windows-1252\"", "\"0.7\"", "\"shut\"", "\"runs\""}},
+        {"UTF-8, then the same bytes declared ISO-8859-1, a character it cannot hold",
+         withStepUnits(LOADED, "\xC2\xB5s"), latin1 + withStepUnits(OTHER_VALUES, "\xC2\xB5s"), "0.7\xCE\xA9",
+         "\xC3\x82\xC2\xB5s",
+         "ERROR: No XML file created! (cannot write \"\xCE\xA9\" (U+03A9) in Windows-1252)", {}},
+        {"declared windows-1252, then UTF-8", cp1252 + LOADED, OTHER_VALUES, "0.7\xC2\xB5", "ms", nullptr,
+         {"\"0.7\xC2\xB5\"", "\"shut\"", "\"runs\""}},
+    };
+    for (const EncodingChangeCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        // A third option, so that the pick survives as an edit over "slow".
+        const auto withShut = [](std::string document)
+        { return document.replace(document.find("</param>"), 0, "<option value=\"shut\"/>"); };
+        FramePtr frame = frameWithDocument(folder, withShut(c.loaded));
+        const std::string path = folder / "parameters.xml";
+        std::vector<QuestionRecord> seen;
+        answerQuestions(*frame, {wxID_YES}, &seen);
+        wxTextCtrl *folderField = dynamic_cast<wxTextCtrl *>(childAt(showPage(*frame, 1), 1));
+        folderField->SetValue("runs");
+        showPage(*frame, 0);
+        stepField(*frame)->SetValue(wxString::FromUTF8(c.typed));
+        pick(modeField(*frame), 2);
+        stepField(*frame)->SetFocus();
+
+        renameOver(path, withShut(c.changed));
+        frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+
+        EXPECT_EQ(std::vector<QuestionRecord>{ASK_THREE}, seen);
+        EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+        EXPECT_EQ(wxString::FromUTF8(c.typed), stepField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_EQ(stepField(*frame), wxWindow::FindFocus());
+        EXPECT_EQ(wxString::FromUTF8(c.unitsShown),
+                  dynamic_cast<wxStaticText *>(childAt(page(*frame, 0), 2))->GetLabelText());
+        EXPECT_EQ("shut", modeField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(modeField(*frame)));
+        EXPECT_EQ("*Engine", frame->CurrentBook()->GetPageText(0));
+        EXPECT_EQ("*Output", frame->CurrentBook()->GetPageText(1));
+        folderField = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 1), 1));
+        EXPECT_EQ("runs", folderField->GetValue());
+        EXPECT_EQ("results", FieldSavedText(folderField));
+
+        const std::string before = scratch::readFile(path);
+        sendMenuCommand(*frame, CMD_SAVE);
+        EXPECT_EQ(c.saveStatus ? wxString::FromUTF8(c.saveStatus) : wxString::FromUTF8(path) + UNCHANGED,
+                  statusText(*frame));
+        const std::string saved = scratch::readFile(path);
+        if (c.saveStatus)
+        {
+            EXPECT_EQ(before, saved);
+        }
+        for (const char *held : c.savedHolds)
+            EXPECT_NE(std::string::npos, saved.find(held)) << held << " in " << saved;
+    }
+}
+
 // The editor's own save, by a rename or in place (a file with another hard
 // link), is no change: no look and no later save asks anything.
 TEST(ChangedOnDisk, OwnSaveDoesNotCount)
