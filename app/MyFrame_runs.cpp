@@ -107,7 +107,7 @@ void MyFrame::StartRun()
     pid_t pid = 0;
     const int error = simulatorProcess::Start(executable, document, log.descriptor, &pid);
     const wxString failure = error ? "ERROR: Could not start " + DisplayedFileName(m_executablePath) + ": " +
-                                         wxSysErrorMsgStr(error)
+                                         wxString(simulatorProcess::StartFailureReason(error, executable))
                                    : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
