@@ -251,10 +251,11 @@ TEST(StartUp, TheSimulatorGetsTheEnvironmentTheEditorWasStartedWith)
 
     EXPECT_EQ(report.exitStatus, 0) << report.output;
     EXPECT_EQ(report.line("status"), "Executing " + simulator);
+    // Looked up, never printed: the environment is the user's.
     const std::string environment = "\n" + waitForFile(document + ".environment", 30);
-    EXPECT_NE(environment.find("\nGIVEN_TO_THE_EDITOR=yes\n"), std::string::npos) << environment;
-    EXPECT_NE(environment.find("\nLC_ALL=C.UTF-8\n"), std::string::npos) << environment;
-    EXPECT_EQ(environment.find("\nG_FILENAME_ENCODING="), std::string::npos) << environment;
+    EXPECT_NE(environment.find("\nGIVEN_TO_THE_EDITOR=yes\n"), std::string::npos);
+    EXPECT_NE(environment.find("\nLC_ALL=C.UTF-8\n"), std::string::npos);
+    EXPECT_EQ(environment.find("\nG_FILENAME_ENCODING="), std::string::npos);
 }
 
 } // namespace
