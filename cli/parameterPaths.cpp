@@ -377,16 +377,16 @@ ResolvedAddress ResolveAddress(const std::vector<ParameterEntry> &entries, std::
                                DocumentEncoding encoding)
 {
     ResolvedAddress resolved;
+    // The empty path names no param, not every param without a name.
+    if (address.empty())
+        return resolved;
     ParsedAddress parsed;
     if (!ParseAddress(address, encoding, &parsed, &resolved.reason))
     {
         resolved.outcome = Resolution::Unwritable;
         return resolved;
     }
-    // The empty path is the name of no param, not of every nameless one.
-    std::vector<const ParameterEntry *> found;
-    if (!address.empty())
-        found = Matching(entries, parsed, Matches);
+    std::vector<const ParameterEntry *> found = Matching(entries, parsed, Matches);
     if (found.size() == 1)
     {
         resolved.outcome = Resolution::Found;
@@ -396,7 +396,7 @@ ResolvedAddress ResolveAddress(const std::vector<ParameterEntry> &entries, std::
     {
         if (parsed.index)
             resolved.candidates = ParamsOfPath(entries, parsed);
-        if (resolved.candidates.empty() && !address.empty())
+        if (resolved.candidates.empty())
             resolved.candidates = CloseEntries(entries, address, parsed.parts.size() == 1, encoding);
     }
     else
