@@ -2,6 +2,7 @@
 
 #include "MyFrame.h"
 #include "fileNames.h"
+#include "simulatorProcess.h"
 
 #include <wx/strconv.h>
 
@@ -28,6 +29,9 @@ int MyApp::Run(MyApp *app, int argc, char **argv)
         toolkitArgv.push_back(argument.data());
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = argc;
+    // The toolkit sets variables of its own (G_FILENAME_ENCODING) as it
+    // starts: the simulator gets the environment the editor was given.
+    simulatorProcess::KeepStartEnvironment();
     wxApp::SetInstance(app);
     return wxEntry(toolkitArgc, toolkitArgv.data());
 }

@@ -112,7 +112,8 @@ void MyFrame::StartRun()
 
     pid_t pid = 0;
     const int error = simulatorProcess::Start(executable, document, log.descriptor, &pid);
-    const wxString failure = error ? StartFailure(wxSysErrorMsgStr(error)) : wxString();
+    const wxString failure =
+        error ? StartFailure(wxString(simulatorProcess::StartFailureReason(error, executable))) : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
     wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));

@@ -25,7 +25,8 @@ namespace
 
 // Reads a built page's fields once, in the order of WalkPage, so that the
 // i-th value belongs to the page's i-th param. Stops reading at the first
-// character that the document's encoding cannot hold.
+// value that cannot be saved: a character that the document's encoding
+// cannot hold, or a typed one that XML does not allow.
 class PageFieldsReader
 {
   public:
@@ -33,30 +34,36 @@ class PageFieldsReader
     {
     }
 
-    void Row(ElementHandle &, int)
+    void Row(ElementHandle &param, int)
     {
         std::string bytes;
         wxWindow *field = m_windows.TakeRow().field;
-        if (!m_failed && !FieldValueBytes(field, m_encoding, &bytes, &m_unwritable))
-            m_failed = true;
+        if (m_refusal.empty())
+            m_refusal = Refusal(field, param, &bytes);
         m_values.push_back(std::move(bytes));
     }
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
 
-    // The first character that cannot be written, if any.
-    bool Failed(wxUniChar *character) const
-    {
-        *character = m_unwritable;
-        return m_failed;
-    }
+    // Why the first value that cannot be saved cannot; empty when all can.
+    const wxString &Refusal() const { return m_refusal; }
     std::vector<std::string> TakeValues() { return std::move(m_values); }
 
   private:
+    wxString Refusal(wxWindow *field, const ElementHandle &param, std::string *bytes) const
+    {
+        wxUniChar unwritable;
+        if (!FieldValueBytes(field, m_encoding, bytes, &unwritable))
+            return wxString::FromUTF8(UnwritableReason(unwritable.GetValue(), m_encoding));
+        if (const char32_t disallowed = DisallowedInNewValue(param, *bytes, m_encoding))
+            return TextFromBytes(param.attributeNamed("name"), m_encoding) + " " +
+                   wxString::FromUTF8(DisallowedReason(disallowed));
+        return wxString();
+    }
+
     PageWindowWalk m_windows;
     DocumentEncoding m_encoding;
     std::vector<std::string> m_values;
-    bool m_failed = false;
-    wxUniChar m_unwritable;
+    wxString m_refusal;
 };
 
 // Stores values read from a page's fields into its params, in the same order.
@@ -128,8 +135,8 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
 
     // Every built page's fields are read, once, before anything reaches the
-    // tree: a value that would have to change to fit the file must not be
-    // saved in silence. The i-th page shows the i-th page element.
+    // tree: a value that would have to change to fit the file, or that would
+    // make other readers refuse it, must not be saved in silence. The i-th page shows the i-th page element.
     wxNotebook *book = CurrentBook();
     std::vector<std::vector<std::string>> builtValues(book->GetPageCount());
     for (size_t i = 0; i < book->GetPageCount(); ++i)
@@ -140,11 +147,9 @@ bool MyFrame::SaveDocumentTo(wxString path)
             continue;
         PageFieldsReader fields(content, m_documentEncoding);
         WalkPage(pageElement, fields);
-        wxUniChar character;
-        if (fields.Failed(&character))
+        if (!fields.Refusal().empty())
         {
-            const std::string reason = UnwritableReason(character.GetValue(), m_documentEncoding);
-            SetStatusText(NotCreatedMessage(wxString::FromUTF8(reason)), 0);
+            SetStatusText(NotCreatedMessage(fields.Refusal()), 0);
             return false;
         }
         builtValues[i] = fields.TakeValues();

@@ -9,6 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace simulatorProcess
 {
 
@@ -19,7 +22,7 @@ namespace
 // /dev/null and output and error on `output`. The program gets none of the
 // editor's other descriptors (display connection, open files), and signals
 // as a shell would give them: none blocked, each with its default action.
-int StartProgram(const char *path, const char *const argv[], int output, pid_t *pid)
+int StartProgram(const char *path, const char *const argv[], char *const environment[], int output, pid_t *pid)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,10 +44,51 @@ int StartProgram(const char *path, const char *const argv[], int output, pid_t *
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const int error =
-        posix_spawn(pid, path, &actions, &attributes, const_cast<char *const *>(argv), environ);
+        posix_spawn(pid, path, &actions, &attributes, const_cast<char *const *>(argv), environment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
+}
+
+// The environment kept at start-up, its strings and the array that points
+// at them; empty until KeepStartEnvironment.
+struct KeptEnvironment
+{
+    std::vector<std::string> variables;
+    std::vector<char *> array;
+};
+
+KeptEnvironment &keptEnvironment()
+{
+    static KeptEnvironment kept;
+    return kept;
+}
+
+char *const *StartEnvironment()
+{
+    const KeptEnvironment &kept = keptEnvironment();
+    return kept.array.empty() ? environ : kept.array.data();
+}
+
+// A file that can be read, whose first line holds no NUL byte and that does
+// not start with "#!": a script that names no interpreter.
+bool IsScriptWithoutInterpreterLine(const std::string &path)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char start[256];
+    ssize_t size;
+    while ((size = read(descriptor, start, sizeof start)) < 0 && errno == EINTR)
+    {
+    }
+    close(descriptor);
+    if (size < 0 || (size >= 2 && start[0] == '#' && start[1] == '!'))
+        return false;
+    const void *newline = memchr(start, '\n', static_cast<size_t>(size));
+    const size_t firstLine =
+        newline ? static_cast<size_t>(static_cast<const char *>(newline) - start) : static_cast<size_t>(size);
+    return memchr(start, '\0', firstLine) == nullptr;
 }
 
 void SleepMilliseconds(long milliseconds)
@@ -94,38 +138,32 @@ std::string ShellWord(const std::string &word)
 
 } // namespace
 
-bool ShellWouldRun(const std::string &path)
-{
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    char start[256];
-    ssize_t size;
-    while ((size = read(descriptor, start, sizeof start)) < 0 && errno == EINTR)
-    {
-    }
-    close(descriptor);
-    if (size < 0)
-        return false;
-    const void *newline = memchr(start, '\n', static_cast<size_t>(size));
-    const size_t firstLine =
-        newline ? static_cast<size_t>(static_cast<const char *>(newline) - start) : static_cast<size_t>(size);
-    return memchr(start, '\0', firstLine) == nullptr;
-}
-
-// A file with the run bit that is no program (a script without "#!") runs
-// through the shell, as a command line runs it: simulator wrappers rely on
-// that. A program built for another machine, or for Windows, does not.
+// A script without "#!" is not handed to /bin/sh: the shell would read a
+// script in another language as commands, and one of its words may name
+// some program of the system, which it would start.
 int Start(const std::string &executable, const std::string &document, int output, pid_t *pid)
 {
     const char *const argv[] = {executable.c_str(), document.c_str(), nullptr};
-    int error = StartProgram(executable.c_str(), argv, output, pid);
-    if (error == ENOEXEC && ShellWouldRun(executable))
-    {
-        const char *const shellArgv[] = {"/bin/sh", executable.c_str(), document.c_str(), nullptr};
-        error = StartProgram("/bin/sh", shellArgv, output, pid);
-    }
-    return error;
+    return StartProgram(executable.c_str(), argv, StartEnvironment(), output, pid);
+}
+
+std::string StartFailureReason(int error, const std::string &executable)
+{
+    if (error == ENOEXEC && IsScriptWithoutInterpreterLine(executable))
+        return "it has no \"#!\" line that names its interpreter";
+    return strerror(error);
+}
+
+void KeepStartEnvironment()
+{
+    KeptEnvironment &kept = keptEnvironment();
+    kept.variables.clear();
+    for (char **variable = environ; *variable; ++variable)
+        kept.variables.emplace_back(*variable);
+    kept.array.clear();
+    for (std::string &variable : kept.variables)
+        kept.array.push_back(variable.data());
+    kept.array.push_back(nullptr);
 }
 
 void StopGroup(pid_t group, std::chrono::milliseconds grace)

@@ -15,14 +15,22 @@ constexpr std::chrono::milliseconds STOP_GRACE{5000};
 
 // Starts `executable` with the document as its one argument, in a process
 // group of its own (its children stop with it), with standard input from
-// /dev/null and standard output and error on `output` (the editor's own
-// when it is -1). A file that is no program runs through /bin/sh when the
-// shell would run it (see ShellWouldRun). Answers 0, or why it did not start.
+// /dev/null, standard output and error on `output` (the editor's own when it
+// is -1), and the environment that KeepStartEnvironment kept. Only what exec
+// runs is started: a script must name its interpreter in a "#!" line.
+// Answers 0, or the system's error number of why it did not start.
 int Start(const std::string &executable, const std::string &document, int output, pid_t *pid);
 
-// The shell's rule for a file that exec refuses as no program: it reads it as
-// a script when the file can be read and its first line holds no NUL byte.
-bool ShellWouldRun(const std::string &path);
+// Why `executable` did not start, after Start answered `error`: the system's
+// reason, or for a script without a "#!" line (a file that can be read and
+// whose first line holds no NUL byte), that it names no interpreter.
+std::string StartFailureReason(int error, const std::string &executable);
+
+// Keeps a copy of the process's environment as it is now, for every later
+// Start. Called at start-up before the toolkit sets its own variables, which
+// are meant for the editor and not for the simulator; until then, Start
+// passes the environment as it is.
+void KeepStartEnvironment();
 
 // Sends SIGTERM to the process group, and SIGKILL `grace` later to whatever
 // is left of it. The second is left to a process of its own, so that it

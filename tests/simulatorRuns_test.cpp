@@ -525,18 +525,27 @@ std::string programForAnotherMachine()
     return program;
 }
 
-TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
+// Only what exec runs is started: nothing is handed to /bin/sh, which would
+// read a script in another language as commands. A script without "#!" is
+// told apart from a program that exec refuses by why it did not start.
+TEST_F(RunsTest, OnlyWhatNamesItsInterpreterRuns)
 {
+    const char *const noInterpreter = "it has no \"#!\" line that names its interpreter";
     const struct
     {
         const char *name;
         std::string content;
         int error; // what Start answers
+        const char *reason;
     } cases[] = {
-        {"script without \"#!\"", "echo ran >\"$1\"\n", 0},
-        {"program for another machine", programForAnotherMachine(), ENOEXEC},
+        {"shell script with \"#!\"", "#!/bin/sh\necho ran >\"$1\"\n", 0, nullptr},
+        {"script without \"#!\"", "echo ran >\"$1\"\n", ENOEXEC, noInterpreter},
+        {"script whose \"#!\" comes after a blank", " #!/bin/sh\necho ran >\"$1\"\n", ENOEXEC, noInterpreter},
+        {"empty file", "", ENOEXEC, noInterpreter},
+        {"program for another machine", programForAnotherMachine(), ENOEXEC, "Exec format error"},
         {"Windows program",
-         std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18) + "echo ran >\"$1\"\n", ENOEXEC},
+         std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18) + "echo ran >\"$1\"\n", ENOEXEC,
+         "Exec format error"},
     };
     for (const auto &c : cases)
     {
@@ -551,8 +560,11 @@ TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
         EXPECT_EQ(error, c.error) << strerror(error);
         if (error == 0)
             waitFor(pid);
+        else
+            EXPECT_EQ(simulatorProcess::StartFailureReason(error, path), c.reason);
         EXPECT_EQ(access(ran.c_str(), F_OK) == 0, c.error == 0);
     }
+    EXPECT_EQ(simulatorProcess::StartFailureReason(ENOENT, folder / "missing"), "No such file or directory");
 }
 
 // ---------------------------------------------------------------- stopping

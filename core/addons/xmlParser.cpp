@@ -710,13 +710,27 @@ struct PendingContent
     size_t capacity;
 };
 
-// A repair as the parse meets it: what, where in the text, and to which
-// element, so that only those inside the required element are reported.
+// Where the parse stands among the elements that can be the required one:
+// those that only declarations enclose (findRequiredTag). Each declaration
+// there holds the rest of its parent's content, so they form one chain, and
+// the first element of the chain that is no declaration ends it.
+struct RequiredCandidates
+{
+    // The chain's element that is no declaration, once the parse is inside
+    // it; null while only declarations are open.
+    const ElementData *outermost = nullptr;
+    // The chain's declarations that are open outside it.
+    int declarations = 0;
+};
+
+// A repair as the parse meets it: what, where in the text, and the candidates
+// that enclose the repaired element, so that only those inside the required
+// element are reported, without a walk to the top for each.
 struct RepairSeen
 {
     ParseRepair kind;
     ptrdiff_t offset;
-    const ElementData *element;
+    RequiredCandidates around;
 };
 
 struct RepairLog
@@ -749,6 +763,8 @@ struct ParseState
     // Every repair met, wherever it lies: which count is known only once the
     // required element is found.
     RepairLog repairs = {nullptr, 0, 0};
+    // The candidates for the required element that enclose what is read now.
+    RequiredCandidates candidates;
     // The error is a clear section that the text ends in, inside openAtEnd.
     bool sectionCutOff = false;
 };
@@ -1231,9 +1247,10 @@ static bool storeRun(ParseState *pXML, const char *&runStart, const char *runEnd
     return true;
 }
 
-// Notes a repair of `element`, whose name starts at `place`. Repairs are
-// rare, so the log grows only when one is met.
-static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, const ElementData *element)
+// Notes a repair of an element whose name starts at `place` and which the
+// candidates `around` enclose. Repairs are rare, so the log grows only when
+// one is met.
+static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, RequiredCandidates around)
 {
     RepairLog &log = pXML->repairs;
     if (log.count == log.capacity)
@@ -1245,7 +1262,7 @@ static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, co
         log.entries = grown;
         log.capacity = capacity;
     }
-    log.entries[log.count++] = {kind, place - pXML->text, element};
+    log.entries[log.count++] = {kind, place - pXML->text, around};
     return true;
 }
 
@@ -1328,18 +1345,27 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
         failOutOfMemory(pXML);
         return CHILD_FAILED;
     }
-    if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, child))
+    const RequiredCandidates around = pXML->candidates;
+    if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, around))
         return CHILD_FAILED;
+    if (!around.outermost)
+    {
+        if (declaration)
+            pXML->candidates.declarations++;
+        else
+            pXML->candidates.outermost = child;
+    }
     pXML->depth++;
     bool closed = parseElement(child, pXML);
     pXML->depth--;
+    pXML->candidates = around;
     if (!closed)
         return CHILD_FAILED;
     if (!pXML->pendingEndTagLength)
         return CONTINUE_CONTENT;
     // Closed by an end tag of another name: one that an enclosing element
     // may match. (A declaration never has an end tag of its own.)
-    if (!declaration && !noteRepair(pXML, PARSE_REPAIR_UNCLOSED_ELEMENT, name, child))
+    if (!declaration && !noteRepair(pXML, PARSE_REPAIR_UNCLOSED_ELEMENT, name, around))
         return CHILD_FAILED;
     if (!element->name)
     {
@@ -1635,13 +1661,16 @@ static void setReportAt(ParseReport *report, ParseError error, const char *text,
     computeLineColumn(text, index, report);
 }
 
-// Whether `element` lies inside `ancestor`, below it.
-static bool liesInside(const ElementData *element, const ElementData *ancestor)
+// Whether the repaired element lies inside `found`, below it. `found` is a
+// candidate (findRequiredTag); `declarationsAbove` counts its ancestors but
+// the root, all of them declarations of the chain.
+static bool repairInside(const RepairSeen *repair, const ElementData *found, int declarationsAbove)
 {
-    for (const ElementData *e = element->parent; e; e = e->parent)
-        if (e == ancestor)
-            return true;
-    return false;
+    if (!found->isDeclaration)
+        return repair->around.outermost == found;
+    // A declaration of the chain encloses whatever has more of the chain's
+    // declarations around it than it has itself.
+    return repair->around.declarations > declarationsAbove;
 }
 
 static int compareRepairOffsets(const void *a, const void *b)
@@ -1654,9 +1683,12 @@ static int compareRepairOffsets(const void *a, const void *b)
 // of each, in the order of the text. Lines are counted in one sweep.
 static void reportRepairsInside(const ElementData *found, RepairLog *log, const char *text, ParseReport *report)
 {
+    int declarationsAbove = 0;
+    for (const ElementData *e = found->parent; e && e->parent; e = e->parent)
+        declarationsAbove++;
     size_t inside = 0;
     for (size_t i = 0; i < log->count; i++)
-        if (liesInside(log->entries[i].element, found))
+        if (repairInside(&log->entries[i], found, declarationsAbove))
             log->entries[inside++] = log->entries[i];
     // With no repair the log has no array at all, which qsort may not be given.
     if (inside > 1)

@@ -405,6 +405,49 @@ TEST_F(SavingTest, TypedCharacterTheEncodingCannotHoldStopsTheSave)
     EXPECT_EQ(savedValues(path).back(), "1 \xCE\xA9");
 }
 
+// A typed or pasted character that XML does not allow would make every other
+// reader refuse the whole file: nothing is written, and the field and the
+// character are named. A value the file already held, such a character and
+// all, is written back as it was while its field is untouched.
+TEST_F(SavingTest, TypedCharacterXmlDoesNotAllowStopsTheSave)
+{
+    FramePtr frame = load("<System><Run><Clock><param name='Time step' value='50'/>"
+                          "<param name='Held' value='a\001b'/><param name='Steps' value='10'/>"
+                          "</Clock></Run></System>");
+    const std::string before = scratch::readFile(path);
+    const struct
+    {
+        const char *what;
+        size_t field;
+        wxString typed;
+        const char *reason;
+    } cases[] = {
+        {"U+0001", 0, "5\001" "0", "Time step holds the control character U+0001"},
+        {"U+000B inside the value", 0, "5\v0", "Time step holds the control character U+000B"},
+        {"U+001F", 2, "1\037", "Steps holds the control character U+001F"},
+        {"U+FFFE", 0, wxString(L"5\uFFFE"), "Time step holds the noncharacter U+FFFE"},
+        {"U+FFFF", 2, wxString(L"\uFFFF"), "Steps holds the noncharacter U+FFFF"},
+        {"an edit of a value that held one", 1, "a\001bc", "Held holds the control character U+0001"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        type(*frame, c.field, c.typed);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), wxString("ERROR: No XML file created! (") + c.reason + ")");
+        EXPECT_EQ(scratch::readFile(path), before);
+        EXPECT_EQ(textField(*frame, c.field)->GetValue(), c.typed);
+        RevertField(textField(*frame, c.field));
+    }
+
+    type(*frame, 0, "60");
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"60", "a\001b", "10"}));
+}
+
 // ---------------------------------------------------------------- Save As
 
 TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)

@@ -22,6 +22,8 @@
 
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -291,6 +293,18 @@ inline FramePtr frameWithDocument(const scratch::Folder &folder, const std::stri
     FramePtr frame = newFrame();
     frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "parameters.xml", xml)));
     return frame;
+}
+
+// Waits, at most `seconds`, for a file to appear; answers its content.
+inline std::string waitForFile(const std::string &path, int seconds)
+{
+    for (int waited = 0; waited < seconds * 20; ++waited)
+    {
+        if (access(path.c_str(), F_OK) == 0)
+            return scratch::readFile(path);
+        wxMilliSleep(50);
+    }
+    return std::string();
 }
 
 inline wxString statusText(MyFrame &frame)

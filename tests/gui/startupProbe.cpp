@@ -9,6 +9,7 @@
 //   QUORVEX_PROBE_OPEN           a path opened through Open File
 //   QUORVEX_PROBE_SPARE_MEMORY   bytes of address space allowed beyond what the
 //                                process holds, while that file is opened
+//   QUORVEX_PROBE_RUN            an executable selected and run on the document
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
@@ -78,6 +79,16 @@ void openFile(MyFrame &frame, const char *path, const char *spareMemory)
     setrlimit(RLIMIT_AS, &previous);
 }
 
+void run(MyFrame &frame, const char *executable)
+{
+    frame.SetFileDialogRunner([executable](wxFileDialog &) { return FileNameFromBytes(executable); });
+    for (int command : {CMD_SELECT_EXECUTABLE, CMD_RUN})
+    {
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame.ProcessWindowEvent(event);
+    }
+}
+
 void report(MyFrame &frame)
 {
     printf("probe-status: %s\n", frame.GetStatusBar()->GetStatusText(0).utf8_str().data());
@@ -105,6 +116,8 @@ class ProbeApp : public MyApp
                 field->ChangeValue(wxString::FromUTF8(typed));
         if (const char *path = getenv("QUORVEX_PROBE_OPEN"))
             openFile(*frame, path, getenv("QUORVEX_PROBE_SPARE_MEMORY"));
+        if (const char *executable = getenv("QUORVEX_PROBE_RUN"))
+            run(*frame, executable);
         report(*frame);
         frame->Destroy();
         return true;
