@@ -2,6 +2,7 @@
 // process per case (the toolkit starts only once in a process), reporting
 // what its window shows. See startupProbe.cpp.
 #include "guiTestSupport.h"
+#include "runsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,11 @@ ProbeReport parseProbeOutput(const std::string &output)
 }
 
 // Runs the probe with `arguments` after its name, in `locale`, from
-// `workingDirectory`, with `extraEnvironment` added; a minute at most.
+// `workingDirectory`, with `extraEnvironment` added; a minute at most. With
+// `ignoringSigchld` it starts as some shells and job launchers start programs.
 ProbeReport runProbe(const std::vector<std::string> &arguments, const std::string &locale,
                      const std::string &workingDirectory,
-                     const std::vector<std::string> &extraEnvironment = {})
+                     const std::vector<std::string> &extraEnvironment = {}, bool ignoringSigchld = false)
 {
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry)
@@ -95,6 +97,8 @@ ProbeReport runProbe(const std::vector<std::string> &arguments, const std::strin
         dup2(out[1], STDOUT_FILENO);
         if (chdir(workingDirectory.c_str()) != 0)
             _exit(126);
+        if (ignoringSigchld)
+            signal(SIGCHLD, SIG_IGN); // kept across exec
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -230,6 +234,23 @@ TEST(StartUp, OutOfMemoryIsAFailedLoadThatKeepsPagesAndTyping)
     EXPECT_EQ(report.line("path"), hexOf(huge));
     EXPECT_EQ(report.line("pages"), "2");
     EXPECT_EQ(report.line("first-field"), "typed");
+}
+
+// Started by a parent that ignores SIGCHLD, the program would have the kernel
+// collect each simulator, exit status and all, before it could: start-up
+// gives SIGCHLD its default back, and a run says how it ended.
+TEST(StartUp, ARunTellsItsExitStatusAlsoWhenTheParentIgnoredSigchld)
+{
+    scratch::Folder folder;
+    StateHome stateHome(folder / "state");
+    const std::string document = writeDocument(folder, "doc.xml", documentOf({{1}}));
+    const std::string simulator = writeScript(folder / "sim", "exit 3\n");
+
+    const ProbeReport report =
+        runProbe({document}, "C.UTF-8", folder.path(), {"QUORVEX_PROBE_RUN=" + simulator}, true);
+
+    EXPECT_EQ(report.exitStatus, 0) << report.output;
+    EXPECT_EQ(report.line("status"), "ERROR: " + simulator + " ended with exit status 3");
 }
 
 } // namespace
