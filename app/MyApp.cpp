@@ -6,6 +6,8 @@
 
 #include <wx/strconv.h>
 
+#include <signal.h>
+
 std::vector<MyApp::Argument> MyApp::s_arguments;
 
 // The toolkit converts each argument with the locale's conversion and drops,
@@ -15,6 +17,10 @@ std::vector<MyApp::Argument> MyApp::s_arguments;
 // so it matches no other argument.
 int MyApp::Run(MyApp *app, int argc, char **argv)
 {
+    // Some shells, job launchers and desktop services start programs with
+    // SIGCHLD ignored, which survives exec: the kernel would then collect
+    // every simulator, and its exit status with it, before the runs pane could.
+    signal(SIGCHLD, SIG_DFL);
     s_arguments.clear();
     std::vector<std::string> toolkitArguments;
     for (int i = 0; i < argc; ++i)

@@ -137,27 +137,45 @@ bool RunPanel::Poll()
 {
     if (!IsGoing())
         return false;
-    int waitStatus = 0;
-    std::chrono::steady_clock::time_point endedAt;
-    const bool ended = m_watcher->Ended(&waitStatus, &endedAt);
+    RunWatcher::End end;
+    const bool processEnded = m_watcher->Ended(&end);
     std::vector<std::string> lines;
     if (m_watcher->TakeNewLines(&lines))
         m_output->ShowLines(std::move(lines));
-    const long seconds = SecondsSoFar();
-    if (seconds != m_shownSeconds)
+    if (!m_processEnded)
     {
-        m_shownSeconds = seconds;
-        m_elapsed->ChangeValue(simulatorProcess::DurationText(seconds));
+        const long seconds = SecondsSoFar();
+        if (seconds != m_shownSeconds)
+        {
+            m_shownSeconds = seconds;
+            m_elapsed->ChangeValue(simulatorProcess::DurationText(seconds));
+        }
     }
-    if (!ended)
+    if (!processEnded)
         return false;
-    m_ended = true;
-    m_runTime = endedAt - m_start;
-    m_ending = {waitStatus, m_stopped,
-                static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(m_runTime).count())};
+    const bool firstSeen = !m_processEnded;
+    if (firstSeen)
+        TakeProcessEnd(end);
+    if (firstSeen || end.helpersRunning != m_ending.helpersRunning)
+    {
+        m_ending.helpersRunning = end.helpersRunning;
+        m_outcome->ChangeValue(simulatorProcess::OutcomeText(m_ending));
+    }
+    m_ended = !end.helpersRunning;
+    return m_ended;
+}
+
+// The run's time and how it ended are its process's: helpers that go on
+// keep it going, but do not change what it did.
+void RunPanel::TakeProcessEnd(const RunWatcher::End &end)
+{
+    m_processEnded = true;
+    m_runTime = end.at - m_start;
+    m_ending.waitStatus = end.waitStatus;
+    m_ending.statusKnown = end.statusKnown;
+    m_ending.stopped = m_stopped;
+    m_ending.seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(m_runTime).count());
     m_elapsed->ChangeValue(simulatorProcess::DurationText(m_ending.seconds));
-    m_outcome->ChangeValue(simulatorProcess::OutcomeText(m_ending));
-    return true;
 }
 
 wxString RunPanel::EndingStatusText(bool *failed) const

@@ -56,12 +56,14 @@ class RunPanel : public wxScrolledWindow
     // The run did not start; `text` says why.
     void ShowStartFailure(const wxString &text);
 
+    // Also after its process ended, while helpers of the run go on.
     bool IsGoing() const { return m_watcher && !m_ended; }
     // Stops the run and its process group (see simulatorProcess::StopGroup).
     void Stop(std::chrono::milliseconds grace);
 
     // Takes in the output and the elapsed time; answers whether the run was
-    // seen to end now. Then EndingStatusText says how, for the status line.
+    // seen to end now, its helpers included. Then EndingStatusText says how
+    // its process ended, for the status line.
     bool Poll();
     wxString EndingStatusText(bool *failed) const;
     const wxString &Executable() const { return m_executable; }
@@ -71,6 +73,7 @@ class RunPanel : public wxScrolledWindow
   private:
     wxTextCtrl *AddRow(wxSizer *rows, const wxString &label, const wxString &value);
     long SecondsSoFar() const;
+    void TakeProcessEnd(const RunWatcher::End &end);
 
     wxString m_executable;
     std::string m_logPath;
@@ -79,7 +82,8 @@ class RunPanel : public wxScrolledWindow
     std::chrono::steady_clock::time_point m_start;
     long m_shownSeconds = -1;
     bool m_stopped = false;
-    bool m_ended = false;
+    bool m_processEnded = false; // its process; helpers may go on
+    bool m_ended = false;        // all of it
     simulatorProcess::Ending m_ending;
     std::chrono::steady_clock::duration m_runTime{};
 

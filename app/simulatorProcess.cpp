@@ -1,9 +1,12 @@
 #include "simulatorProcess.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -187,6 +190,74 @@ void StopGroup(pid_t group, std::chrono::milliseconds grace)
         kill(-group, SIGKILL); // no process to wait with: no grace
 }
 
+namespace
+{
+// The state letter and the process group of `pid`, from /proc/<pid>/stat:
+// "pid (name) S ppid pgrp ...", where the name may hold any character.
+bool StateAndGroup(pid_t pid, char *state, pid_t *group)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char text[512];
+    ssize_t size;
+    while ((size = read(descriptor, text, sizeof text - 1)) < 0 && errno == EINTR)
+    {
+    }
+    close(descriptor);
+    if (size <= 0)
+        return false;
+    text[size] = '\0';
+    const char *nameEnd = strrchr(text, ')');
+    int parent = 0, processGroup = 0;
+    if (!nameEnd || sscanf(nameEnd + 1, " %c %d %d", state, &parent, &processGroup) != 3)
+        return false;
+    *group = processGroup;
+    return true;
+}
+
+bool RunsIn(pid_t pid, pid_t group)
+{
+    char state = 0;
+    pid_t itsGroup = 0;
+    return StateAndGroup(pid, &state, &itsGroup) && itsGroup == group && state != 'Z' && state != 'X';
+}
+
+// Answers false when /proc cannot be read.
+bool FindRunningMembers(pid_t group, std::vector<pid_t> *running)
+{
+    running->clear();
+    DIR *processes = opendir("/proc");
+    if (!processes)
+        return false;
+    while (const dirent *entry = readdir(processes))
+    {
+        char *end = nullptr;
+        const long pid = strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && RunsIn(static_cast<pid_t>(pid), group))
+            running->push_back(static_cast<pid_t>(pid));
+    }
+    closedir(processes);
+    return true;
+}
+} // namespace
+
+bool GroupRuns(pid_t group, std::vector<pid_t> *running)
+{
+    // EPERM: members that may not be signalled, which run all the same.
+    if (kill(-group, 0) != 0 && errno == ESRCH)
+    {
+        running->clear();
+        return false;
+    }
+    for (pid_t pid : *running)
+        if (RunsIn(pid, group))
+            return true;
+    // Without /proc, kill's answer is all there is.
+    return !FindRunningMembers(group, running) || !running->empty();
+}
+
 std::string DurationText(long seconds)
 {
     if (seconds < 60)
@@ -205,13 +276,14 @@ std::string SignalText(int signal)
     const char *name = strsignal(signal);
     return "signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
 }
-} // namespace
 
-std::string OutcomeText(const Ending &ending)
+std::string ProcessOutcomeText(const Ending &ending)
 {
     const std::string after = " after " + DurationText(ending.seconds);
     if (ending.stopped)
         return "Stopped" + after;
+    if (!ending.statusKnown)
+        return "Ended" + after + "; its exit status is unknown";
     if (WIFSIGNALED(ending.waitStatus))
         return "Killed by " + SignalText(WTERMSIG(ending.waitStatus)) + after;
     const int status = WEXITSTATUS(ending.waitStatus);
@@ -219,12 +291,21 @@ std::string OutcomeText(const Ending &ending)
         return "Finished: exit status 0" + after;
     return "Ended with exit status " + std::to_string(status) + after;
 }
+} // namespace
+
+std::string OutcomeText(const Ending &ending)
+{
+    return ProcessOutcomeText(ending) + (ending.helpersRunning ? "; helper processes still running" : "");
+}
 
 std::string StatusText(const Ending &ending, bool *failed)
 {
     *failed = false;
     if (ending.stopped)
         return "was stopped";
+    // Not known to have failed: no error.
+    if (!ending.statusKnown)
+        return "ended; its exit status is unknown";
     *failed = true;
     if (WIFSIGNALED(ending.waitStatus))
         return "was killed by " + SignalText(WTERMSIG(ending.waitStatus));

@@ -5,6 +5,7 @@
 #include "runsTestSupport.h"
 
 #include "frameLayout.h"
+#include "sigchldDisposition.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,21 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
     EXPECT_LE(notifications.size(), 3u);
     for (const wxString &notification : notifications)
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), notification), statuses.end()) << notification;
+}
+
+// With SIGCHLD ignored the kernel collects the simulator before the editor
+// can: the run ends, but how is not known, and it is not told as a success.
+TEST_F(RunsPaneTest, ARunWhoseExitStatusWasCollectedByOthersSaysItIsUnknown)
+{
+    IgnoringSigchld ignoring;
+    RunPanel *entry = run("exit 3\n");
+    ASSERT_TRUE(runEnded(entry));
+
+    const wxString outcome = entryRow(entry, "Outcome");
+    EXPECT_TRUE(outcome.StartsWith("Ended after ") && outcome.EndsWith(" s; its exit status is unknown"))
+        << outcome;
+    EXPECT_EQ(statusText(*frame), simulator() + " ended; its exit status is unknown");
+    EXPECT_FALSE(entry->IsGoing());
 }
 
 TEST_F(RunsPaneTest, ASimulatorThatCannotStartSaysSoInItsEntry)
@@ -431,6 +447,65 @@ TEST_F(RunsPaneTest, CloseAsksFirstAboutTheRunningSimulator)
         EXPECT_TRUE(handleEventsUntil([&] { return scratch::readFile(log) == "last words\nreally last\n"; }))
             << scratch::readFile(log);
         kill(child, SIGKILL);
+    }
+}
+
+// The simulator's own process ends while a helper goes on: one of its
+// process group, or one that left the group but still writes to the log.
+// Until the last one has ended the run is going: its entry says so, Stop
+// reaches the group and closing the window asks.
+TEST_F(RunsPaneTest, HelpersLeftBehindKeepTheRunGoingUntilTheyEnd)
+{
+    const char *const waitForGo = "while [ ! -e go ]; do sleep 0.02; done; echo helper done";
+    const struct
+    {
+        const char *name;
+        std::string helper; // started in the background by the simulator
+        bool stop;          // ended by Stop, not by "go"
+        const char *lastLine;
+    } cases[] = {
+        {"a helper of the group, writing to the log", std::string("sh -c '") + waitForGo + "'", false,
+         "helper done"},
+        {"a helper of the group, writing elsewhere, stopped", "sleep 100 >/dev/null 2>&1", true, "main done"},
+        {"a helper that left the group, writing to the log", std::string("setsid sh -c '") + waitForGo + "'",
+         false, "helper done"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unlink((folder / "child").c_str());
+        unlink((folder / "go").c_str());
+        RunPanel *entry = run(c.helper + " & echo $! >child\necho main done\n");
+        const pid_t child = pidWrittenTo("child");
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(runEnded(entry));
+
+        const wxString outcome = entryRow(entry, "Outcome");
+        EXPECT_TRUE(outcome.StartsWith("Finished: exit status 0 after ") &&
+                    outcome.EndsWith(" s; helper processes still running"))
+            << outcome;
+        EXPECT_TRUE(entry->IsGoing());
+        std::vector<QuestionRecord> questions;
+        ASSERT_FALSE(closeAnswering(frame, {wxID_CANCEL}, questions));
+        EXPECT_EQ(questions, std::vector<QuestionRecord>{RUNNING_QUESTION});
+
+        if (c.stop)
+        {
+            sendMenuCommand(*frame, CMD_STOP);
+            EXPECT_EQ(statusText(*frame), "Stopping " + simulator());
+        }
+        else
+            scratch::writeFile(folder / "go", "");
+        ASSERT_TRUE(handleEventsUntil([entry] { return !entry->IsGoing(); }));
+
+        EXPECT_TRUE(processGone(child));
+        if (!processGone(child))
+            kill(child, SIGKILL);
+        EXPECT_EQ(withoutDuration(entryRow(entry, "Outcome")), "Finished: exit status 0");
+        EXPECT_EQ(statusText(*frame), simulator() + " finished (exit status 0)");
+        RunOutputView *output = entryOutput(entry);
+        ASSERT_GT(output->LineCount(), 0u);
+        EXPECT_EQ(output->LineText(output->LineCount() - 1), c.lastLine);
     }
 }
 

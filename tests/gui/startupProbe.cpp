@@ -9,21 +9,25 @@
 //   QUORVEX_PROBE_OPEN           a path opened through Open File
 //   QUORVEX_PROBE_SPARE_MEMORY   bytes of address space allowed beyond what the
 //                                process holds, while that file is opened
-//   QUORVEX_PROBE_RUN            an executable selected and run on the document
+//   QUORVEX_PROBE_RUN            an executable run on the document; the report
+//                                waits until the run has ended (a minute at most)
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
 #include "pageRows.h"
+#include "runPanel.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -79,13 +83,28 @@ void openFile(MyFrame &frame, const char *path, const char *spareMemory)
     setrlimit(RLIMIT_AS, &previous);
 }
 
-void run(MyFrame &frame, const char *executable)
+bool anyRunGoing(MyFrame &frame)
+{
+    auto *runs = dynamic_cast<wxNotebook *>(wxWindow::FindWindowByName("runs", &frame));
+    for (size_t page = 0; runs && page < runs->GetPageCount(); ++page)
+        if (static_cast<RunPanel *>(runs->GetPage(page))->IsGoing())
+            return true;
+    return false;
+}
+
+void runSimulator(MyFrame &frame, const char *executable)
 {
     frame.SetFileDialogRunner([executable](wxFileDialog &) { return FileNameFromBytes(executable); });
     for (int command : {CMD_SELECT_EXECUTABLE, CMD_RUN})
     {
         wxCommandEvent event(wxEVT_MENU, command);
         frame.ProcessWindowEvent(event);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (anyRunGoing(frame) && std::chrono::steady_clock::now() < deadline)
+    {
+        wxYield();
+        wxMilliSleep(10);
     }
 }
 
@@ -117,7 +136,7 @@ class ProbeApp : public MyApp
         if (const char *path = getenv("QUORVEX_PROBE_OPEN"))
             openFile(*frame, path, getenv("QUORVEX_PROBE_SPARE_MEMORY"));
         if (const char *executable = getenv("QUORVEX_PROBE_RUN"))
-            run(*frame, executable);
+            runSimulator(*frame, executable);
         report(*frame);
         frame->Destroy();
         return true;
