@@ -665,7 +665,7 @@ TEST_F(RunsTest, WatcherFollowsHelpersUntilTheLastHasEnded)
         const std::string trigger = folder / "go";
         unlink(trigger.c_str());
         runLogs::RunLog log;
-        ASSERT_EQ(runLogs::CreateLog(folder / "runs", &log), 0);
+        ASSERT_EQ(runLogs::Folder(folder / "runs").CreateLog(&log), 0);
         pid_t pid = 0;
         ASSERT_EQ(simulatorProcess::Start(script("sim", c.helper + " &\necho main\n"), trigger,
                                           log.descriptor, &pid),
