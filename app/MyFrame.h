@@ -326,9 +326,6 @@ class MyFrame : public wxFrame
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
     ParseReport m_loadReport = PARSE_REPORT_NONE;
-    // Why the editor would not read the last path itself (a named pipe, a
-    // device), or empty.
-    wxString m_loadRefusal;
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;

@@ -11,8 +11,11 @@
 #include <wx/fswatcher.h>
 #include <wx/modalhook.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -363,6 +366,38 @@ TEST(ChangedOnDisk, OnlyTheFilesEventsCount)
     for (int waited = 0; waited < 5000 && statusText(*frame) == loaded; waited += 100)
         handleEventsFor(100);
     EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+}
+
+// A named pipe put at the document's path is refused at once by the look
+// that follows, as Open refuses it, instead of holding the window until some
+// program writes to it.
+TEST(ChangedOnDisk, ANamedPipeIsNeverWaitedFor)
+{
+    for (MyFrame::DiskLook look : {MyFrame::DiskLook::Stamp, MyFrame::DiskLook::Contents})
+    {
+        SCOPED_TRACE(look == MyFrame::DiskLook::Stamp ? "after an event" : "on activation");
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        FramePtr frame = frameWithDocument(folder, LOADED);
+        const std::string path = folder / "parameters.xml";
+        typeStep(*frame);
+        ASSERT_EQ(0, unlink(path.c_str()));
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+
+        std::chrono::steady_clock::duration waited;
+        {
+            scratch::LatePipeWriter lateWriter(path);
+            const auto before = std::chrono::steady_clock::now();
+            frame->CheckFileOnDisk(look);
+            waited = std::chrono::steady_clock::now() - before;
+        }
+        EXPECT_LT(waited, std::chrono::seconds(4)) << "the look waited for a writer";
+        EXPECT_EQ(path + " changed on disk but cannot be loaded: not a regular file",
+                  statusText(*frame).utf8_string());
+        EXPECT_EQ("0.7", stepField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_EQ("fast", modeField(*frame)->GetValue());
+    }
 }
 
 } // namespace
