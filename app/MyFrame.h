@@ -249,7 +249,20 @@ class MyFrame : public wxFrame
     void onActivate(wxActivateEvent &event);
     void RememberReadFile(DocumentRead &read);
     void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
+    // A folder as it was when its watch was made: one made again under its
+    // name is another.
+    struct WatchedFolder
+    {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const WatchedFolder &other) const
+        {
+            return path == other.path && device == other.device && inode == other.inode;
+        }
+    };
     void WatchCurrentFolder();
+    bool IsAboutWatchedFolder(const wxFileName &path) const;
     bool IsAboutWatchedFile(const wxFileName &path) const;
     void TakeChangedFile();
     bool EditsFit(const DocumentRead &read);
@@ -371,10 +384,13 @@ class MyFrame : public wxFrame
 
     // The file as the last load read it or the last save wrote it.
     FileVersion m_fileVersion;
-    // Made once the event loop runs; none in tests, which look directly.
+    // Made once the event loop runs; tests mostly look directly.
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
-    std::vector<std::string> m_watchedFolders;
+    std::vector<WatchedFolder> m_watchedFolders;
+    // The file's names, and that of a folder on its way which is gone.
     std::vector<std::string> m_watchedNames;
+    // An event said that a watch may have ended.
+    bool m_watchesStale = false;
     // Runs once the file's events have stopped for a moment.
     wxTimer m_diskSettled;
     ModalDialogs m_modalDialogs;

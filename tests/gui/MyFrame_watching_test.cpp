@@ -2,12 +2,14 @@
 // word: a look at the file loads it again, asks first when there are edits,
 // or says that it was removed or cannot be loaded, and the look just before
 // a write asks before a version nobody loaded is replaced. Our own saves
-// never count. The looks are driven directly, not through inotify.
+// never count. The looks are driven directly, but for one test of the
+// watcher itself, whose events come through inotify.
 #include "guiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/fswatcher.h>
 #include <wx/modalhook.h>
 
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -398,6 +401,59 @@ TEST(ChangedOnDisk, ANamedPipeIsNeverWaitedFor)
         EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
         EXPECT_EQ("fast", modeField(*frame)->GetValue());
     }
+}
+
+// With the toolkit's watcher in an event loop: a folder removed and made
+// again, as a script or a checkout does it (rm -rf run; mkdir run; cp ...),
+// is still watched, at once or after a while without it. Without the folder
+// its parent is watched for its name.
+TEST(ChangedOnDisk, AFolderMadeAgainIsStillWatched)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string run = folder / "run";
+    const std::string path = run + "/parameters.xml";
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    scratch::writeFile(path, LOADED);
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(path));
+    // The display may activate the window meanwhile, and that look would find
+    // every change too.
+    frame->Bind(wxEVT_ACTIVATE, [](wxActivateEvent &) {});
+    frame->StartWatching();
+    auto handleEventsFor = [](int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 10)
+        {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    };
+    auto modeBecomes = [&](const char *mode)
+    {
+        for (int waited = 0; waited < 5000 && modeField(*frame)->GetValue() != mode; waited += 50)
+            handleEventsFor(50);
+        return modeField(*frame)->GetValue() == mode;
+    };
+    std::filesystem::remove_all(run);
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    scratch::writeFile(path, OTHER_VALUES);
+    EXPECT_TRUE(modeBecomes("slow"));
+    renameOver(path, LOADED);
+    EXPECT_TRUE(modeBecomes("fast")) << "a change after the folder was made again";
+
+    std::filesystem::remove_all(run);
+    handleEventsFor(600);
+    EXPECT_EQ(path + " was removed from disk.", statusText(*frame).utf8_string());
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    handleEventsFor(600);
+    scratch::writeFile(path, OTHER_VALUES);
+    EXPECT_TRUE(modeBecomes("slow")) << "the file back in a folder made again later";
+    renameOver(path, LOADED);
+    EXPECT_TRUE(modeBecomes("fast"));
+    EXPECT_EQ(path + LOADED_AGAIN, statusText(*frame).utf8_string());
 }
 
 } // namespace
