@@ -264,7 +264,8 @@ class MyFrame : public wxFrame
     void WatchCurrentFolder();
     bool IsAboutWatchedFolder(const wxFileName &path) const;
     bool IsAboutWatchedFile(const wxFileName &path) const;
-    void TakeChangedFile();
+    bool TakeChangedFile();
+    bool TakeUnseenChangeBeforeRun(wxString *done);
     bool EditsFit(const DocumentRead &read);
     bool MayWriteOverFile(const wxString &path);
 
@@ -325,7 +326,9 @@ class MyFrame : public wxFrame
     void onSashChanging(wxSplitterEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
-    void StartRun();
+    // `done` is what Run did first, to stand before "Executing" in the status
+    // line; empty when there was nothing to say.
+    void StartRun(const wxString &done = wxString());
     RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
                           const std::string &logPath, int logError);
     void DropOldRunEntries();

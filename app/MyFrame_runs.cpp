@@ -96,7 +96,7 @@ void MyFrame::onSashChanging(wxSplitterEvent &event)
 // an entry of its own in the pane whether it starts or not. The status line
 // draws itself at once, so it is set before the pane changes, not in the
 // middle of it.
-void MyFrame::StartRun()
+void MyFrame::StartRun(const wxString &done)
 {
     const std::string executable = FileNameBytes(m_executablePath);
     const std::string document = FileNameBytes(m_parametersPath);
@@ -111,7 +111,9 @@ void MyFrame::StartRun()
                                    : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
-    wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));
+    const wxString executing =
+        (done.empty() ? wxString() : done + " ") + "Executing " + DisplayedFileName(m_executablePath);
+    wxLogStatus(this, "%s", error ? failure : executing);
 
     RunPanel *run = AddRunEntry(executable, document, log.path, logError);
     if (error)

@@ -24,6 +24,9 @@ namespace
 // many events of one save make one look.
 const int SETTLE_MILLISECONDS = 200;
 
+// After the file's path, when another program's version is shown.
+const char LOADED_AGAIN[] = " changed on disk and was loaded again.";
+
 // The events that can leave other bytes under the file's name.
 const int WATCHED_EVENTS = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY |
                            wxFSW_EVENT_WARNING | wxFSW_EVENT_ERROR;
@@ -223,8 +226,9 @@ void MyFrame::CheckFileOnDisk(DiskLook look)
 
 // The file holds another version than the one last read or written. A
 // version that does not load (a file still being written, a syntax error)
-// leaves the document, its pages and the edits as they are.
-void MyFrame::TakeChangedFile()
+// leaves the document, its pages and the edits as they are. Answers whether
+// the window now shows the file's version.
+bool MyFrame::TakeChangedFile()
 {
     DocumentRead read = ReadDocumentFile(m_parametersPath);
     m_fileVersion.Notice(read.stamp);
@@ -232,7 +236,7 @@ void MyFrame::TakeChangedFile()
     if (read.document.isNull())
     {
         SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
-        return;
+        return false;
     }
     bool keepEdits = false;
     if (HasUnsavedEdits())
@@ -240,7 +244,7 @@ void MyFrame::TakeChangedFile()
         switch (AskAboutChangedFile(EditsFit(read)))
         {
         case ChangedFileAnswer::KeepMyVersion:
-            return;
+            return false;
         case ChangedFileAnswer::LoadKeepingEdits:
             keepEdits = true;
             break;
@@ -254,7 +258,28 @@ void MyFrame::TakeChangedFile()
     const ShownPages shown = CurrentPages();
     TakeDocumentRead(read);
     ReloadPages(shown, pagesEncoding, keepEdits);
-    SetStatusText(shownPath + " changed on disk and was loaded again.", 0);
+    SetStatusText(shownPath + LOADED_AGAIN, 0);
+    return true;
+}
+
+// Run starts an unedited document as the file holds it, so the file's bytes
+// are compared first, as a save compares them: a change that no look has
+// told (a same-size rewrite within a whole second, a write through a hard
+// link in another folder, which gives the folder no event) is loaded, so
+// that the simulator reads what the window shows. Also a version told
+// before and not loaded then is read again. Answers whether the window shows
+// the file's version; when not, the status line says why. `done` receives
+// what the status line should still say when the run starts.
+bool MyFrame::TakeUnseenChangeBeforeRun(wxString *done)
+{
+    done->clear();
+    FileStamp now;
+    if (m_fileVersion.Compare(true, &now) != DiskChange::Changed)
+        return true;
+    if (!TakeChangedFile())
+        return false;
+    *done = DisplayedFileName(m_parametersPath) + LOADED_AGAIN;
+    return true;
 }
 
 // Whether the edits can stay over the new document: its text reads in the

@@ -4,7 +4,7 @@
 // a write asks before a version nobody loaded is replaced. Our own saves
 // never count. The looks are driven directly, but for one test of the
 // watcher itself, whose events come through inotify.
-#include "guiTestSupport.h"
+#include "runsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +369,68 @@ TEST(ChangedOnDisk, OnlyTheFilesEventsCount)
     for (int waited = 0; waited < 5000 && statusText(*frame) == loaded; waited += 100)
         handleEventsFor(100);
     EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+}
+
+// Run of an unedited document looks at the file's bytes first: a change
+// that no look has seen (a write through a hard link in another folder gives
+// the folder no event; a same-size rewrite within a whole second leaves the
+// stamp of a coarse file system as it was) would otherwise start the
+// simulator on values that the window does not show. Without edits the file
+// is loaded again and then run; with edits Run asks first, and Escape starts
+// nothing; a version that does not load starts nothing either.
+TEST(ChangedOnDisk, RunLooksAtTheFileFirst)
+{
+    struct Case
+    {
+        const char *name;
+        void (*edit)(MyFrame &);
+        std::string written; // through the other link
+        std::vector<QuestionRecord> questions;
+        const char *status; // after the folder's path; a prefix
+        const char *modeShown;
+        bool started;
+    };
+    const Case cases[] = {
+        {"no edits", noEdit, OTHER_VALUES, {},
+         "/parameters.xml changed on disk and was loaded again. Executing ", "slow", true},
+        {"no edits, a version that does not load", noEdit, OTHER_VALUES.substr(0, 40), {},
+         "/parameters.xml changed on disk but cannot be loaded: Unexpected end of text", "fast", false},
+        {"edits, Escape", typeStep, OTHER_VALUES, {ASK_REPLACE}, "/simulator selected", "fast", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        WorkingDirectoryGuard workingDirectory;
+        StateHome stateHome{folder / "state"};
+        const std::string simulator = writeScript(folder / "simulator", "cp \"$1\" \"$1.ran\"\n");
+        ASSERT_EQ(0, mkdir((folder / "elsewhere").c_str(), 0755));
+        FramePtr frame = frameWithDocument(folder, LOADED);
+        const std::string path = folder / "parameters.xml";
+        ASSERT_EQ(0, link(path.c_str(), (folder / "elsewhere/simulator.xml").c_str()));
+        selectExecutable(*frame, simulator);
+        std::vector<QuestionRecord> seen;
+        answerQuestions(*frame, {}, &seen);
+        c.edit(*frame);
+
+        scratch::writeFile(folder / "elsewhere/simulator.xml", c.written);
+        sendMenuCommand(*frame, CMD_RUN);
+
+        EXPECT_EQ(c.questions, seen);
+        EXPECT_TRUE(statusText(*frame).StartsWith(wxString::FromUTF8(folder.path()) + c.status))
+            << statusText(*frame);
+        EXPECT_EQ(c.modeShown, modeField(*frame)->GetValue());
+        EXPECT_EQ(c.written, scratch::readFile(path)) << "Run wrote nothing";
+        EXPECT_EQ(c.started, runEntry(*frame, 0) != nullptr);
+        if (c.started)
+        {
+            EXPECT_TRUE(handleEventsUntil([&] { return access((path + ".ran").c_str(), F_OK) == 0; }));
+            RunPanel *run = runEntry(*frame, 0);
+            EXPECT_TRUE(run && runEnded(run));
+            EXPECT_EQ(c.written, scratch::readFile(path + ".ran")) << "the simulator read what the window shows";
+        }
+    }
 }
 
 // A named pipe put at the document's path is refused at once by the look
