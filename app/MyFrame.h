@@ -261,9 +261,23 @@ class MyFrame : public wxFrame
     void onActivate(wxActivateEvent &event);
     void RememberReadFile(DocumentRead &read);
     void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
+    // A folder as it was when its watch was made: one made again under its
+    // name is another.
+    struct WatchedFolder
+    {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const WatchedFolder &other) const
+        {
+            return path == other.path && device == other.device && inode == other.inode;
+        }
+    };
     void WatchCurrentFolder();
+    bool IsAboutWatchedFolder(const wxFileName &path) const;
     bool IsAboutWatchedFile(const wxFileName &path) const;
-    void TakeChangedFile();
+    bool TakeChangedFile();
+    bool TakeUnseenChangeBeforeRun(wxString *done);
     bool EditsFit(const DocumentRead &read);
     bool MayWriteOverFile(const wxString &path);
 
@@ -328,7 +342,9 @@ class MyFrame : public wxFrame
     void onSashChanging(wxSplitterEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
-    void StartRun();
+    // `done` is what Run did first, to stand before "Executing" in the status
+    // line; empty when there was nothing to say.
+    void StartRun(const wxString &done = wxString());
     wxString StartFailure(const wxString &reason) const;
     void RefuseRun(const std::string &executable, const std::string &document, const wxString &reason);
     RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
@@ -344,9 +360,6 @@ class MyFrame : public wxFrame
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
     // Why the last load failed; its error is PARSE_ERR_NONE after a success.
     ParseReport m_loadReport = PARSE_REPORT_NONE;
-    // Why the editor would not read the last path itself (a named pipe, a
-    // device), or empty.
-    wxString m_loadRefusal;
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
@@ -392,10 +405,13 @@ class MyFrame : public wxFrame
 
     // The file as the last load read it or the last save wrote it.
     FileVersion m_fileVersion;
-    // Made once the event loop runs; none in tests, which look directly.
+    // Made once the event loop runs; tests mostly look directly.
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
-    std::vector<std::string> m_watchedFolders;
+    std::vector<WatchedFolder> m_watchedFolders;
+    // The file's names, and that of a folder on its way which is gone.
     std::vector<std::string> m_watchedNames;
+    // An event said that a watch may have ended.
+    bool m_watchesStale = false;
     // Runs once the file's events have stopped for a moment.
     wxTimer m_diskSettled;
     ModalDialogs m_modalDialogs;

@@ -53,12 +53,18 @@ void MyFrame::onRun(wxCommandEvent &)
     // simulator, started in this folder, will look for it.
     wxSetWorkingDirectory(wxPathOnly(m_executablePath));
     // Without edits the file already holds the document: it runs as it is,
-    // so that a read-only reference document can be run. A failed save has
-    // put its reason in the status line; starting the simulator on an old or
-    // missing file would hide it. Without a document the save refuses.
+    // so that a read-only reference document can be run, once another
+    // program's change of it is loaded. A failed save has put its reason in
+    // the status line; starting the simulator on an old or missing file would
+    // hide it. Without a document the save refuses.
     const bool mustSave = m_document.isNull() || HasUnsavedEdits();
-    if (mustSave && !SaveDocumentTo(m_parametersPath))
+    if (mustSave)
+    {
+        if (SaveDocumentTo(m_parametersPath))
+            StartRun();
         return;
-
-    StartRun();
+    }
+    wxString loadedAgain;
+    if (TakeUnseenChangeBeforeRun(&loadedAgain))
+        StartRun(loadedAgain);
 }

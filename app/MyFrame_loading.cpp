@@ -10,7 +10,6 @@
 #include <wx/filename.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -43,15 +42,6 @@ wxString RepairWarning(const ParseReport &report)
         return wxString();
     return wxString::Format(" Warning: %s at line %d.", parseRepairMessage(report.firstRepair.kind),
                             report.firstRepair.line);
-}
-
-// Whether something other than a regular file is at `path`. A named pipe
-// would hold the window in its open until some other program writes to it,
-// and a device may never end; stat opens neither.
-bool IsOtherThanRegularFile(const std::string &path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // Parameters documents first, then anything, for a document named otherwise.
@@ -139,25 +129,24 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    if (IsOtherThanRegularFile(FileNameBytes(path)))
-    {
-        TakeLoadedDocument(ElementHandle(), PARSE_REPORT_NONE, false);
-        m_loadRefusal = "not a regular file";
-        return;
-    }
     DocumentRead read = ReadDocumentFile(path);
     TakeDocumentRead(read);
 }
 
-// Also keeps what the file held, for a later look to tell whether another
-// program changed it; the stamp is the one of the file as it was opened.
+// Every read of the document comes here: Open, a reload, a look that found a
+// change. Only a regular file is read, and opening never waits: a named pipe
+// would hold the window until some other program wrote to it, and a device
+// may never end. Also keeps what the file held, for a later look to tell
+// whether another program changed it; the stamp is the one of the file as it
+// was opened.
 MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
 {
     DocumentRead read;
     read.path = FileNameBytes(path);
     FileBytesRead kept;
     int textIsUtf8 = 0;
-    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept);
+    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept,
+                                          LOAD_REGULAR_FILES);
     read.encoding = DetectDocumentEncoding(read.document, textIsUtf8 != 0, read.report.declaredEncoding);
     read.bytes.reset(kept.bytes);
     read.size = kept.size;
@@ -181,7 +170,6 @@ void MyFrame::TakeDocument(const ElementHandle &document, const ParseReport &rep
 {
     m_document = document;
     m_loadReport = report;
-    m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
         m_documentEncoding = encoding;
@@ -191,8 +179,6 @@ wxString MyFrame::LoadStatusText() const
 {
     if (!m_document.isNull())
         return DisplayedFileName(m_parametersPath) + " loaded." + RepairWarning(m_loadReport);
-    if (!m_loadRefusal.empty())
-        return "ERROR: No XML file loaded! (" + m_loadRefusal + ")";
     // Without a path there is no reason to give: nothing was asked for.
     if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";

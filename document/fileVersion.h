@@ -59,7 +59,9 @@ class FileVersion
     // `compareContents` the bytes decide, also where the stamp is the same.
     // Without, a different stamp is needed before the bytes are read, and
     // they only confirm it: a file touched or written again with the same
-    // bytes is the same version, whose new stamp is taken.
+    // bytes is the same version, whose new stamp is taken. Only where both
+    // modification times are whole seconds, as a coarse file system keeps
+    // them, are the bytes read whatever the stamp.
     DiskChange Compare(bool compareContents, FileStamp *now);
 
     // The version on disk the user has heard about: a change declined, a file

@@ -362,7 +362,8 @@ TEST(ParseErrorMessage, EveryCodeAndUnknownOnes)
         {15, "Unexpected end of text"},
         {16, "NUL character in text"},
         {17, "UTF-32 text is not supported"},
-        {18, "Unknown"},
+        {18, "not a regular file"},
+        {19, "Unknown"},
         {-1, "Unknown"},
         {1000, "Unknown"},
     };

@@ -1822,6 +1822,8 @@ const char *parseErrorMessage(int code)
     case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
     case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
     case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    // Lower case: the editor has always shown it so, in parentheses.
+    case PARSE_ERR_NOT_REGULAR_FILE: return "not a regular file";
     }
     return "Unknown";
 }
@@ -2126,8 +2128,9 @@ static bool treeWouldFit(size_t fileBytes)
 enum ReadOutcome
 {
     READ_DONE,
-    READ_FAILED,   // cannot be opened or read: errno says why
-    READ_TOO_LARGE // its tree would not fit in memory
+    READ_FAILED,     // cannot be opened or read: errno says why
+    READ_TOO_LARGE,  // its tree would not fit in memory
+    READ_NOT_REGULAR // not a regular file, where only those are read
 };
 
 // Reads from `file` until its end into a malloc'd, NUL-terminated buffer
@@ -2170,13 +2173,50 @@ static ReadOutcome readUntilEnd(FILE *file, size_t expected, char **bytes, size_
     return READ_DONE;
 }
 
-// Reads the whole file, a regular one or anything else that opens for
-// reading, such as a pipe.
-// `status` receives the file's status as it was opened.
-static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size, struct stat *status)
+// Closes a descriptor that failed to become a file to read, keeping errno.
+static ReadOutcome closeUnread(int fd, ReadOutcome outcome)
 {
-    FILE *file = fopen(path, "rb");
-    if (!file)
+    int reason = errno;
+    close(fd);
+    errno = reason;
+    return outcome;
+}
+
+// Opens a regular file for reading without waiting: opening a named pipe
+// would wait for a writer, and a device may never answer. What opened is
+// looked at before anything is read from it.
+static ReadOutcome openRegularFile(const char *path, FILE **file, struct stat *status)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return READ_FAILED;
+    if (fstat(fd, status) != 0)
+        return closeUnread(fd, READ_FAILED);
+    if (!S_ISREG(status->st_mode))
+        return closeUnread(fd, READ_NOT_REGULAR);
+    // Reads wait again, as in a file opened the usual way: a network file
+    // system may honour the flag for a regular file too.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return closeUnread(fd, READ_FAILED);
+    *file = fdopen(fd, "rb");
+    return *file ? READ_DONE : closeUnread(fd, READ_FAILED);
+}
+
+// Reads the whole file: a regular one, or, where `files` lets it, anything
+// else that opens for reading, such as a pipe.
+// `status` receives the file's status as it was opened.
+static ReadOutcome readWholeFile(const char *path, LoadableFiles files, char **bytes, size_t *size,
+                                 struct stat *status)
+{
+    FILE *file = nullptr;
+    if (files == LOAD_REGULAR_FILES)
+    {
+        ReadOutcome opened = openRegularFile(path, &file, status);
+        if (opened != READ_DONE)
+            return opened;
+    }
+    else if (!(file = fopen(path, "rb")))
         return READ_FAILED;
     size_t expected = 64 * 1024;
     if (fstat(fileno(file), status) == 0 && S_ISREG(status->st_mode))
@@ -2254,7 +2294,7 @@ static ElementHandle loadReadBytes(const char *bytes, size_t size, const char *r
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8, FileBytesRead *kept)
+                               int *textIsUtf8, FileBytesRead *kept, LoadableFiles files)
 {
     char *bytes = nullptr;
     size_t size = 0;
@@ -2262,7 +2302,12 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
     memset(&status, 0, sizeof status);
     if (kept)
         *kept = FileBytesRead{nullptr, 0, status};
-    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size, &status) : READ_FAILED;
+    ReadOutcome outcome = path ? readWholeFile(path, files, &bytes, &size, &status) : READ_FAILED;
+    if (outcome == READ_NOT_REGULAR)
+    {
+        setFileReport(report, PARSE_ERR_NOT_REGULAR_FILE, 0);
+        return emptyHandle;
+    }
     if (outcome == READ_FAILED)
     {
         int reason = path ? errno : ENOENT;
@@ -2310,6 +2355,7 @@ int parseReportHasPosition(const ParseReport *report)
     case PARSE_ERR_NO_ELEMENTS:
     case PARSE_ERR_OUT_OF_MEMORY:
     case PARSE_ERR_UTF32:
+    case PARSE_ERR_NOT_REGULAR_FILE:
         return 0;
     case PARSE_ERR_NO_DATA:
     case PARSE_ERR_FIRST_TOKEN:
@@ -2340,14 +2386,14 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 }
 
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
-                                    int *textIsUtf8, FileBytesRead *kept)
+                                    int *textIsUtf8, FileBytesRead *kept, LoadableFiles files)
 {
     ParseReport local = PARSE_REPORT_NONE;
     ParseReport &report = given ? *given : local;
     const ParseRepairListener *listener = report.repairListener;
     report = local;
     report.repairListener = listener;
-    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept);
+    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept, files);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);
     return result;
