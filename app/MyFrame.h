@@ -220,7 +220,7 @@ class MyFrame : public wxFrame
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
-    bool WriteAndReload(const wxString &path, const char *text, size_t size);
+    bool WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
     void onClose(wxCloseEvent &event);
@@ -253,7 +253,8 @@ class MyFrame : public wxFrame
     bool IsAboutWatchedFile(const wxFileName &path) const;
     void TakeChangedFile();
     bool EditsFit(const DocumentRead &read);
-    bool MayWriteOverFile(const wxString &path);
+    // `*expected`: the version of `path` that the write may replace.
+    bool MayWriteOverFile(const wxString &path, ExpectedVersion *expected);
 
     // Counts the program's open modal dialogs, so that a look at the file
     // waits until they are closed, and then takes place.

@@ -184,9 +184,10 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
     // As late as can be: a change that another program made since the last
     // look is not written over unasked.
-    if (!MayWriteOverFile(path))
+    ExpectedVersion expected;
+    if (!MayWriteOverFile(path, &expected))
         return false;
-    return WriteAndReload(path, text.get(), length);
+    return WriteAndReload(path, text.get(), length, expected);
 }
 
 // Most of a save's time goes to the system putting the file on disk. Meanwhile
@@ -198,10 +199,12 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // again for it); only the built pages' elements stay, for the comparison of
 // their rows. Should the file not read back (changed since it was written),
 // the document stays the text's tree, so that the edits can be saved again,
-// and the pages stay as they were, edits included.
-bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
+// and the pages stay as they were, edits included. A version that another
+// program wrote while ours went to disk is asked about as any change nobody
+// has seen, and replaced only when the user says so.
+bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected)
 {
-    m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
+    m_fileWriter.Start(FileNameBytes(path), text, size, expected, *m_fileOperations);
     // Only a load that succeeds sets the encoding: until the reload, it is
     // the one the pages were built in.
     const DocumentEncoding pagesEncoding = m_documentEncoding;
@@ -218,13 +221,21 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
 
     int error = 0;
     bool oldContentLost = false;
-    if (!m_fileWriter.Finish(&error, &oldContentLost))
+    const ReplaceOutcome outcome = m_fileWriter.Finish(&error, &oldContentLost);
+    if (outcome != ReplaceOutcome::Replaced)
     {
         // The text's tree holds what the saved one held, typed values
         // included, so a later save to a writable place still has them; the
         // fields keep what was typed.
         standPagesOn(textTree.document);
-        SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+        if (outcome == ReplaceOutcome::Failed)
+        {
+            SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+            return false;
+        }
+        if (MayReplaceChangedFile(path))
+            return WriteAndReload(path, text, size, VersionWithStamp(StampOfFile(FileNameBytes(path))));
+        SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
     }
     // The stamp before the comparison: a change after it shows as another stamp.
