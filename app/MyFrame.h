@@ -125,6 +125,11 @@ class MyFrame : public wxFrame
     void BuildPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
+    // Writes the fields into the tree and the tree to `path`, and reads back
+    // `path`, the file just written: from then on it is the document's file
+    // (ParametersPath), whose values the window shows as saved. False when
+    // nothing was written; the status line says why, and the path, the
+    // fields and what they hold stay as they were.
     bool SaveDocumentTo(wxString path);
 
     // MyFrame_watching.cpp: another program's change of the current file.

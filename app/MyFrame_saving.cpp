@@ -238,16 +238,18 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
         SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
     }
+    // What was written is the document's file from now on, and is read back.
+    m_parametersPath = path;
     // The stamp before the comparison: a change after it shows as another stamp.
-    const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    const FileStamp writtenStamp = StampOfFile(FileNameBytes(path));
+    if (FileHoldsExactly(FileNameBytes(path), text, size))
     {
         // The file holds the text: the text's tree is the document read back.
         TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8);
-        RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
+        RememberWrittenFile(path, writtenStamp, text, size);
     }
     else
-        LoadDocument(m_parametersPath); // changed since it was written: the file's tree, as it is now
+        LoadDocument(path); // changed since it was written: the file's tree, as it is now
     if (m_document.isNull())
     {
         // Nothing was read back: the pages stay on the text's tree.
@@ -285,17 +287,12 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseSaveAsPath();
     if (path.empty())
         return;
-    // The save reloads the current path, so the chosen file becomes current
-    // first and is read back once. A failed write keeps the edited document
-    // and its path: loading the chosen file over it would lose the typed
-    // values and hide the error. With no document there is nothing to lose,
-    // and the chosen file is opened.
-    const wxString previousPath = m_parametersPath;
-    m_parametersPath = path;
-    if (SaveDocumentTo(path))
+    // The save makes the chosen file current. A failed write keeps the
+    // edited document and its path: loading the chosen file over it would
+    // lose the typed values and hide the error. With no document there is
+    // nothing to lose, and the chosen file is opened.
+    if (SaveDocumentTo(path) || !m_document.isNull())
         return;
-    if (!m_document.isNull())
-        m_parametersPath = previousPath;
-    else
-        ReloadDocument();
+    m_parametersPath = path;
+    ReloadDocument();
 }

@@ -1,5 +1,5 @@
 // Writing the fields back and saving: what each field saves, the file's
-// layout, Save As, saves that fail without losing
+// layout, Save As and saves to another path, saves that fail without losing
 // what was typed, and another program's version written while ours goes to
 // disk, which is asked about.
 #include "guiTestSupport.h"
@@ -1316,7 +1316,35 @@ TEST_F(SavingTest, SaveWhoseReadBackTheEstimateRefusesKeepsTheDocument)
     EXPECT_FALSE(FieldIsEdited(textField(*frame, 1))) << "saved: nothing left to ask about";
 }
 
-// ---------------------------------------------------------------- another program, meanwhile
+// ---------------------------------------------------------------- another path, another program
+
+// A save to another path reads back that file, which becomes the document's
+// file: the window shows the typed value as saved, the old file is left
+// alone, and another program's change is looked for in the new one.
+TEST_F(SavingTest, SaveToAnotherPathReadsBackThatFileAndMakesItCurrent)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    const std::string before = scratch::readFile(path);
+    const std::string other = folder / "other.xml";
+    type(*frame, 0, "new");
+
+    EXPECT_TRUE(frame->SaveDocumentTo(wxString::FromUTF8(other)));
+
+    EXPECT_EQ(savedValues(other), std::vector<std::string>{"new"});
+    EXPECT_EQ(scratch::readFile(path), before);
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "new");
+    EXPECT_FALSE(FieldIsEdited(textField(*frame, 0))) << "the file read back holds it";
+
+    scratch::writeFile(path, "<System><Page><Group><param name=\"p\" value=\"moved on\"/></Group></Page></System>");
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.") << "the old file is no longer ours";
+    scratch::writeFile(other, "<System><Page><Group><param name=\"p\" value=\"theirs\"/></Group></Page></System>");
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " changed on disk and was loaded again.");
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "theirs");
+}
 
 const std::string THEIR_VERSION = "<System><Page><Group><param name=\"p\" value=\"theirs\"/></Group></Page></System>";
 
