@@ -233,8 +233,11 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
             SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
             return false;
         }
+        const FileStamp found = StampOfFile(FileNameBytes(path));
         if (MayReplaceChangedFile(path))
-            return WriteAndReload(path, text, size, VersionWithStamp(StampOfFile(FileNameBytes(path))));
+            return WriteAndReload(path, text, size, VersionWithStamp(found));
+        // Declined: the watcher's look that follows need not ask again.
+        m_fileVersion.Notice(found);
         SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
     }

@@ -1388,8 +1388,8 @@ class WriterMeanwhile
 
 // A version written while ours goes to disk is not replaced unasked: the
 // question is the one for any change nobody has seen; Cancel leaves their
-// version and the typed value, and says why nothing was written; Replace
-// writes ours after all.
+// version and the typed value, says why nothing was written, and is not
+// asked again by the look that follows; Replace writes ours after all.
 TEST_F(SavingTest, VersionWrittenWhileTheSaveGoesToDiskIsAskedAbout)
 {
     const QuestionRecord askReplace{"QUORVEX Settings",
@@ -1428,6 +1428,8 @@ TEST_F(SavingTest, VersionWrittenWhileTheSaveGoesToDiskIsAskedAbout)
 
         sendMenuCommand(*frame, CMD_SAVE);
         frame->SetFileOperations(systemFileOperations);
+        // As the watcher looks once the save is over.
+        frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
 
         EXPECT_EQ(seen, std::vector<QuestionRecord>{askReplace});
         EXPECT_EQ(scratch::namesIn(caseFolder.path()), names);
