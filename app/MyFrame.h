@@ -129,6 +129,11 @@ class MyFrame : public wxFrame
     void BuildPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
+    // Writes the fields into the tree and the tree to `path`, and reads back
+    // `path`, the file just written: from then on it is the document's file
+    // (ParametersPath), whose values the window shows as saved. False when
+    // nothing was written; the status line says why, and the path, the
+    // fields and what they hold stay as they were.
     bool SaveDocumentTo(wxString path);
 
     // MyFrame_watching.cpp: another program's change of the current file.
@@ -230,7 +235,7 @@ class MyFrame : public wxFrame
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
-    bool WriteAndReload(const wxString &path, const char *text, size_t size);
+    bool WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
     void onClose(wxCloseEvent &event);
@@ -279,7 +284,8 @@ class MyFrame : public wxFrame
     bool TakeChangedFile();
     bool TakeUnseenChangeBeforeRun(wxString *done);
     bool EditsFit(const DocumentRead &read);
-    bool MayWriteOverFile(const wxString &path);
+    // `*expected`: the version of `path` that the write may replace.
+    bool MayWriteOverFile(const wxString &path, ExpectedVersion *expected);
 
     // Counts the program's open modal dialogs, so that a look at the file
     // waits until they are closed, and then takes place.

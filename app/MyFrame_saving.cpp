@@ -189,9 +189,10 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
     // As late as can be: a change that another program made since the last
     // look is not written over unasked.
-    if (!MayWriteOverFile(path))
+    ExpectedVersion expected;
+    if (!MayWriteOverFile(path, &expected))
         return false;
-    return WriteAndReload(path, text.get(), length);
+    return WriteAndReload(path, text.get(), length, expected);
 }
 
 // Most of a save's time goes to the system putting the file on disk. Meanwhile
@@ -203,10 +204,12 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // again for it); only the built pages' elements stay, for the comparison of
 // their rows. Should the file not read back (changed since it was written),
 // the document stays the text's tree, so that the edits can be saved again,
-// and the pages stay as they were, edits included.
-bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
+// and the pages stay as they were, edits included. A version that another
+// program wrote while ours went to disk is asked about as any change nobody
+// has seen, and replaced only when the user says so.
+bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected)
 {
-    m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
+    m_fileWriter.Start(FileNameBytes(path), text, size, expected, *m_fileOperations);
     // Only a load that succeeds sets the encoding: until the reload, it is
     // the one the pages were built in.
     const DocumentEncoding pagesEncoding = m_documentEncoding;
@@ -223,25 +226,38 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
 
     int error = 0;
     bool oldContentLost = false;
-    if (!m_fileWriter.Finish(&error, &oldContentLost))
+    const ReplaceOutcome outcome = m_fileWriter.Finish(&error, &oldContentLost);
+    if (outcome != ReplaceOutcome::Replaced)
     {
         // The text's tree holds what the saved one held, typed values
         // included, so a later save to a writable place still has them; the
         // fields keep what was typed.
         standPagesOn(textTree.document);
-        SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+        if (outcome == ReplaceOutcome::Failed)
+        {
+            SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+            return false;
+        }
+        const FileStamp found = StampOfFile(FileNameBytes(path));
+        if (MayReplaceChangedFile(path))
+            return WriteAndReload(path, text, size, VersionWithStamp(found));
+        // Declined: the watcher's look that follows need not ask again.
+        m_fileVersion.Notice(found);
+        SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
     }
+    // What was written is the document's file from now on, and is read back.
+    m_parametersPath = path;
     // The stamp before the comparison: a change after it shows as another stamp.
-    const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    const FileStamp writtenStamp = StampOfFile(FileNameBytes(path));
+    if (FileHoldsExactly(FileNameBytes(path), text, size))
     {
         // The file holds the text: the text's tree is the document read back.
         TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8);
-        RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
+        RememberWrittenFile(path, writtenStamp, text, size);
     }
     else
-        LoadDocument(m_parametersPath); // changed since it was written: the file's tree, as it is now
+        LoadDocument(path); // changed since it was written: the file's tree, as it is now
     if (m_document.isNull())
     {
         // Nothing was read back: the pages stay on the text's tree.
@@ -279,17 +295,12 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseSaveAsPath();
     if (path.empty())
         return;
-    // The save reloads the current path, so the chosen file becomes current
-    // first and is read back once. A failed write keeps the edited document
-    // and its path: loading the chosen file over it would lose the typed
-    // values and hide the error. With no document there is nothing to lose,
-    // and the chosen file is opened.
-    const wxString previousPath = m_parametersPath;
-    m_parametersPath = path;
-    if (SaveDocumentTo(path))
+    // The save makes the chosen file current. A failed write keeps the
+    // edited document and its path: loading the chosen file over it would
+    // lose the typed values and hide the error. With no document there is
+    // nothing to lose, and the chosen file is opened.
+    if (SaveDocumentTo(path) || !m_document.isNull())
         return;
-    if (!m_document.isNull())
-        m_parametersPath = previousPath;
-    else
-        ReloadDocument();
+    m_parametersPath = path;
+    ReloadDocument();
 }

@@ -302,14 +302,26 @@ bool MyFrame::EditsFit(const DocumentRead &read)
 // Just before a write over the current file. A version that another program
 // wrote since the last read or write is replaced only when the user says so,
 // whether they heard of it or not. A removed file is written again unasked.
-bool MyFrame::MayWriteOverFile(const wxString &path)
+// The writer looks again, and replaces only the version settled here.
+bool MyFrame::MayWriteOverFile(const wxString &path, ExpectedVersion *expected)
 {
+    *expected = ExpectedVersion();
     if (!m_fileVersion.Names(FileNameBytes(path)))
         return true;
     FileStamp now;
-    if (m_fileVersion.Compare(true, &now) != DiskChange::Changed)
+    switch (m_fileVersion.Compare(true, &now))
+    {
+    case DiskChange::None:
+        *expected = m_fileVersion.Expected();
         return true;
-    return MayReplaceChangedFile(path);
+    case DiskChange::Removed:
+        *expected = VersionWithStamp(now);
+        return true;
+    case DiskChange::Changed:
+        *expected = VersionWithStamp(now);
+        return MayReplaceChangedFile(path);
+    }
+    return false;
 }
 
 void MyFrame::RememberReadFile(DocumentRead &read)

@@ -55,6 +55,14 @@ bool SameStamp(const FileStamp &first, const FileStamp &second)
            SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
 }
 
+ExpectedVersion VersionWithStamp(const FileStamp &stamp)
+{
+    ExpectedVersion version;
+    version.anyVersion = false;
+    version.stamp = stamp;
+    return version;
+}
+
 void FileVersion::Remember(const std::string &path, const FileStamp &stamp, HeapText bytes, size_t size)
 {
     m_path = path;
@@ -97,4 +105,12 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
         return DiskChange::Changed;
     m_stamp = *now;
     return DiskChange::None;
+}
+
+ExpectedVersion FileVersion::Expected() const
+{
+    ExpectedVersion version = VersionWithStamp(m_stamp);
+    version.bytes = m_bytes.get();
+    version.size = m_size;
+    return version;
 }
