@@ -153,7 +153,9 @@ wxMenuBar *CreateMainMenuBar()
 
     wxMenuBar *menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
-    menuBar->Append(editMenu, "&Edit");
+    // Only File takes a mnemonic: a title's mnemonic goes before the items'
+    // Alt keys, and Edit's would take Alt+E from Select Executable.
+    menuBar->Append(editMenu, "Edit");
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     return menuBar;
