@@ -322,8 +322,8 @@ class AltKeys : public ::testing::Test
     void SetUp() override
     {
         g_object_get(gtk_settings_get_default(), "gtk-key-theme-name", &m_keyTheme, nullptr);
-        g_object_set(gtk_settings_get_default(), "gtk-key-theme-name", "Default", "gtk-enable-mnemonics", TRUE,
-                     "gtk-enable-accels", TRUE, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-key-theme-name", "Default", "gtk-enable-mnemonics",
+                     TRUE, "gtk-enable-accels", TRUE, nullptr);
     }
     void TearDown() override
     {
