@@ -231,6 +231,7 @@ class MyFrame : public wxFrame
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
+    void OpenInsteadOfSaving(const wxString &path);
     bool WriteAndReload(const wxString &path, const char *text, size_t size);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
