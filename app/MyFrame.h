@@ -33,7 +33,6 @@
 class FindBar;
 class wxBookCtrlEvent;
 class wxBoxSizer;
-class wxFileDialog;
 class wxImageList;
 class wxMenuBar;
 class wxMessageDialog;
@@ -79,9 +78,21 @@ wxString ParameterPath(const wxString &page, const wxString &group, const wxStri
 class MyFrame : public wxFrame
 {
   public:
-    // Shows a file dialog and answers the chosen path, or an empty string
-    // when the user cancelled.
-    using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
+    // A file dialog the frame asks for, and what the user answered: the
+    // chosen path (empty: Cancel) and the filter left chosen, by its place.
+    struct FileDialogRequest
+    {
+        wxWindow *parent;
+        wxString message, directory, filename, wildcard;
+        long style; // wxFD_OPEN, wxFD_SAVE or 0, as wxFileDialog takes it
+    };
+    struct FileDialogAnswer
+    {
+        wxString path;
+        int filter = 0;
+    };
+    // Shows the file dialog a request describes and answers what was chosen.
+    using FileDialogRunner = std::function<FileDialogAnswer(const FileDialogRequest &)>;
     // Shows a question and answers the identifier of the button chosen;
     // Escape answers wxID_CANCEL.
     using QuestionRunner = std::function<int(wxMessageDialog &)>;
@@ -235,6 +246,7 @@ class MyFrame : public wxFrame
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
+    void OpenInsteadOfSaving(const wxString &path);
     bool WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.

@@ -3,7 +3,6 @@
 
 #include "fileNames.h"
 
-#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -27,9 +26,8 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
     // the document's folder.
     const wxString &current = m_executablePath.empty() ? m_parametersPath : m_executablePath;
     const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
-    wxFileDialog dialog(this, "Select a file", wxPathOnly(current), name, "*.*", 0, wxDefaultPosition);
-    dialog.SetWildcard(EXECUTABLE_WILDCARD);
-    const wxString path = m_runFileDialog(dialog);
+    const wxString path =
+        m_runFileDialog({this, "Select a file", wxPathOnly(current), name, EXECUTABLE_WILDCARD, 0}).path;
     if (path.empty())
     {
         // Cancel forgets an earlier choice, so Run cannot start a program the

@@ -79,13 +79,12 @@ wxString MyFrame::ChooseDocumentFile(long style, const wxString &proposed)
     const bool saving = (style & wxFD_SAVE) != 0;
     const wxString folder = wxPathOnly(proposed);
     const wxString name = wxFileNameFromPath(proposed);
-    wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
-                        wxDefaultPosition);
-    const wxString path = m_runFileDialog(dialog);
-    if (saving && !path.empty() && dialog.GetFilterIndex() == DOCUMENT_FILTER &&
-        wxFileName(path).GetExt().empty())
-        return path + DOCUMENT_EXTENSION;
-    return path;
+    const FileDialogAnswer answer =
+        m_runFileDialog({this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style});
+    if (saving && !answer.path.empty() && answer.filter == DOCUMENT_FILTER &&
+        wxFileName(answer.path).GetExt().empty())
+        return answer.path + DOCUMENT_EXTENSION;
+    return answer.path;
 }
 
 void MyFrame::AcceptDroppedDocuments()

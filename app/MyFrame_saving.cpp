@@ -16,12 +16,16 @@
 #include <wx/notebook.h>
 
 #include <errno.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace
 {
+
+// What Save and Save As say without a document, whatever kept it from loading.
+const char *const NO_DOCUMENT = "ERROR: No XML file loaded!";
 
 // Reads a built page's fields once, in the order of WalkPage, so that the
 // i-th value belongs to the page's i-th param. Stops reading at the first
@@ -130,7 +134,7 @@ bool MyFrame::SaveDocumentTo(wxString path)
 {
     if (m_document.isNull())
     {
-        SetStatusText("ERROR: No XML file loaded!", 0);
+        SetStatusText(NO_DOCUMENT, 0);
         return false;
     }
 
@@ -295,12 +299,27 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseSaveAsPath();
     if (path.empty())
         return;
+    if (m_document.isNull())
+    {
+        OpenInsteadOfSaving(path);
+        return;
+    }
     // The save makes the chosen file current. A failed write keeps the
     // edited document and its path: loading the chosen file over it would
-    // lose the typed values and hide the error. With no document there is
-    // nothing to lose, and the chosen file is opened.
-    if (SaveDocumentTo(path) || !m_document.isNull())
+    // lose the typed values and hide the error.
+    SaveDocumentTo(path);
+}
+
+// With no document there is nothing to save and nothing to lose: a chosen
+// file that is there is opened. A new name is no file to open, and no load
+// failed on it: the status says the text alone, and the path stays.
+void MyFrame::OpenInsteadOfSaving(const wxString &path)
+{
+    if (access(FileNameBytes(path).c_str(), F_OK) != 0)
+    {
+        SetStatusText(NO_DOCUMENT, 0);
         return;
+    }
     m_parametersPath = path;
     ReloadDocument();
 }

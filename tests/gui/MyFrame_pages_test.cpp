@@ -4,6 +4,7 @@
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
+#include "toolkitWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -641,47 +642,6 @@ TEST(PageBuilder, TheTabRowListsEveryPageInItsPopupMenu)
 
 // ---------------------------------------------------------------- a quiet toolkit
 
-// Keeps the warnings that GTK logs while it lives, instead of printing them.
-// GTK logs through GLib's structured log, whose writer a process can set only
-// once: it is set at the first capture and writes as GLib does when none is
-// active.
-class ToolkitWarnings
-{
-  public:
-    ToolkitWarnings()
-    {
-        static const bool installed = (g_log_set_writer_func(&ToolkitWarnings::Write, nullptr, nullptr), true);
-        (void)installed;
-        s_active = this;
-    }
-    ~ToolkitWarnings() { s_active = nullptr; }
-
-    std::vector<std::string> messages;
-
-  private:
-    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer data)
-    {
-        const GLogLevelFlags warnings =
-            GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
-        if (!s_active || !(level & warnings))
-            return g_log_writer_default(level, fields, count, data);
-        std::string domain, message;
-        for (gsize i = 0; i < count; ++i)
-        {
-            const std::string key = fields[i].key;
-            const char *value = static_cast<const char *>(fields[i].value);
-            if (key == "GLIB_DOMAIN")
-                domain = value;
-            else if (key == "MESSAGE")
-                message = value;
-        }
-        s_active->messages.push_back(domain + ": " + message);
-        return G_LOG_WRITER_HANDLED;
-    }
-
-    static inline ToolkitWarnings *s_active = nullptr;
-};
-
 // Does what an accessibility bridge does when the tabs change: asks each tab
 // for its state.
 void followTabsLikeAScreenReader(wxNotebook *book)
@@ -703,7 +663,8 @@ TEST(PageBuilder, RebuildingPagesLogsNoToolkitWarnings)
     scratch::Folder folder;
     const std::string first = writeDocument(folder, "parameters.xml", documentOf({{3}, {1, 2}, {60}, {0}}));
     const std::string other = writeDocument(folder, "other.xml", documentOf({{2}, {}, {4, 1}}));
-    ToolkitWarnings warnings;
+    // Not even the warnings that other tests may raise.
+    toolkitWarnings::Capture warnings;
     FramePtr frame = newFrame();
     drawPending(*frame);
 

@@ -520,6 +520,46 @@ TEST_F(SavingTest, SaveAsToTheCurrentPathSavesLikeSave)
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
 }
 
+// Without a document, Save and Save As to a new name say that no document is
+// loaded and nothing more: the reason a file did not load is no reason of
+// theirs. Save As writes nothing and the current path stays.
+TEST_F(SavingTest, WithoutDocumentSaveAndSaveAsToANewNameSayTheTextAlone)
+{
+    const wxString missing = wxString::FromUTF8(folder / "missing.xml");
+    const wxString broken = wxString::FromUTF8(writeDocument(folder, "broken.xml", "<System><P>"));
+    const struct
+    {
+        const char *state;
+        wxString loaded;
+    } states[] = {
+        {"started without a document", wxString()},
+        {"after a failed open of a missing file", missing},
+        {"after a failed open of a broken file", broken},
+    };
+    const struct
+    {
+        const char *command;
+        int id;
+    } commands[] = {{"Save", CMD_SAVE}, {"Save As", CMD_SAVE_AS}};
+    for (const auto &state : states)
+    {
+        for (const auto &command : commands)
+        {
+            SCOPED_TRACE(std::string(state.state) + ", " + command.command);
+            FramePtr frame = newFrame();
+            frame->LoadFromPath(state.loaded);
+            const wxString pathBefore = frame->ParametersPath();
+            answerFileDialogs(*frame, wxString::FromUTF8(folder / "new.xml"));
+
+            sendMenuCommand(*frame, command.id);
+
+            EXPECT_EQ(statusText(*frame).utf8_string(), "ERROR: No XML file loaded!");
+            EXPECT_EQ(frame->ParametersPath().utf8_string(), pathBefore.utf8_string());
+            EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"broken.xml"}));
+        }
+    }
+}
+
 TEST_F(SavingTest, SaveWithoutDocumentReportsItAndWritesNothing)
 {
     FramePtr frame = newFrame();

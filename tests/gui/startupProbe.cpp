@@ -17,7 +17,6 @@
 #include "pageRows.h"
 #include "runPanel.h"
 
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
@@ -67,7 +66,8 @@ rlim_t addressSpaceInUse()
 
 void openFile(MyFrame &frame, const char *path, const char *spareMemory)
 {
-    frame.SetFileDialogRunner([path](wxFileDialog &) { return FileNameFromBytes(path); });
+    frame.SetFileDialogRunner([path](const MyFrame::FileDialogRequest &)
+                              { return MyFrame::FileDialogAnswer{FileNameFromBytes(path)}; });
     // Asked about what was typed, the user goes on to the other file; a load
     // that fails must keep the typed values all the same.
     frame.SetQuestionRunner([](wxMessageDialog &) { return int(wxID_NO); });
