@@ -94,7 +94,8 @@ bool anyRunGoing(MyFrame &frame)
 
 void runSimulator(MyFrame &frame, const char *executable)
 {
-    frame.SetFileDialogRunner([executable](wxFileDialog &) { return FileNameFromBytes(executable); });
+    frame.SetFileDialogRunner([executable](const MyFrame::FileDialogRequest &)
+                              { return MyFrame::FileDialogAnswer{FileNameFromBytes(executable)}; });
     for (int command : {CMD_SELECT_EXECUTABLE, CMD_RUN})
     {
         wxCommandEvent event(wxEVT_MENU, command);
