@@ -28,6 +28,14 @@ inline wxString textOf(const char *utf8)
     return utf8 ? wxString::FromUTF8(utf8) : wxString();
 }
 
+// A text that ATK handed over, freed.
+inline wxString takenText(gchar *utf8)
+{
+    const wxString text = textOf(utf8);
+    g_free(utf8);
+    return text;
+}
+
 template <typename Widget>
 wxString accessibleName(Widget *widget)
 {
@@ -65,7 +73,8 @@ inline std::vector<AtkObject *> relationTargets(wxWindow *window, AtkRelationTyp
 class AnnouncementRecorder
 {
   public:
-    explicit AnnouncementRecorder(wxWindow *window) : m_accessible(accessibleOf(window))
+    explicit AnnouncementRecorder(wxWindow *window) : AnnouncementRecorder(accessibleOf(window)) {}
+    explicit AnnouncementRecorder(AtkObject *accessible) : m_accessible(accessible)
     {
         if (g_signal_lookup("announcement", G_OBJECT_TYPE(m_accessible)) != 0)
             m_handler = g_signal_connect(m_accessible, "announcement", G_CALLBACK(onAnnouncement), this);
