@@ -24,8 +24,7 @@ void CollectParts(GtkWidget *widget, gpointer parts)
         gtk_container_forall(GTK_CONTAINER(widget), CollectParts, parts);
 }
 
-template <typename Apply>
-void ForEachAccessible(wxWindow *window, Apply apply)
+template <typename Apply> void ForEachAccessible(wxWindow *window, Apply apply)
 {
     GtkWidget *widget = window->GetHandle();
     apply(gtk_widget_get_accessible(widget));
@@ -137,7 +136,8 @@ size_t LineAt(LinesText &state, glong offset)
     const size_t count = state.lines->LineCount();
     if (count == 0)
         return 0;
-    const auto after = std::upper_bound(state.starts.begin(), state.starts.begin() + static_cast<long>(count), offset);
+    const auto after =
+        std::upper_bound(state.starts.begin(), state.starts.begin() + static_cast<long>(count), offset);
     return after == state.starts.begin() ? 0 : static_cast<size_t>(after - state.starts.begin()) - 1;
 }
 
@@ -153,10 +153,12 @@ wxString TextBetween(LinesText &state, glong start, glong end)
     end = end < 0 ? count : std::min(end, count);
     start = std::max<glong>(0, std::min(start, end));
     wxString text;
-    for (size_t line = LineAt(state, start); line < state.lines->LineCount() && LineStart(state, line) < end; ++line)
+    for (size_t line = LineAt(state, start); line < state.lines->LineCount() && LineStart(state, line) < end;
+         ++line)
     {
         const glong lineStart = LineStart(state, line);
-        const wxString whole = state.lines->LineText(line) + (line + 1 < state.lines->LineCount() ? "\n" : "");
+        const wxString whole =
+            state.lines->LineText(line) + (line + 1 < state.lines->LineCount() ? "\n" : "");
         const glong from = std::max<glong>(0, start - lineStart);
         text += whole.Mid(static_cast<size_t>(from), static_cast<size_t>(end - lineStart - from));
     }
@@ -402,7 +404,8 @@ void WrapAccessibleMaker(GtkWidget *widget)
     GtkWidgetClass *klass = GTK_WIDGET_GET_CLASS(widget);
     if (klass->get_accessible == AccessibleOfWidget)
         return;
-    g_type_set_qdata(G_OBJECT_TYPE(widget), ToolkitMakerKey(), reinterpret_cast<gpointer>(klass->get_accessible));
+    g_type_set_qdata(G_OBJECT_TYPE(widget), ToolkitMakerKey(),
+                     reinterpret_cast<gpointer>(klass->get_accessible));
     klass->get_accessible = AccessibleOfWidget;
 }
 
@@ -451,8 +454,8 @@ void LinesChanged(wxWindow *window, size_t dropped, const wxString &announcement
         if (gone > 0)
             g_signal_emit_by_name(state->accessible, "text-changed::delete", 0, static_cast<gint>(gone));
         if (added > 0)
-            g_signal_emit_by_name(state->accessible, "text-changed::insert", static_cast<gint>(oldCount - gone),
-                                  static_cast<gint>(added));
+            g_signal_emit_by_name(state->accessible, "text-changed::insert",
+                                  static_cast<gint>(oldCount - gone), static_cast<gint>(added));
     }
     if (announcement.empty())
         return;

@@ -53,9 +53,10 @@ wxString OpenWithDesktop(const std::string &folder)
 {
     char *argv[] = {const_cast<char *>("xdg-open"), const_cast<char *>(folder.c_str()), nullptr};
     GError *error = nullptr;
-    if (g_spawn_async(nullptr, argv, nullptr,
-                      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL),
-                      nullptr, nullptr, nullptr, &error))
+    if (g_spawn_async(
+            nullptr, argv, nullptr,
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL),
+            nullptr, nullptr, nullptr, &error))
         return wxString();
     const wxString why = wxString::FromUTF8(error->message);
     g_error_free(error);
@@ -69,6 +70,7 @@ RunOutputView::FolderOpener &TheFolderOpener()
 }
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(RunOutputView, wxVListBox)
     EVT_KEY_DOWN(RunOutputView::onKeyDown)
     EVT_MOTION(RunOutputView::onDrag)
@@ -77,6 +79,7 @@ wxBEGIN_EVENT_TABLE(RunOutputView, wxVListBox)
     EVT_MENU(ID_OPEN_LOG_FOLDER, RunOutputView::onOpenLogFolder)
     EVT_LISTBOX(wxID_ANY, RunOutputView::onSelectionChanged)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 RunOutputView::RunOutputView(wxWindow *parent, const std::string &logFolder)
     : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE, "output"),
@@ -118,7 +121,8 @@ void RunOutputView::ShowLines(std::vector<std::string> lines)
     if (caretAtEnd && Current() != wxNOT_FOUND && !m_lines.empty())
         DoSetCurrent(static_cast<int>(m_lines.size() - 1));
     // Only the user who follows the output at its end wants to hear it.
-    const wxString heard = caretAtEnd && HasFocus() ? NewText(oldCount - std::min(dropped, oldCount)) : wxString();
+    const wxString heard =
+        caretAtEnd && HasFocus() ? NewText(oldCount - std::min(dropped, oldCount)) : wxString();
     LinesChanged(this, dropped, heard);
     Refresh();
 }
@@ -184,7 +188,8 @@ wxString RunOutputView::SelectedText() const
     wxString text;
     unsigned long cookie = 0;
     bool first = true;
-    for (int line = GetFirstSelected(cookie); line != wxNOT_FOUND; line = GetNextSelected(cookie), first = false)
+    for (int line = GetFirstSelected(cookie); line != wxNOT_FOUND;
+         line = GetNextSelected(cookie), first = false)
         text += (first ? "" : "\n") + LineText(static_cast<size_t>(line));
     return text;
 }
@@ -259,8 +264,8 @@ void RunOutputView::onKeyDown(wxKeyEvent &event)
         [this, caret]
         {
             if (Current() != caret)
-            LinesCaretMoved(this);
-    });
+                LinesCaretMoved(this);
+        });
 }
 
 // The toolkit's list selects on a click; a drag goes on from there.
@@ -302,7 +307,8 @@ void RunOutputView::onOpenLogFolder(wxCommandEvent &)
         return;
     const wxString why = TheFolderOpener()(m_logFolder);
     if (!why.empty())
-        wxLogStatus(wxGetTopLevelParent(this), "ERROR: Could not open %s: %s", TextFromUtf8Bytes(m_logFolder), why);
+        wxLogStatus(wxGetTopLevelParent(this), "ERROR: Could not open %s: %s", TextFromUtf8Bytes(m_logFolder),
+                    why);
 }
 
 void RunOutputView::onSelectionChanged(wxCommandEvent &event)

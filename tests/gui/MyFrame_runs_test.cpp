@@ -304,7 +304,8 @@ TEST_F(RunsPaneTest, TheOutputIsReadSelectedAndCopiedAsShown)
     EXPECT_EQ(atk_text_get_character_count(text), 13);
     EXPECT_EQ(textOf(atk_object_get_name(accessible)), "Output");
     gint start = 0, end = 0;
-    EXPECT_EQ(takenText(atk_text_get_string_at_offset(text, 5, ATK_TEXT_GRANULARITY_LINE, &start, &end)), "two\n");
+    EXPECT_EQ(takenText(atk_text_get_string_at_offset(text, 5, ATK_TEXT_GRANULARITY_LINE, &start, &end)),
+              "two\n");
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 8));
 
     dragOverRows(output, 0, 1);

@@ -36,14 +36,12 @@ inline wxString takenText(gchar *utf8)
     return text;
 }
 
-template <typename Widget>
-wxString accessibleName(Widget *widget)
+template <typename Widget> wxString accessibleName(Widget *widget)
 {
     return textOf(atk_object_get_name(accessibleOf(widget)));
 }
 
-template <typename Widget>
-wxString accessibleDescription(Widget *widget)
+template <typename Widget> wxString accessibleDescription(Widget *widget)
 {
     return textOf(atk_object_get_description(accessibleOf(widget)));
 }
@@ -79,7 +77,8 @@ class AnnouncementRecorder
         if (g_signal_lookup("announcement", G_OBJECT_TYPE(m_accessible)) != 0)
             m_handler = g_signal_connect(m_accessible, "announcement", G_CALLBACK(onAnnouncement), this);
         else
-            m_handler = g_signal_connect(m_accessible, "notify::accessible-name", G_CALLBACK(onNameChange), this);
+            m_handler =
+                g_signal_connect(m_accessible, "notify::accessible-name", G_CALLBACK(onNameChange), this);
     }
     ~AnnouncementRecorder() { g_signal_handler_disconnect(m_accessible, m_handler); }
     AnnouncementRecorder(const AnnouncementRecorder &) = delete;
