@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -261,6 +262,121 @@ TEST_F(RunsPaneTest, AFloodKeepsItsEndInThePaneAndAllOfItInTheLog)
     for (int i = 1; i <= 50000; ++i)
         all += std::to_string(i) + "\n";
     EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()), all);
+}
+
+// What the clipboard holds, as another program would paste it.
+wxString clipboardText()
+{
+    wxTextDataObject data;
+    if (!wxTheClipboard->Open())
+        return "(no clipboard)";
+    const bool got = wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    return got ? data.GetText() : wxString("(nothing copied)");
+}
+
+void pressKey(wxWindow *window, int key, bool ctrl = false)
+{
+    wxKeyEvent press(wxEVT_KEY_DOWN);
+    press.m_keyCode = key;
+    press.m_controlDown = ctrl;
+    press.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(press);
+}
+
+// A press, a drag and a release of the left button, over rows scrolled
+// into view.
+void dragOverRows(RunOutputView *output, int from, int to)
+{
+    output->ScrollToRow(static_cast<size_t>(std::min(from, to)));
+    const int rowHeight = output->GetCharHeight() + 2;
+    const int firstRow = static_cast<int>(output->GetVisibleRowsBegin());
+    const wxEventType steps[] = {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP};
+    for (wxEventType type : steps)
+    {
+        wxMouseEvent mouse(type);
+        const int row = type == wxEVT_LEFT_DOWN ? from : to;
+        mouse.SetPosition(wxPoint(5, (row - firstRow) * rowHeight + rowHeight / 2));
+        mouse.m_leftDown = type != wxEVT_LEFT_UP;
+        mouse.SetEventObject(output);
+        output->GetEventHandler()->ProcessEvent(mouse);
+    }
+}
+
+// The output is text to a screen reader and to the clipboard: the lines as
+// they are shown (the text after a carriage return), the selection made by
+// a drag or Ctrl+A is what Ctrl+C copies, and new lines are heard while the
+// caret is at the end of the focused output.
+TEST_F(RunsPaneTest, TheOutputIsReadSelectedAndCopiedAsShown)
+{
+    RunPanel *entry = run("echo one; printf 'pro\\rtwo\\n'; printf 'three'\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_NE(output, nullptr);
+    AtkObject *accessible = accessibleOf(output->GetConnectWidget());
+    ASSERT_TRUE(ATK_IS_TEXT(accessible)) << G_OBJECT_TYPE_NAME(accessible);
+    AtkText *text = ATK_TEXT(accessible);
+    EXPECT_EQ(takenText(atk_text_get_text(text, 0, -1)), "one\ntwo\nthree");
+    EXPECT_EQ(atk_text_get_character_count(text), 13);
+    EXPECT_EQ(textOf(atk_object_get_name(accessible)), "Output");
+    gint start = 0, end = 0;
+    EXPECT_EQ(takenText(atk_text_get_string_at_offset(text, 5, ATK_TEXT_GRANULARITY_LINE, &start, &end)),
+              "two\n");
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 8));
+
+    dragOverRows(output, 0, 1);
+    pressKey(output, 'C', true);
+    EXPECT_EQ(clipboardText(), "one\ntwo") << "a drag over two rows";
+    EXPECT_EQ(takenText(atk_text_get_selection(text, 0, &start, &end)), "one\ntwo");
+    pressKey(output, 'A', true);
+    pressKey(output, 'C', true);
+    EXPECT_EQ(clipboardText(), "one\ntwo\nthree") << "Ctrl+A";
+
+    output->SetFocus();
+    ASSERT_TRUE(handleEventsUntil([&] { return output->HasFocus(); }));
+    pressKey(output, WXK_END);
+    AnnouncementRecorder heard(accessible);
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four"});
+    EXPECT_EQ(heard.heard(), std::vector<wxString>{"three and more\nfour"}) << "the caret is at the end";
+    EXPECT_EQ(takenText(atk_text_get_text(text, 0, -1)), "one\ntwo\nthree and more\nfour");
+    dragOverRows(output, 0, 0);
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four", "five"});
+    EXPECT_EQ(heard.heard().size(), 1u) << "nothing new is heard while the caret is on the first line";
+}
+
+// The context menu offers what Ctrl+C does and the folder of the logs,
+// without mnemonics; the folder goes to the desktop's file manager.
+TEST_F(RunsPaneTest, TheOutputsMenuCopiesAndOpensTheLogFolder)
+{
+    std::vector<std::string> opened;
+    RunOutputView::FolderOpener desktop = RunOutputView::SetFolderOpener(
+        [&](const std::string &folder)
+        {
+            opened.push_back(folder);
+            return wxString();
+        });
+    RunPanel *entry = run("echo one; echo two\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_NE(output, nullptr);
+    std::unique_ptr<wxMenu> menu = output->MakeContextMenu();
+    std::vector<wxString> labels;
+    for (wxMenuItem *item : menu->GetMenuItems())
+        labels.push_back(item->GetItemLabel());
+    EXPECT_EQ(labels, (std::vector<wxString>{"Copy", "Open Log Folder"}));
+    EXPECT_FALSE(menu->IsEnabled(wxID_COPY)) << "nothing is selected yet";
+
+    dragOverRows(output, 1, 1);
+    for (wxMenuItem *item : menu->GetMenuItems())
+    {
+        wxCommandEvent chosen(wxEVT_MENU, item->GetId());
+        chosen.SetEventObject(output);
+        output->GetEventHandler()->ProcessEvent(chosen);
+    }
+    RunOutputView::SetFolderOpener(desktop);
+    EXPECT_EQ(clipboardText(), "two");
+    const std::string log = entryRow(entry, "Log file").utf8_string();
+    EXPECT_EQ(opened, std::vector<std::string>{log.substr(0, log.rfind('/') + 1)});
 }
 
 // Each run has a child that must stop with it; one of them ignores SIGTERM
