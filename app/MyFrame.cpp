@@ -5,6 +5,7 @@
 #include "appIcon.h"
 #include "fileNames.h"
 #include "frameLayout.h"
+#include "layoutBoundary.h"
 #include "statusLine.h"
 
 #include <wx/accel.h>
@@ -72,6 +73,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     if (!icons.IsEmpty())
         SetIcons(icons);
 
+    m_layoutScale = frameLayout::Scale::ForLineHeight(TextLineHeight(GetHandle()));
     SetMenuBar(CreateMainMenuBar());
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
@@ -86,9 +88,9 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // Room for the menus, one row of a page and the status line.
-    SetMinClientSize(wxSize(frameLayout::SMALLEST_CLIENT_WIDTH, frameLayout::SMALLEST_CLIENT_HEIGHT));
+    SetMinClientSize(frameLayout::SmallestClientSize(m_layoutScale));
 
-    SetClientSize(frameLayout::CLIENT_WIDTH, frameLayout::FIRST_CLIENT_HEIGHT);
+    SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), m_layoutScale(frameLayout::FIRST_CLIENT_HEIGHT));
     Centre(wxBOTH);
     Bind(wxEVT_SIZE, &MyFrame::onSize, this);
     AcceptDroppedDocuments();
@@ -250,9 +252,9 @@ void MyFrame::ShowEmptyHint(bool show)
 // page, within the screen, and moves to the middle.
 void MyFrame::FitToPage(int pageBottom)
 {
-    const int wanted = frameLayout::ClientHeightForPage(pageBottom);
+    const int wanted = frameLayout::ClientHeightForPage(pageBottom, m_layoutScale);
     m_wantedClientHeight = 0; // this resize is none of the user's
-    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(wanted));
+    SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), ClientHeightFor(wanted));
     Centre(wxBOTH);
     m_wantedClientHeight = wanted;
     m_fittedClientHeight = GetClientSize().y;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "atomicFile.h"
+#include "frameLayout.h"
 #include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "parameterSearch.h"
@@ -231,6 +232,7 @@ class MyFrame : public wxFrame
     void onPageChanged(wxBookCtrlEvent &event);
     void onPageSize(wxSizeEvent &event);
     void FitPageContent(wxWindow *page);
+    void FitColumns(wxWindow *content, const ElementHandle &pageElement);
     void ReplacePages(int selection);
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
     void RemoveAllPages();
@@ -398,6 +400,9 @@ class MyFrame : public wxFrame
     Notifier m_notify;
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
+
+    // The layout's numbers at the window's font.
+    frameLayout::Scale m_layoutScale;
 
     // The tree the book's pages show, which a page is built from when it is
     // first shown. It outlives a failed load, whose old pages stay on screen.
