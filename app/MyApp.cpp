@@ -55,7 +55,9 @@ bool MyApp::OnInit()
 void MyApp::OnEventLoopEnter(wxEventLoopBase *loop)
 {
     wxApp::OnEventLoopEnter(loop);
-    if (!loop->IsMain())
+    // A loop that ends enters the one it restores, which is none when the
+    // main loop ends.
+    if (!loop || !loop->IsMain())
         return;
     if (MyFrame *frame = dynamic_cast<MyFrame *>(GetTopWindow()))
         frame->StartWatching();
