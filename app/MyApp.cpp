@@ -2,8 +2,11 @@
 
 #include "MyFrame.h"
 #include "fileNames.h"
+#include "simulatorProcess.h"
 
 #include <wx/strconv.h>
+
+#include <signal.h>
 
 std::vector<MyApp::Argument> MyApp::s_arguments;
 
@@ -14,6 +17,10 @@ std::vector<MyApp::Argument> MyApp::s_arguments;
 // so it matches no other argument.
 int MyApp::Run(MyApp *app, int argc, char **argv)
 {
+    // Some shells, job launchers and desktop services start programs with
+    // SIGCHLD ignored, which survives exec: the kernel would then collect
+    // every simulator, and its exit status with it, before the runs pane could.
+    signal(SIGCHLD, SIG_DFL);
     s_arguments.clear();
     std::vector<std::string> toolkitArguments;
     for (int i = 0; i < argc; ++i)
@@ -28,6 +35,9 @@ int MyApp::Run(MyApp *app, int argc, char **argv)
         toolkitArgv.push_back(argument.data());
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = argc;
+    // The toolkit sets variables of its own (G_FILENAME_ENCODING) as it
+    // starts: the simulator gets the environment the editor was given.
+    simulatorProcess::KeepStartEnvironment();
     wxApp::SetInstance(app);
     return wxEntry(toolkitArgc, toolkitArgv.data());
 }
@@ -45,7 +55,9 @@ bool MyApp::OnInit()
 void MyApp::OnEventLoopEnter(wxEventLoopBase *loop)
 {
     wxApp::OnEventLoopEnter(loop);
-    if (!loop->IsMain())
+    // A loop that ends enters the one it restores, which is none when the
+    // main loop ends.
+    if (!loop || !loop->IsMain())
         return;
     if (MyFrame *frame = dynamic_cast<MyFrame *>(GetTopWindow()))
         frame->StartWatching();

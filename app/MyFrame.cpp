@@ -5,6 +5,7 @@
 #include "appIcon.h"
 #include "fileNames.h"
 #include "frameLayout.h"
+#include "layoutBoundary.h"
 #include "statusLine.h"
 
 #include <wx/accel.h>
@@ -43,9 +44,17 @@ int BookSideNeeds(bool withRunsPane, int sashSize)
 const wxString EMPTY_HINT =
     wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
-wxString ShowModalForPath(wxFileDialog &dialog)
+// The dialog is made only where it is shown. GTK's chooser checks a name
+// set in it a moment later; destroyed before that while the toolkit still
+// holds it, as a dialog that is never shown may be, the check runs on the
+// destroyed chooser and raises a critical for each call.
+MyFrame::FileDialogAnswer ShowFileDialog(const MyFrame::FileDialogRequest &request)
 {
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    wxFileDialog dialog(request.parent, request.message, request.directory, request.filename,
+                        request.wildcard, request.style);
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    return {dialog.GetPath(), dialog.GetFilterIndex()};
 }
 
 int ShowModalForAnswer(wxMessageDialog &question)
@@ -56,14 +65,15 @@ int ShowModalForAnswer(wxMessageDialog &question)
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runsTimer(this, TIMER_RUNS),
-      m_runFileDialog(ShowModalForPath), m_runQuestion(ShowModalForAnswer), m_diskSettled(this, TIMER_DISK_SETTLED),
-      m_modalDialogs(this)
+      m_runFileDialog(ShowFileDialog), m_runQuestion(ShowModalForAnswer),
+      m_diskSettled(this, TIMER_DISK_SETTLED), m_modalDialogs(this)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
     if (!icons.IsEmpty())
         SetIcons(icons);
 
+    m_layoutScale = frameLayout::Scale::ForLineHeight(TextLineHeight(GetHandle()));
     SetMenuBar(CreateMainMenuBar());
     CreateStatusBar(1);
     SetStatusText("No parameters XML file loaded yet!", 0);
@@ -78,9 +88,9 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // Room for the menus, one row of a page and the status line.
-    SetMinClientSize(wxSize(frameLayout::SMALLEST_CLIENT_WIDTH, frameLayout::SMALLEST_CLIENT_HEIGHT));
+    SetMinClientSize(frameLayout::SmallestClientSize(m_layoutScale));
 
-    SetClientSize(frameLayout::CLIENT_WIDTH, frameLayout::FIRST_CLIENT_HEIGHT);
+    SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), m_layoutScale(frameLayout::FIRST_CLIENT_HEIGHT));
     Centre(wxBOTH);
     Bind(wxEVT_SIZE, &MyFrame::onSize, this);
     AcceptDroppedDocuments();
@@ -153,7 +163,9 @@ wxMenuBar *CreateMainMenuBar()
 
     wxMenuBar *menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
-    menuBar->Append(editMenu, "&Edit");
+    // Only File takes a mnemonic: a title's mnemonic goes before the items'
+    // Alt keys, and Edit's would take Alt+E from Select Executable.
+    menuBar->Append(editMenu, "Edit");
     menuBar->Append(executeMenu, "Execute");
     menuBar->Append(helpMenu, "Help");
     return menuBar;
@@ -167,7 +179,8 @@ wxStatusBar *MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, c
     statusLine->SetFieldsCount(number);
     statusLine->SetPathsNamed(
         [this] {
-            return std::vector<wxString>{DisplayedFileName(m_parametersPath), DisplayedFileName(m_executablePath)};
+            return std::vector<wxString>{DisplayedFileName(m_parametersPath),
+                                         DisplayedFileName(m_executablePath)};
         });
     return statusLine;
 }
@@ -239,9 +252,9 @@ void MyFrame::ShowEmptyHint(bool show)
 // page, within the screen, and moves to the middle.
 void MyFrame::FitToPage(int pageBottom)
 {
-    const int wanted = frameLayout::ClientHeightForPage(pageBottom);
+    const int wanted = frameLayout::ClientHeightForPage(pageBottom, m_layoutScale);
     m_wantedClientHeight = 0; // this resize is none of the user's
-    SetClientSize(frameLayout::CLIENT_WIDTH, ClientHeightFor(wanted));
+    SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), ClientHeightFor(wanted));
     Centre(wxBOTH);
     m_wantedClientHeight = wanted;
     m_fittedClientHeight = GetClientSize().y;
@@ -324,8 +337,8 @@ wxNotebook *MyFrame::CurrentBook()
 void MyFrame::onCharHook(wxKeyEvent &event)
 {
     const int key = event.GetKeyCode();
-    const bool pageKey = key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEUP ||
-                         key == WXK_NUMPAD_PAGEDOWN;
+    const bool pageKey =
+        key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEUP || key == WXK_NUMPAD_PAGEDOWN;
     if (pageKey && event.GetModifiers() == wxMOD_CONTROL && CurrentBook()->GetPageCount() > 0)
     {
         CurrentBook()->AdvanceSelection(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN);

@@ -24,6 +24,7 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "frameLayout.h"
 #include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "parameterSearch.h"
@@ -34,7 +35,6 @@
 class FindBar;
 class wxBookCtrlEvent;
 class wxBoxSizer;
-class wxFileDialog;
 class wxImageList;
 class wxMenuBar;
 class wxMessageDialog;
@@ -73,12 +73,28 @@ struct EditedParameter
     wxString page, group, name;
 };
 
+// `Page › Group › Name`: a parameter as the find bar's lines and the
+// questions name it in full.
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name);
+
 class MyFrame : public wxFrame
 {
   public:
-    // Shows a file dialog and answers the chosen path, or an empty string
-    // when the user cancelled.
-    using FileDialogRunner = std::function<wxString(wxFileDialog &)>;
+    // A file dialog the frame asks for, and what the user answered: the
+    // chosen path (empty: Cancel) and the filter left chosen, by its place.
+    struct FileDialogRequest
+    {
+        wxWindow *parent;
+        wxString message, directory, filename, wildcard;
+        long style; // wxFD_OPEN, wxFD_SAVE or 0, as wxFileDialog takes it
+    };
+    struct FileDialogAnswer
+    {
+        wxString path;
+        int filter = 0;
+    };
+    // Shows the file dialog a request describes and answers what was chosen.
+    using FileDialogRunner = std::function<FileDialogAnswer(const FileDialogRequest &)>;
     // Shows a question and answers the identifier of the button chosen;
     // Escape answers wxID_CANCEL.
     using QuestionRunner = std::function<int(wxMessageDialog &)>;
@@ -126,6 +142,11 @@ class MyFrame : public wxFrame
     void BuildPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
+    // Writes the fields into the tree and the tree to `path`, and reads back
+    // `path`, the file just written: from then on it is the document's file
+    // (ParametersPath), whose values the window shows as saved. False when
+    // nothing was written; the status line says why, and the path, the
+    // fields and what they hold stay as they were.
     bool SaveDocumentTo(wxString path);
 
     // MyFrame_watching.cpp: another program's change of the current file.
@@ -176,13 +197,18 @@ class MyFrame : public wxFrame
     // the place of what the load warns of.
     void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
                             const char *text, size_t size);
+    // The same, its encoding already decided (DetectDocumentEncoding).
+    void TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding,
+                      const char *text, size_t size);
     // A document read from its file but not taken yet, with what the file held.
     struct DocumentRead
     {
         std::string path;
         ElementHandle document; // empty after a failure
         ParseReport report = PARSE_REPORT_NONE;
-        bool textIsUtf8 = false;
+        // Decided once, when it is read: what is asked about it before it is
+        // taken reads it as the pages will.
+        DocumentEncoding encoding = DocumentEncoding::Utf8;
         HeapText bytes; // null when nothing could be read
         size_t size = 0;
         FileStamp stamp;
@@ -205,11 +231,12 @@ class MyFrame : public wxFrame
     // `pagesEncoding`: the encoding the shown pages were built in.
     // `keepEdits`: an edited field keeps what the user typed or picked, and
     // counts as edited against the new value; the pages must have the same
-    // rows in the same encoding.
+    // rows, in any encoding.
     void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
     void onPageChanged(wxBookCtrlEvent &event);
     void onPageSize(wxSizeEvent &event);
     void FitPageContent(wxWindow *page);
+    void FitColumns(wxWindow *content, const ElementHandle &pageElement);
     void ReplacePages(int selection);
     void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
     void RemoveAllPages();
@@ -218,12 +245,15 @@ class MyFrame : public wxFrame
     void MarkPageTab(size_t index, bool edited);
     // The tab keeps room for the "*" of the page's title.
     void KeepTabRoomForMark(size_t index);
+    // The keys go to the first field of the page shown, if it has one.
+    void FocusShownPageFirstField();
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
-    bool WriteAndReload(const wxString &path, const char *text, size_t size);
+    void OpenInsteadOfSaving(const wxString &path);
+    bool WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
     void onClose(wxCloseEvent &event);
@@ -236,8 +266,10 @@ class MyFrame : public wxFrame
         LoadDiscardingEdits,
         KeepMyVersion
     };
-    // `offerKeepingEdits`: the edits fit the new document.
-    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits);
+    // `offerKeepingEdits`: the edits fit the new document; `bothChanged`, the
+    // fields that it and the user changed (BothChangedSummary), is then the
+    // question's detail.
+    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged);
     bool MayReplaceChangedFile(const wxString &path);
     bool MayRevertEdits(size_t count);
     bool SettleRunningSimulators();
@@ -252,11 +284,26 @@ class MyFrame : public wxFrame
     void onActivate(wxActivateEvent &event);
     void RememberReadFile(DocumentRead &read);
     void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
+    // A folder as it was when its watch was made: one made again under its
+    // name is another.
+    struct WatchedFolder
+    {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const WatchedFolder &other) const
+        {
+            return path == other.path && device == other.device && inode == other.inode;
+        }
+    };
     void WatchCurrentFolder();
+    bool IsAboutWatchedFolder(const wxFileName &path) const;
     bool IsAboutWatchedFile(const wxFileName &path) const;
-    void TakeChangedFile();
+    bool TakeChangedFile();
+    bool TakeUnseenChangeBeforeRun(wxString *done);
     bool EditsFit(const DocumentRead &read);
-    bool MayWriteOverFile(const wxString &path);
+    // `*expected`: the version of `path` that the write may replace.
+    bool MayWriteOverFile(const wxString &path, ExpectedVersion *expected);
 
     // Counts the program's open modal dialogs, so that a look at the file
     // waits until they are closed, and then takes place.
@@ -282,6 +329,10 @@ class MyFrame : public wxFrame
     std::vector<EditedParameter> EditedParameters();
     // The unsaved-edits question's detail: what changed.
     wxString EditedSummary();
+    // The changed-file question's detail: the edited fields whose value the
+    // new version changed too, to another value than the one typed or picked,
+    // as `Name: on disk 350 → 380, yours 400`. The edits must fit it.
+    wxString BothChangedSummary(const DocumentRead &read);
     // The UTF-8 text now shown by each edited field, by its search entry.
     std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
     // Where a field of a built page stands, or page -1 when it is no field.
@@ -315,7 +366,9 @@ class MyFrame : public wxFrame
     void onSashChanging(wxSplitterEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
-    void StartRun();
+    // `done` is what Run did first, to stand before "Executing" in the status
+    // line; empty when there was nothing to say.
+    void StartRun(const wxString &done = wxString());
     wxString StartFailure(const wxString &reason) const;
     void RefuseRun(const std::string &executable, const std::string &document, const wxString &reason);
     RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
@@ -333,9 +386,6 @@ class MyFrame : public wxFrame
     ParseReport m_loadReport = PARSE_REPORT_NONE;
     // After a success: the first thing in the text the load warns of.
     LoadWarning m_loadWarning;
-    // Why the editor would not read the last path itself (a named pipe, a
-    // device), or empty.
-    wxString m_loadRefusal;
     wxString m_executablePath;
     wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
@@ -356,6 +406,9 @@ class MyFrame : public wxFrame
     Notifier m_notify;
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
+
+    // The layout's numbers at the window's font.
+    frameLayout::Scale m_layoutScale;
 
     // The tree the book's pages show, which a page is built from when it is
     // first shown. It outlives a failed load, whose old pages stay on screen.
@@ -381,10 +434,13 @@ class MyFrame : public wxFrame
 
     // The file as the last load read it or the last save wrote it.
     FileVersion m_fileVersion;
-    // Made once the event loop runs; none in tests, which look directly.
+    // Made once the event loop runs; tests mostly look directly.
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
-    std::vector<std::string> m_watchedFolders;
+    std::vector<WatchedFolder> m_watchedFolders;
+    // The file's names, and that of a folder on its way which is gone.
     std::vector<std::string> m_watchedNames;
+    // An event said that a watch may have ended.
+    bool m_watchesStale = false;
     // Runs once the file's events have stopped for a moment.
     wxTimer m_diskSettled;
     ModalDialogs m_modalDialogs;

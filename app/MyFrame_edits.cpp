@@ -13,9 +13,13 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace
 {
-// The most changes the unsaved-edits question lists before it counts the rest.
+// The most changes a question's detail lists before it counts the rest.
 const size_t MOST_SUMMARY_LINES = 10;
 
 // The label's text layout holds the weight, over the attributes that GTK
@@ -167,6 +171,52 @@ class EditedRowsCollector
     int m_row = 0;
 };
 
+// The params of a page element, in the order of its rows.
+class ParamCollector
+{
+  public:
+    void Row(const ElementHandle &param, int) { m_params.push_back(param); }
+    void GroupEnd(const ElementHandle &, int) {}
+    std::vector<ElementHandle> Take() { return std::move(m_params); }
+
+  private:
+    std::vector<ElementHandle> m_params;
+};
+
+std::vector<ElementHandle> ParamsOf(const ElementHandle &pageElement)
+{
+    ParamCollector collector;
+    WalkPage(pageElement, collector);
+    return collector.Take();
+}
+
+// How many params of the document bear each name.
+class NameCounter
+{
+  public:
+    void Row(const ElementHandle &param, int) { ++m_counts[BytesOf(param.attributeNamed("name"))]; }
+    void GroupEnd(const ElementHandle &, int) {}
+    bool Unique(const ElementHandle &param) const
+    {
+        const auto found = m_counts.find(BytesOf(param.attributeNamed("name")));
+        return found == m_counts.end() || found->second < 2;
+    }
+
+  private:
+    std::unordered_map<std::string, int> m_counts;
+};
+
+// The first lines, then how many more there are of `total`.
+wxString SummaryOf(const std::vector<wxString> &lines, size_t total)
+{
+    wxString summary;
+    for (size_t i = 0; i < lines.size(); ++i)
+        summary += (i ? "\n" : "") + lines[i];
+    if (total > lines.size())
+        summary += wxString::Format("\nand %zu more", total - lines.size());
+    return summary;
+}
+
 // Finds the row of a field on its page, or the field of a row.
 class RowFinder
 {
@@ -245,13 +295,55 @@ std::vector<EditedParameter> MyFrame::EditedParameters()
 wxString MyFrame::EditedSummary()
 {
     const std::vector<EditedParameter> edited = EditedParameters();
-    wxString summary;
+    std::vector<wxString> lines;
     for (size_t i = 0; i < edited.size() && i < MOST_SUMMARY_LINES; ++i)
-        summary += (i ? "\n" : "") + edited[i].name + ": " + FieldSavedText(edited[i].field) + L" \u2192 " +
-                   FieldShownText(edited[i].field);
-    if (edited.size() > MOST_SUMMARY_LINES)
-        summary += wxString::Format("\nand %zu more", edited.size() - MOST_SUMMARY_LINES);
-    return summary;
+        lines.push_back(edited[i].name + ": " + FieldSavedText(edited[i].field) + L" \u2192 " +
+                        FieldShownText(edited[i].field));
+    return SummaryOf(lines, edited.size());
+}
+
+// A value that only one side changed needs no word: the load shows the
+// other side's. The names are those the pages show; a name that more than
+// one param bears is given with its page and group.
+wxString MyFrame::BothChangedSummary(const DocumentRead &read)
+{
+    std::vector<wxString> lines;
+    size_t total = 0;
+    NameCounter names;
+    bool namesCounted = false;
+    int page = -1;
+    std::vector<ElementHandle> before, after;
+    for (const EditedParameter &parameter : EditedParameters())
+    {
+        if (parameter.place.page != page)
+        {
+            page = parameter.place.page;
+            before = ParamsOf(m_pagesDocument.childAt(page));
+            after = ParamsOf(read.document.childAt(page));
+        }
+        const size_t row = static_cast<size_t>(parameter.place.row);
+        if (row >= before.size() || row >= after.size())
+            continue;
+        const char *onDisk = FieldValueOf(after[row]);
+        if (BytesOf(FieldValueOf(before[row])) == BytesOf(onDisk) ||
+            !EditDiffersFrom(parameter.field, onDisk, read.encoding))
+            continue;
+        if (++total > MOST_SUMMARY_LINES)
+            continue;
+        if (!namesCounted)
+        {
+            for (int i = 0; !m_pagesDocument.childAt(i).isNull(); ++i)
+                WalkPage(m_pagesDocument.childAt(i), names);
+            namesCounted = true;
+        }
+        const wxString name = names.Unique(before[row])
+                                  ? parameter.name
+                                  : ParameterPath(parameter.page, parameter.group, parameter.name);
+        lines.push_back(name + ": on disk " + FieldSavedText(parameter.field) + L" \u2192 " +
+                        FieldTextFor(parameter.field, onDisk, read.encoding) + ", yours " +
+                        FieldShownText(parameter.field));
+    }
+    return SummaryOf(lines, total);
 }
 
 std::unordered_map<size_t, std::string> MyFrame::TypedValues(const ParameterIndex &index)

@@ -62,16 +62,11 @@ class IndexFiller
     int m_row = 0;
 };
 
-wxString Path(const wxString &page, const wxString &group, const wxString &name)
-{
-    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
-}
-
 // `Page › Group › Name = value units`
 wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 {
-    wxString line = Path(wxString::FromUTF8(texts.page), wxString::FromUTF8(texts.group),
-                         wxString::FromUTF8(texts.name)) +
+    wxString line = ParameterPath(wxString::FromUTF8(texts.page), wxString::FromUTF8(texts.group),
+                                  wxString::FromUTF8(texts.name)) +
                     " = " + wxString::FromUTF8(value);
     if (!texts.units.empty())
         line += " " + wxString::FromUTF8(texts.units);
@@ -81,8 +76,8 @@ wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 // `Page › Group › Name: old → new`
 wxString EditedLine(const EditedParameter &parameter)
 {
-    return Path(parameter.page, parameter.group, parameter.name) + ": " + FieldSavedText(parameter.field) +
-           L" \u2192 " + FieldShownText(parameter.field);
+    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " +
+           FieldSavedText(parameter.field) + L" \u2192 " + FieldShownText(parameter.field);
 }
 
 wxString Markup(const wxString &line, const SearchQuery &query)
@@ -112,6 +107,11 @@ bool Holds(const wxWindow *window, const wxWindow *focus)
     return window && focus && (window == focus || window->IsDescendant(const_cast<wxWindow *>(focus)));
 }
 } // namespace
+
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name)
+{
+    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
+}
 
 // Hidden until Find opens it; above the page book, in the frame's sizer.
 void MyFrame::CreateFindBar()
@@ -169,7 +169,10 @@ void MyFrame::OpenFindBar(bool editedOnly)
 }
 
 // The focus goes to the field the last go-to reached, else back where it
-// was when the bar opened.
+// was when the bar opened; but never into a page that another one has
+// replaced on screen meanwhile, where typing would change a value the user
+// cannot see. Then, and when that window is gone, it goes to the first field
+// of the page shown.
 void MyFrame::CloseFindBar()
 {
     if (!m_findBar->IsShown())
@@ -177,8 +180,13 @@ void MyFrame::CloseFindBar()
     m_frameSizer->Hide(m_findBar);
     m_frameSizer->Layout();
     wxWindow *target = m_reachedField ? m_reachedField.get() : m_focusBeforeFind.get();
-    if (target)
+    wxNotebook *book = CurrentBook();
+    const bool onHiddenPage =
+        target && Holds(book, target) && target != book && !Holds(book->GetCurrentPage(), target);
+    if (target && !onHiddenPage)
         target->SetFocus();
+    else
+        FocusShownPageFirstField();
 }
 
 // The tree is indexed once, when the bar opens or the search first needs

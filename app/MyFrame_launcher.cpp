@@ -3,7 +3,6 @@
 
 #include "fileNames.h"
 
-#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -27,9 +26,8 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
     // the document's folder.
     const wxString &current = m_executablePath.empty() ? m_parametersPath : m_executablePath;
     const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
-    wxFileDialog dialog(this, "Select a file", wxPathOnly(current), name, "*.*", 0, wxDefaultPosition);
-    dialog.SetWildcard(EXECUTABLE_WILDCARD);
-    const wxString path = m_runFileDialog(dialog);
+    const wxString path =
+        m_runFileDialog({this, "Select a file", wxPathOnly(current), name, EXECUTABLE_WILDCARD, 0}).path;
     if (path.empty())
     {
         // Cancel forgets an earlier choice, so Run cannot start a program the
@@ -53,12 +51,18 @@ void MyFrame::onRun(wxCommandEvent &)
     // simulator, started in this folder, will look for it.
     wxSetWorkingDirectory(wxPathOnly(m_executablePath));
     // Without edits the file already holds the document: it runs as it is,
-    // so that a read-only reference document can be run. A failed save has
-    // put its reason in the status line; starting the simulator on an old or
-    // missing file would hide it. Without a document the save refuses.
+    // so that a read-only reference document can be run, once another
+    // program's change of it is loaded. A failed save has put its reason in
+    // the status line; starting the simulator on an old or missing file would
+    // hide it. Without a document the save refuses.
     const bool mustSave = m_document.isNull() || HasUnsavedEdits();
-    if (mustSave && !SaveDocumentTo(m_parametersPath))
+    if (mustSave)
+    {
+        if (SaveDocumentTo(m_parametersPath))
+            StartRun();
         return;
-
-    StartRun();
+    }
+    wxString loadedAgain;
+    if (TakeUnseenChangeBeforeRun(&loadedAgain))
+        StartRun(loadedAgain);
 }

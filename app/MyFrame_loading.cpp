@@ -10,7 +10,6 @@
 #include <wx/filename.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -44,15 +43,6 @@ wxString WarningText(const LoadWarning &warning)
     if (warning.line == 0)
         return wxString::Format(" Warning: %s.", warning.message);
     return wxString::Format(" Warning: %s at line %d.", warning.message, warning.line);
-}
-
-// Whether something other than a regular file is at `path`. A named pipe
-// would hold the window in its open until some other program writes to it,
-// and a device may never end; stat opens neither.
-bool IsOtherThanRegularFile(const std::string &path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // Parameters documents first, then anything, for a document named otherwise.
@@ -90,13 +80,12 @@ wxString MyFrame::ChooseDocumentFile(long style, const wxString &proposed)
     const bool saving = (style & wxFD_SAVE) != 0;
     const wxString folder = wxPathOnly(proposed);
     const wxString name = wxFileNameFromPath(proposed);
-    wxFileDialog dialog(this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style,
-                        wxDefaultPosition);
-    const wxString path = m_runFileDialog(dialog);
-    if (saving && !path.empty() && dialog.GetFilterIndex() == DOCUMENT_FILTER &&
-        wxFileName(path).GetExt().empty())
-        return path + DOCUMENT_EXTENSION;
-    return path;
+    const FileDialogAnswer answer =
+        m_runFileDialog({this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style});
+    if (saving && !answer.path.empty() && answer.filter == DOCUMENT_FILTER &&
+        wxFileName(answer.path).GetExt().empty())
+        return answer.path + DOCUMENT_EXTENSION;
+    return answer.path;
 }
 
 void MyFrame::AcceptDroppedDocuments()
@@ -140,26 +129,25 @@ void MyFrame::ReloadDocument()
 
 void MyFrame::LoadDocument(const wxString &path)
 {
-    if (IsOtherThanRegularFile(FileNameBytes(path)))
-    {
-        TakeLoadedDocument(ElementHandle(), PARSE_REPORT_NONE, false, nullptr, 0);
-        m_loadRefusal = "not a regular file";
-        return;
-    }
     DocumentRead read = ReadDocumentFile(path);
     TakeDocumentRead(read);
 }
 
-// Also keeps what the file held, for a later look to tell whether another
-// program changed it; the stamp is the one of the file as it was opened.
+// Every read of the document comes here: Open, a reload, a look that found a
+// change. Only a regular file is read, and opening never waits: a named pipe
+// would hold the window until some other program wrote to it, and a device
+// may never end. Also keeps what the file held, for a later look to tell
+// whether another program changed it; the stamp is the one of the file as it
+// was opened.
 MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
 {
     DocumentRead read;
     read.path = FileNameBytes(path);
     FileBytesRead kept;
     int textIsUtf8 = 0;
-    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept);
-    read.textIsUtf8 = textIsUtf8 != 0;
+    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept,
+                                          LOAD_REGULAR_FILES);
+    read.encoding = DetectDocumentEncoding(read.document, textIsUtf8 != 0, read.report.declaredEncoding);
     read.bytes.reset(kept.bytes);
     read.size = kept.size;
     read.stamp = kept.bytes ? StampOfStatus(kept.status) : StampOfFile(read.path);
@@ -168,30 +156,34 @@ MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
 
 void MyFrame::TakeDocumentRead(DocumentRead &read)
 {
-    TakeLoadedDocument(read.document, read.report, read.textIsUtf8, read.bytes.get(), read.size);
+    TakeDocument(read.document, read.report, read.encoding, read.bytes.get(), read.size);
     RememberReadFile(read);
 }
 
 void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
                                  const char *text, size_t size)
 {
+    TakeDocument(document, report, DetectDocumentEncoding(document, textIsUtf8, report.declaredEncoding), text,
+                 size);
+}
+
+void MyFrame::TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding,
+                           const char *text, size_t size)
+{
     m_document = document;
     m_loadReport = report;
     m_loadWarning = LoadWarning();
     if (!m_document.isNull())
         m_loadWarning = FirstInText(RepairWarning(report), HiddenParameterWarning(m_document, text, size));
-    m_loadRefusal.clear();
     // After a failed load the old pages stay on screen, read as before.
     if (!m_document.isNull())
-        m_documentEncoding = DetectDocumentEncoding(m_document, textIsUtf8, report.declaredEncoding);
+        m_documentEncoding = encoding;
 }
 
 wxString MyFrame::LoadStatusText() const
 {
     if (!m_document.isNull())
         return DisplayedFileName(m_parametersPath) + " loaded." + WarningText(m_loadWarning);
-    if (!m_loadRefusal.empty())
-        return "ERROR: No XML file loaded! (" + m_loadRefusal + ")";
     // Without a path there is no reason to give: nothing was asked for.
     if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";

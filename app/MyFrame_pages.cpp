@@ -50,8 +50,9 @@ wxString LiteralLabel(const wxString &text)
 }
 
 // A text cut off by its fixed column shows whole as the window's tooltip.
-// Measured in `font`, or in the window's own font when none is given.
-void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, const wxFont *font = nullptr)
+// Measured in `font`, or in the window's own font when none is given;
+// returns the text's width.
+int ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, const wxFont *font = nullptr)
 {
     int width = 0;
     if (!text.empty())
@@ -60,6 +61,7 @@ void ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, const
         window->SetToolTip(text);
     else
         window->UnsetToolTip();
+    return width;
 }
 
 int ValueInset(wxWindow *field)
@@ -84,10 +86,9 @@ void FollowCutValue(wxCommandEvent &event)
     ShowWholeTextIfCut(field, event.GetString(), ValueInset(field));
 }
 
-wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, int width, const ElementHandle &param,
+wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const wxSize &size, const ElementHandle &param,
                         DocumentEncoding encoding)
 {
-    const wxSize size(width, ROW_HEIGHT);
     const char *value = FieldValueOf(param);
     int cursor = 0;
     ElementHandle option = param.childNamed("option", &cursor);
@@ -134,33 +135,49 @@ class KindFonts
 // shows them whole.
 const long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
 
-// Creates a page's windows in the order of WalkPage, at the fixed layout
-// widened by `extraWidth` (ExtraColumnWidth).
+// The widest of a page's names, which the label column may grow to show.
+struct LongestName : wxClientData
+{
+    explicit LongestName(int width) : width(width) {}
+    int width;
+};
+
+int LongestNameOn(wxWindow *content)
+{
+    auto *longest = static_cast<LongestName *>(content->GetClientObject());
+    return longest ? longest->width : 0;
+}
+
+// Creates a page's windows in the order of WalkPage, at the layout's
+// `columns` (PageColumns).
 class PageBuilder
 {
   public:
-    PageBuilder(wxWindow *content, DocumentEncoding encoding, int extraWidth)
-        : m_content(content), m_encoding(encoding), m_extraWidth(extraWidth)
+    PageBuilder(wxWindow *content, DocumentEncoding encoding, const Scale &scale, const Columns &columns)
+        : m_content(content), m_encoding(encoding), m_scale(scale), m_columns(columns),
+          m_groupTop(scale(PAGE_MARGIN))
     {
     }
 
     void Row(const ElementHandle &param, int index)
     {
-        const int x = PAGE_MARGIN + LABEL_INDENT;
-        const int top = m_groupTop + GROUP_ROWS_TOP + ROW_HEIGHT * index;
+        const int x = m_scale(PAGE_MARGIN) + m_scale(LABEL_INDENT);
+        const int top = RowTop(m_groupTop, index, m_scale);
+        const int rowHeight = m_scale(ROW_HEIGHT);
+        const int labelTop = top + m_scale(LABEL_DROP);
         const wxString name = TextFromBytes(param.attributeNamed("name"), m_encoding);
         const wxString units = TextFromBytes(param.attributeNamed("units"), m_encoding);
 
         RowWindows row;
-        row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, top + LABEL_DROP),
-                                     wxSize(LABEL_WIDTH, ROW_HEIGHT), ROW_LABEL_STYLE);
-        row.field = AddValueField(m_content, wxPoint(x + FIELD_OFFSET, top), FIELD_WIDTH + m_extraWidth,
-                                  param, m_encoding);
+        row.label = new wxStaticText(m_content, wxID_ANY, LiteralLabel(name), wxPoint(x, labelTop),
+                                     wxSize(m_columns.labelWidth, rowHeight), ROW_LABEL_STYLE);
+        row.field = AddValueField(m_content, wxPoint(x + m_columns.fieldOffset, top),
+                                  wxSize(m_columns.fieldWidth, rowHeight), param, m_encoding);
         row.units = new wxStaticText(m_content, wxID_ANY, LiteralLabel(units),
-                                     wxPoint(x + UNITS_OFFSET + m_extraWidth, top + LABEL_DROP),
-                                     wxSize(UNITS_WIDTH, ROW_HEIGHT), ROW_LABEL_STYLE);
+                                     wxPoint(x + m_columns.unitsOffset, labelTop),
+                                     wxSize(m_scale(UNITS_WIDTH), rowHeight), ROW_LABEL_STYLE);
 
-        ShowWholeTextIfCut(row.label, name, 0, m_fonts.Of(row.label));
+        m_longestName = std::max(m_longestName, ShowWholeTextIfCut(row.label, name, 0, m_fonts.Of(row.label)));
         ShowWholeTextIfCut(row.units, units, 0, m_fonts.Of(row.units));
         ShowWholeValueIfCut(row.field, m_fonts.Of(row.field));
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
@@ -177,57 +194,82 @@ class PageBuilder
     {
         const wxString title = TextFromBytes(group.elementName(), m_encoding);
         wxStaticBox *box =
-            new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(PAGE_MARGIN, m_groupTop),
-                            wxSize(GROUP_BOX_WIDTH + m_extraWidth, GroupBoxHeight(rows)), GROUP_BOX_STYLE);
+            new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(m_scale(PAGE_MARGIN), m_groupTop),
+                            wxSize(m_scale(GROUP_BOX_WIDTH) + m_columns.extraWidth, GroupBoxHeight(rows, m_scale)),
+                            GROUP_BOX_STYLE);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET, m_fonts.Of(box));
         // The rows are the box's siblings, not its children, so a screen
         // reader learns their group from a relation.
         for (wxWindow *field : m_groupFields)
             SetAccessibleGroup(field, box);
         m_groupFields.clear();
-        m_groupTop = NextGroupTop(m_groupTop, rows);
+        m_groupTop = NextGroupTop(m_groupTop, rows, m_scale);
     }
 
     int Bottom() const { return m_groupTop; }
+    int LongestName() const { return m_longestName; }
 
   private:
     wxWindow *m_content;
     DocumentEncoding m_encoding;
-    int m_extraWidth;
-    int m_groupTop = PAGE_MARGIN;
+    Scale m_scale;
+    Columns m_columns;
+    int m_groupTop;
+    int m_longestName = 0;
     std::vector<wxWindow *> m_groupFields; // the fields of the group being built
     KindFonts m_fonts;
 };
 
-// Gives a built page's value column, units column and boxes the width of
-// `extraWidth` (ExtraColumnWidth), whatever width they had.
+// Moves a window of a scrolled content to `x` of the content's whole area.
+void MoveToColumn(wxScrolledWindow *content, wxWindow *window, int x)
+{
+    const wxPoint at = content->CalcUnscrolledPosition(window->GetPosition());
+    if (at.x != x)
+        window->Move(content->CalcScrolledPosition(wxPoint(x, at.y)));
+}
+
+// Gives a built page's columns and boxes the widths of `columns`
+// (PageColumns), whatever widths they had.
 class ColumnWidener
 {
   public:
-    ColumnWidener(wxWindow *content, int extraWidth) : m_windows(content), m_extraWidth(extraWidth) {}
+    ColumnWidener(wxScrolledWindow *content, const Scale &scale, const Columns &columns)
+        : m_content(content), m_windows(content), m_scale(scale), m_columns(columns),
+          m_groupTop(scale(PAGE_MARGIN))
+    {
+    }
 
     void Row(const ElementHandle &, int)
     {
         const RowWindows row = m_windows.TakeRow();
-        const int widening = FIELD_WIDTH + m_extraWidth - row.field->GetSize().x;
-        if (widening == 0)
-            return;
-        row.field->SetSize(row.field->GetSize().x + widening, ROW_HEIGHT);
-        row.units->Move(row.units->GetPosition() + wxPoint(widening, 0));
+        const int x = m_scale(PAGE_MARGIN) + m_scale(LABEL_INDENT);
+        if (row.label->GetSize().x != m_columns.labelWidth)
+        {
+            row.label->SetSize(m_columns.labelWidth, row.label->GetSize().y);
+            ShowWholeTextIfCut(row.label, static_cast<wxControl *>(row.label)->GetLabelText(), 0, m_fonts.Of(row.label));
+        }
+        MoveToColumn(m_content, row.field, x + m_columns.fieldOffset);
+        if (row.field->GetSize().x != m_columns.fieldWidth)
+            row.field->SetSize(m_columns.fieldWidth, m_scale(ROW_HEIGHT));
+        MoveToColumn(m_content, row.units, x + m_columns.unitsOffset);
     }
 
     void GroupEnd(const ElementHandle &, int rows)
     {
-        m_windows.TakeGroupBox()->SetSize(GROUP_BOX_WIDTH + m_extraWidth, GroupBoxHeight(rows));
-        m_groupTop = NextGroupTop(m_groupTop, rows);
+        m_windows.TakeGroupBox()->SetSize(m_scale(GROUP_BOX_WIDTH) + m_columns.extraWidth,
+                                          GroupBoxHeight(rows, m_scale));
+        m_groupTop = NextGroupTop(m_groupTop, rows, m_scale);
     }
 
     int Bottom() const { return m_groupTop; }
 
   private:
+    wxScrolledWindow *m_content;
     PageWindowWalk m_windows;
-    int m_extraWidth;
-    int m_groupTop = PAGE_MARGIN;
+    Scale m_scale;
+    Columns m_columns;
+    int m_groupTop;
+    KindFonts m_fonts;
 };
 
 // Gives the fields of a built page the values of a page element with the
@@ -271,15 +313,17 @@ class SavedValuesShower
 class PageHeight
 {
   public:
+    explicit PageHeight(const Scale &scale) : m_scale(scale), m_groupTop(scale(PAGE_MARGIN)) {}
     void Row(const ElementHandle &, int) {}
-    void GroupEnd(const ElementHandle &, int rows) { m_groupTop = NextGroupTop(m_groupTop, rows); }
+    void GroupEnd(const ElementHandle &, int rows) { m_groupTop = NextGroupTop(m_groupTop, rows, m_scale); }
     int Bottom() const { return m_groupTop; }
 
   private:
-    int m_groupTop = PAGE_MARGIN;
+    Scale m_scale;
+    int m_groupTop;
 };
 
-int TallestPageBottom(const ElementHandle &document)
+int TallestPageBottom(const ElementHandle &document, const Scale &scale)
 {
     int tallest = 0;
     for (int i = 0;; ++i)
@@ -287,7 +331,7 @@ int TallestPageBottom(const ElementHandle &document)
         const ElementHandle pageElement = document.childAt(i);
         if (pageElement.isNull())
             return tallest;
-        PageHeight height;
+        PageHeight height(scale);
         WalkPage(pageElement, height);
         tallest = std::max(tallest, height.Bottom());
     }
@@ -396,6 +440,30 @@ void FocusFirstField(wxWindow *content)
         }
 }
 
+// What the user typed or picked on a built page, window by window in the
+// content's order; a page built again from rows of the same names gets each
+// back at the same place.
+std::vector<FieldEdit> EditsOn(wxWindow *content)
+{
+    std::vector<FieldEdit> edits;
+    for (wxWindow *child : content->GetChildren())
+        edits.push_back(EditOf(child));
+    return edits;
+}
+
+bool AnyEdit(const std::vector<FieldEdit> &edits)
+{
+    return std::any_of(edits.begin(), edits.end(), [](const FieldEdit &edit) { return edit.edited; });
+}
+
+void RedoEdits(wxWindow *content, const std::vector<FieldEdit> &edits)
+{
+    size_t i = 0;
+    for (wxWindow *child : content->GetChildren())
+        if (i < edits.size())
+            RedoEdit(child, edits[i++]);
+}
+
 } // namespace
 
 // Opening a document: new tabs, the first page shown with the keyboard in
@@ -408,13 +476,18 @@ void MyFrame::BuildPages()
     if (!m_document.isNull())
     {
         ReplacePages(0);
-        wxNotebook *book = CurrentBook();
-        if (book->GetPageCount() > 0)
-            if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
-                FocusFirstField(content);
+        FocusShownPageFirstField();
     }
     ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
-    FitToPage(TallestPageBottom(m_document));
+    FitToPage(TallestPageBottom(m_document, m_layoutScale));
+}
+
+void MyFrame::FocusShownPageFirstField()
+{
+    wxNotebook *book = CurrentBook();
+    if (book->GetPageCount() > 0)
+        if (wxWindow *content = PageContent(book->GetPage(book->GetSelection())))
+            FocusFirstField(content);
 }
 
 MyFrame::ShownPages MyFrame::CurrentPages()
@@ -473,7 +546,9 @@ void MyFrame::ReplacePages(int selection)
 // are the same in the new tree: destroying and building them again would
 // cost more than the save itself. Otherwise the shown page is built again
 // where the user left it, and any other is emptied until it is next shown.
-// A document read in another encoding than the pages' shows other texts.
+// A document read in another encoding than the pages' shows other texts, so
+// its pages are built again too; with `keepEdits`, every page that holds an
+// edit is, and each edited field gets back what was typed or picked.
 void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     wxNotebook *book = CurrentBook();
@@ -486,26 +561,32 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
             continue;
         const int index = static_cast<int>(i);
         const ElementHandle pageElement = m_pagesDocument.childAt(index);
-        if (sameEncoding && SameRows(shown.built[i], pageElement))
+        const bool sameRows = SameRows(shown.built[i], pageElement);
+        if (sameEncoding && sameRows)
         {
             SavedValuesShower fields(content, m_documentEncoding, keepEdits);
             WalkPage(pageElement, fields);
+            continue;
         }
-        else if (index == book->GetSelection())
-        {
-            const PageView view = ViewOf(content);
-            content->Destroy();
-            BuildPage(i);
-            RestoreView(PageContent(book->GetPage(i)), view);
-            MarkPageTab(i, false);
-        }
-        else
+        const std::vector<FieldEdit> edits =
+            keepEdits && sameRows ? EditsOn(content) : std::vector<FieldEdit>();
+        const bool selected = index == book->GetSelection();
+        if (!selected && !AnyEdit(edits))
         {
             // Its title may read otherwise in the new encoding.
             content->Destroy();
             MarkPageTab(i, false);
             KeepTabRoomForMark(i);
+            continue;
         }
+        const PageView view = ViewOf(content);
+        content->Destroy();
+        BuildPage(i);
+        MarkPageTab(i, false);
+        wxWindow *rebuilt = PageContent(book->GetPage(i));
+        RedoEdits(rebuilt, edits);
+        if (selected)
+            RestoreView(rebuilt, view);
     }
     SearchedDocumentChanged();
 }
@@ -553,11 +634,15 @@ void MyFrame::FitPageContent(wxWindow *page)
         return;
     FillPage(page);
     const int index = CurrentBook()->FindPage(page);
-    const ElementHandle pageElement = m_pagesDocument.childAt(index);
-    const int extraWidth = ExtraColumnWidth(GetClientSize().x);
-    ColumnWidener columns(content, extraWidth);
-    WalkPage(pageElement, columns);
-    content->SetVirtualSize(PageWidth(extraWidth), columns.Bottom());
+    FitColumns(content, m_pagesDocument.childAt(index));
+}
+
+void MyFrame::FitColumns(wxWindow *content, const ElementHandle &pageElement)
+{
+    const Columns columns = PageColumns(GetClientSize().x, LongestNameOn(content), m_layoutScale);
+    ColumnWidener widener(static_cast<wxScrolledWindow *>(content), m_layoutScale, columns);
+    WalkPage(pageElement, widener);
+    content->SetVirtualSize(PageWidth(columns.extraWidth, m_layoutScale), widener.Bottom());
 }
 
 void MyFrame::onPageChanged(wxBookCtrlEvent &event)
@@ -581,11 +666,17 @@ void MyFrame::BuildPage(size_t index)
     wxScrolledWindow *content =
         new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     FillPage(page);
-    const int extraWidth = ExtraColumnWidth(GetClientSize().x);
-    PageBuilder builder(content, m_documentEncoding, extraWidth);
+    // Built for names no wider than the column; a wider window lets it grow
+    // for the longest one, once that is known.
+    const Columns columns = PageColumns(GetClientSize().x, 0, m_layoutScale);
+    PageBuilder builder(content, m_documentEncoding, m_layoutScale, columns);
     WalkPage(pageElement, builder);
-    content->SetVirtualSize(PageWidth(extraWidth), builder.Bottom());
-    content->SetScrollRate(PAGE_MARGIN, ROW_HEIGHT);
+    content->SetClientObject(new LongestName(builder.LongestName()));
+    if (PageColumns(GetClientSize().x, builder.LongestName(), m_layoutScale).labelWidth != columns.labelWidth)
+        FitColumns(content, pageElement);
+    else
+        content->SetVirtualSize(PageWidth(columns.extraWidth, m_layoutScale), builder.Bottom());
+    content->SetScrollRate(m_layoutScale(PAGE_MARGIN), m_layoutScale(ROW_HEIGHT));
     // A field that becomes edited changes its label's font and the tab's
     // title: neither may lay out the frame.
     LayOutWithin(content->m_wxwindow);

@@ -8,7 +8,6 @@
 #include "fileNames.h"
 #include "parameterFields.h"
 
-#include <wx/filefn.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 
@@ -17,13 +16,6 @@
 namespace
 {
 const char *const QUESTION_CAPTION = "QUORVEX Settings";
-
-// A question names a file by its last component, shown as the status line
-// shows paths.
-wxString ShownName(const wxString &path)
-{
-    return DisplayedFileName(wxFileNameFromPath(path));
-}
 
 bool AnyFieldEdited(wxWindow *window)
 {
@@ -63,7 +55,7 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    wxMessageDialog question(this, "Save changes to " + ShownName(m_parametersPath) + "?", QUESTION_CAPTION,
+    wxMessageDialog question(this, "Save changes to " + ShownFileName(m_parametersPath) + "?", QUESTION_CAPTION,
                              wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
     question.SetExtendedMessage(EditedSummary());
@@ -84,7 +76,7 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 {
     if (m_document.isNull() || !Exists(path) || SameFile(path, m_parametersPath))
         return true;
-    wxMessageDialog question(this, ShownName(path) + " already exists. Replace it?", QUESTION_CAPTION,
+    wxMessageDialog question(this, ShownFileName(path) + " already exists. Replace it?", QUESTION_CAPTION,
                              wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
     return m_runQuestion(question) == wxID_OK;
@@ -93,13 +85,16 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 // Escape keeps the user's version. The default loads the file only where
 // the edits stay: a user typing Enter into a field when the question comes
 // must not lose them.
-MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits)
+MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged)
 {
-    const wxString message = ShownName(m_parametersPath) + " changed on disk.";
+    const wxString message = ShownFileName(m_parametersPath) + " changed on disk.";
     if (offerKeepingEdits)
     {
         wxMessageDialog question(this, message, QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
         question.SetYesNoCancelLabels("Load It, Keep My Edits", "Load It, Discard My Edits", "Keep My Version");
+        // Keeping the edits keeps these typed values over the new ones.
+        if (!bothChanged.empty())
+            question.SetExtendedMessage(bothChanged);
         switch (m_runQuestion(question))
         {
         case wxID_YES:
@@ -119,7 +114,7 @@ MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits)
 
 bool MyFrame::MayReplaceChangedFile(const wxString &path)
 {
-    wxMessageDialog question(this, ShownName(path) + " changed on disk since it was loaded. Replace it?",
+    wxMessageDialog question(this, ShownFileName(path) + " changed on disk since it was loaded. Replace it?",
                              QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
     question.SetOKCancelLabels("Replace", "Cancel");
     return m_runQuestion(question) == wxID_OK;

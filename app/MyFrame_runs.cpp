@@ -97,7 +97,7 @@ void MyFrame::onSashChanging(wxSplitterEvent &event)
 // draws itself at once, so it is set before the pane changes, not in the
 // middle of it. The logs folder is looked at anew on every Run, so that one
 // removed meanwhile is made again and one made unsafe is refused.
-void MyFrame::StartRun()
+void MyFrame::StartRun(const wxString &done)
 {
     const std::string executable = FileNameBytes(m_executablePath);
     const std::string document = FileNameBytes(m_parametersPath);
@@ -112,10 +112,13 @@ void MyFrame::StartRun()
 
     pid_t pid = 0;
     const int error = simulatorProcess::Start(executable, document, log.descriptor, &pid);
-    const wxString failure = error ? StartFailure(wxSysErrorMsgStr(error)) : wxString();
+    const wxString failure =
+        error ? StartFailure(wxString(simulatorProcess::StartFailureReason(error, executable))) : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
-    wxLogStatus(this, "%s", error ? failure : "Executing " + DisplayedFileName(m_executablePath));
+    const wxString executing =
+        (done.empty() ? wxString() : done + " ") + "Executing " + DisplayedFileName(m_executablePath);
+    wxLogStatus(this, "%s", error ? failure : executing);
 
     RunPanel *run = AddRunEntry(executable, document, log.path, "none (" + wxSysErrorMsgStr(logError) + ")");
     if (error)

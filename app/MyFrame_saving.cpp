@@ -16,6 +16,7 @@
 #include <wx/notebook.h>
 
 #include <errno.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@
 namespace
 {
 
+// What Save and Save As say without a document, whatever kept it from loading.
+const char *const NO_DOCUMENT = "ERROR: No XML file loaded!";
+
 // Reads a built page's fields once, in the order of WalkPage, so that the
 // i-th value belongs to the page's i-th param. Stops reading at the first
-// character that the document's encoding cannot hold.
+// value that cannot be saved: a character that the document's encoding
+// cannot hold, or a typed one that XML does not allow.
 class PageFieldsReader
 {
   public:
@@ -33,30 +38,36 @@ class PageFieldsReader
     {
     }
 
-    void Row(ElementHandle &, int)
+    void Row(ElementHandle &param, int)
     {
         std::string bytes;
         wxWindow *field = m_windows.TakeRow().field;
-        if (!m_failed && !FieldValueBytes(field, m_encoding, &bytes, &m_unwritable))
-            m_failed = true;
+        if (m_refusal.empty())
+            m_refusal = Refusal(field, param, &bytes);
         m_values.push_back(std::move(bytes));
     }
     void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
 
-    // The first character that cannot be written, if any.
-    bool Failed(wxUniChar *character) const
-    {
-        *character = m_unwritable;
-        return m_failed;
-    }
+    // Why the first value that cannot be saved cannot; empty when all can.
+    const wxString &Refusal() const { return m_refusal; }
     std::vector<std::string> TakeValues() { return std::move(m_values); }
 
   private:
+    wxString Refusal(wxWindow *field, const ElementHandle &param, std::string *bytes) const
+    {
+        wxUniChar unwritable;
+        if (!FieldValueBytes(field, m_encoding, bytes, &unwritable))
+            return wxString::FromUTF8(UnwritableReason(unwritable.GetValue(), m_encoding));
+        if (const char32_t disallowed = DisallowedInNewValue(param, *bytes, m_encoding))
+            return TextFromBytes(param.attributeNamed("name"), m_encoding) + " " +
+                   wxString::FromUTF8(DisallowedReason(disallowed));
+        return wxString();
+    }
+
     PageWindowWalk m_windows;
     DocumentEncoding m_encoding;
     std::vector<std::string> m_values;
-    bool m_failed = false;
-    wxUniChar m_unwritable;
+    wxString m_refusal;
 };
 
 // Stores values read from a page's fields into its params, in the same order.
@@ -123,13 +134,13 @@ bool MyFrame::SaveDocumentTo(wxString path)
 {
     if (m_document.isNull())
     {
-        SetStatusText("ERROR: No XML file loaded!", 0);
+        SetStatusText(NO_DOCUMENT, 0);
         return false;
     }
 
     // Every built page's fields are read, once, before anything reaches the
-    // tree: a value that would have to change to fit the file must not be
-    // saved in silence. The i-th page shows the i-th page element.
+    // tree: a value that would have to change to fit the file, or that would
+    // make other readers refuse it, must not be saved in silence. The i-th page shows the i-th page element.
     wxNotebook *book = CurrentBook();
     std::vector<std::vector<std::string>> builtValues(book->GetPageCount());
     for (size_t i = 0; i < book->GetPageCount(); ++i)
@@ -140,11 +151,9 @@ bool MyFrame::SaveDocumentTo(wxString path)
             continue;
         PageFieldsReader fields(content, m_documentEncoding);
         WalkPage(pageElement, fields);
-        wxUniChar character;
-        if (fields.Failed(&character))
+        if (!fields.Refusal().empty())
         {
-            const std::string reason = UnwritableReason(character.GetValue(), m_documentEncoding);
-            SetStatusText(NotCreatedMessage(wxString::FromUTF8(reason)), 0);
+            SetStatusText(NotCreatedMessage(fields.Refusal()), 0);
             return false;
         }
         builtValues[i] = fields.TakeValues();
@@ -184,9 +193,10 @@ bool MyFrame::SaveDocumentTo(wxString path)
     }
     // As late as can be: a change that another program made since the last
     // look is not written over unasked.
-    if (!MayWriteOverFile(path))
+    ExpectedVersion expected;
+    if (!MayWriteOverFile(path, &expected))
         return false;
-    return WriteAndReload(path, text.get(), length);
+    return WriteAndReload(path, text.get(), length, expected);
 }
 
 // Most of a save's time goes to the system putting the file on disk. Meanwhile
@@ -198,10 +208,12 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // again for it); only the built pages' elements stay, for the comparison of
 // their rows. Should the file not read back (changed since it was written),
 // the document stays the text's tree, so that the edits can be saved again,
-// and the pages stay as they were, edits included.
-bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size)
+// and the pages stay as they were, edits included. A version that another
+// program wrote while ours went to disk is asked about as any change nobody
+// has seen, and replaced only when the user says so.
+bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected)
 {
-    m_fileWriter.Start(FileNameBytes(path), text, size, *m_fileOperations);
+    m_fileWriter.Start(FileNameBytes(path), text, size, expected, *m_fileOperations);
     // Only a load that succeeds sets the encoding: until the reload, it is
     // the one the pages were built in.
     const DocumentEncoding pagesEncoding = m_documentEncoding;
@@ -218,25 +230,38 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
 
     int error = 0;
     bool oldContentLost = false;
-    if (!m_fileWriter.Finish(&error, &oldContentLost))
+    const ReplaceOutcome outcome = m_fileWriter.Finish(&error, &oldContentLost);
+    if (outcome != ReplaceOutcome::Replaced)
     {
         // The text's tree holds what the saved one held, typed values
         // included, so a later save to a writable place still has them; the
         // fields keep what was typed.
         standPagesOn(textTree.document);
-        SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+        if (outcome == ReplaceOutcome::Failed)
+        {
+            SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
+            return false;
+        }
+        const FileStamp found = StampOfFile(FileNameBytes(path));
+        if (MayReplaceChangedFile(path))
+            return WriteAndReload(path, text, size, VersionWithStamp(found));
+        // Declined: the watcher's look that follows need not ask again.
+        m_fileVersion.Notice(found);
+        SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
     }
+    // What was written is the document's file from now on, and is read back.
+    m_parametersPath = path;
     // The stamp before the comparison: a change after it shows as another stamp.
-    const FileStamp writtenStamp = StampOfFile(FileNameBytes(m_parametersPath));
-    if (FileHoldsExactly(FileNameBytes(m_parametersPath), text, size))
+    const FileStamp writtenStamp = StampOfFile(FileNameBytes(path));
+    if (FileHoldsExactly(FileNameBytes(path), text, size))
     {
         // The file holds the text: the text's tree is the document read back.
         TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8, text, size);
-        RememberWrittenFile(m_parametersPath, writtenStamp, text, size);
+        RememberWrittenFile(path, writtenStamp, text, size);
     }
     else
-        LoadDocument(m_parametersPath); // changed since it was written: the file's tree, as it is now
+        LoadDocument(path); // changed since it was written: the file's tree, as it is now
     if (m_document.isNull())
     {
         // Nothing was read back: the pages stay on the text's tree.
@@ -274,17 +299,27 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseSaveAsPath();
     if (path.empty())
         return;
-    // The save reloads the current path, so the chosen file becomes current
-    // first and is read back once. A failed write keeps the edited document
-    // and its path: loading the chosen file over it would lose the typed
-    // values and hide the error. With no document there is nothing to lose,
-    // and the chosen file is opened.
-    const wxString previousPath = m_parametersPath;
-    m_parametersPath = path;
-    if (SaveDocumentTo(path))
+    if (m_document.isNull())
+    {
+        OpenInsteadOfSaving(path);
         return;
-    if (!m_document.isNull())
-        m_parametersPath = previousPath;
-    else
-        ReloadDocument();
+    }
+    // The save makes the chosen file current. A failed write keeps the
+    // edited document and its path: loading the chosen file over it would
+    // lose the typed values and hide the error.
+    SaveDocumentTo(path);
+}
+
+// With no document there is nothing to save and nothing to lose: a chosen
+// file that is there is opened. A new name is no file to open, and no load
+// failed on it: the status says the text alone, and the path stays.
+void MyFrame::OpenInsteadOfSaving(const wxString &path)
+{
+    if (access(FileNameBytes(path).c_str(), F_OK) != 0)
+    {
+        SetStatusText(NO_DOCUMENT, 0);
+        return;
+    }
+    m_parametersPath = path;
+    ReloadDocument();
 }

@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -22,6 +23,9 @@ namespace
 // a program that writes the file in pieces is not read half way, and the
 // many events of one save make one look.
 const int SETTLE_MILLISECONDS = 200;
+
+// After the file's path, when another program's version is shown.
+const char LOADED_AGAIN[] = " changed on disk and was loaded again.";
 
 // The events that can leave other bytes under the file's name.
 const int WATCHED_EVENTS = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY |
@@ -39,6 +43,27 @@ std::string NameOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string &path, struct stat *status)
+{
+    return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
+}
+
+// The folder that holds `path`, or, while that folder is gone, the nearest
+// one above it that exists, with the name in it that leads back down: its
+// making again is seen there. `name` is empty when the folder exists.
+std::string NearestFolderOf(const std::string &path, std::string *name)
+{
+    name->clear();
+    std::string folder = FolderOf(path);
+    struct stat status;
+    while (!IsFolder(folder, &status) && folder != "/" && folder != ".")
+    {
+        *name = NameOf(folder);
+        folder = FolderOf(folder);
+    }
+    return folder;
 }
 
 // Heap bytes of the text, for the file version to own; null when there is no
@@ -79,6 +104,11 @@ void MyFrame::StartWatching()
 // The file's folder, not the file: most programs replace a file by renaming
 // another over it, our own save included, which ends a watch on the file
 // itself. Through a symbolic link, the folder of the file it leads to too.
+// A folder removed (rm -rf run; mkdir run, as a script or a checkout does)
+// takes its watch with it, and one made again under the same name is another
+// folder, maybe with the same inode number: while it is gone its parent is
+// watched for its name, and after an event of the folder itself it is
+// watched anew.
 void MyFrame::WatchCurrentFolder()
 {
     std::vector<std::string> paths;
@@ -90,24 +120,43 @@ void MyFrame::WatchCurrentFolder()
         if (!target.empty() && target != path)
             paths.push_back(target);
     }
-    std::vector<std::string> folders, names;
+    std::vector<WatchedFolder> folders;
+    std::vector<std::string> names;
     for (const std::string &path : paths)
     {
-        if (std::find(folders.begin(), folders.end(), FolderOf(path)) == folders.end())
-            folders.push_back(FolderOf(path));
-        names.push_back(NameOf(path));
+        std::string folderName;
+        WatchedFolder folder{NearestFolderOf(path, &folderName), 0, 0};
+        struct stat status;
+        if (IsFolder(folder.path, &status))
+        {
+            folder.device = status.st_dev;
+            folder.inode = status.st_ino;
+        }
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        names.push_back(folderName.empty() ? NameOf(path) : folderName);
     }
     m_watchedNames = names;
-    if (!m_watcher || folders == m_watchedFolders)
+    if (!m_watcher || (folders == m_watchedFolders && !m_watchesStale))
         return;
     // A folder that cannot be watched (the system's limit of watches is
     // reached) is still looked at when the window becomes active and before
     // every write; the toolkit must not show its error as a dialog.
     wxLogNull quiet;
     m_watcher->RemoveAll();
-    for (const std::string &folder : folders)
-        m_watcher->Add(wxFileName::DirName(FileNameFromBytes(folder)), WATCHED_EVENTS);
+    for (const WatchedFolder &folder : folders)
+        m_watcher->Add(wxFileName::DirName(FileNameFromBytes(folder.path)), WATCHED_EVENTS);
     m_watchedFolders = folders;
+    m_watchesStale = false;
+}
+
+bool MyFrame::IsAboutWatchedFolder(const wxFileName &path) const
+{
+    std::string bytes = FileNameBytes(path.GetFullPath());
+    while (bytes.size() > 1 && bytes.back() == '/')
+        bytes.pop_back();
+    return std::any_of(m_watchedFolders.begin(), m_watchedFolders.end(),
+                       [&](const WatchedFolder &folder) { return folder.path == bytes; });
 }
 
 // Events of other files in the folder, our own temporary files among them,
@@ -119,18 +168,25 @@ bool MyFrame::IsAboutWatchedFile(const wxFileName &path) const
     return name.empty() || std::find(m_watchedNames.begin(), m_watchedNames.end(), name) != m_watchedNames.end();
 }
 
+// An event of a watched folder itself (removed, moved) and a lost event may
+// each have ended a watch: the folders are watched anew before the look.
 void MyFrame::onFileSystemEvent(wxFileSystemWatcherEvent &event)
 {
     const int type = event.GetChangeType();
-    const bool counts = (type & (wxFSW_EVENT_WARNING | wxFSW_EVENT_ERROR)) != 0 ||
-                        IsAboutWatchedFile(event.GetPath()) ||
-                        (type == wxFSW_EVENT_RENAME && IsAboutWatchedFile(event.GetNewPath()));
+    const bool renamed = type == wxFSW_EVENT_RENAME;
+    const bool watchesStale = (type & (wxFSW_EVENT_WARNING | wxFSW_EVENT_ERROR)) != 0 ||
+                              IsAboutWatchedFolder(event.GetPath()) ||
+                              (renamed && IsAboutWatchedFolder(event.GetNewPath()));
+    const bool counts = watchesStale || IsAboutWatchedFile(event.GetPath()) ||
+                        (renamed && IsAboutWatchedFile(event.GetNewPath()));
+    m_watchesStale = m_watchesStale || watchesStale;
     if (counts)
         m_diskSettled.StartOnce(SETTLE_MILLISECONDS);
 }
 
 void MyFrame::onDiskSettled(wxTimerEvent &)
 {
+    WatchCurrentFolder();
     CheckFileOnDisk(DiskLook::Stamp);
 }
 
@@ -170,8 +226,9 @@ void MyFrame::CheckFileOnDisk(DiskLook look)
 
 // The file holds another version than the one last read or written. A
 // version that does not load (a file still being written, a syntax error)
-// leaves the document, its pages and the edits as they are.
-void MyFrame::TakeChangedFile()
+// leaves the document, its pages and the edits as they are. Answers whether
+// the window now shows the file's version.
+bool MyFrame::TakeChangedFile()
 {
     DocumentRead read = ReadDocumentFile(m_parametersPath);
     m_fileVersion.Notice(read.stamp);
@@ -179,15 +236,16 @@ void MyFrame::TakeChangedFile()
     if (read.document.isNull())
     {
         SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
-        return;
+        return false;
     }
     bool keepEdits = false;
     if (HasUnsavedEdits())
     {
-        switch (AskAboutChangedFile(EditsFit(read)))
+        const bool editsFit = EditsFit(read);
+        switch (AskAboutChangedFile(editsFit, editsFit ? BothChangedSummary(read) : wxString()))
         {
         case ChangedFileAnswer::KeepMyVersion:
-            return;
+            return false;
         case ChangedFileAnswer::LoadKeepingEdits:
             keepEdits = true;
             break;
@@ -201,17 +259,37 @@ void MyFrame::TakeChangedFile()
     const ShownPages shown = CurrentPages();
     TakeDocumentRead(read);
     ReloadPages(shown, pagesEncoding, keepEdits);
-    SetStatusText(shownPath + " changed on disk and was loaded again.", 0);
+    SetStatusText(shownPath + LOADED_AGAIN, 0);
+    return true;
 }
 
-// Whether the edits can stay over the new document: its text reads in the
-// same encoding, it has the same pages, and every page that has fields has
-// the same rows. A page never shown has no edits, and is built from the new
-// document when it is first shown.
+// Run starts an unedited document as the file holds it, so the file's bytes
+// are compared first, as a save compares them: a change that no look has
+// told (a same-size rewrite within a whole second, a write through a hard
+// link in another folder, which gives the folder no event) is loaded, so
+// that the simulator reads what the window shows. Also a version told
+// before and not loaded then is read again. Answers whether the window shows
+// the file's version; when not, the status line says why. `done` receives
+// what the status line should still say when the run starts.
+bool MyFrame::TakeUnseenChangeBeforeRun(wxString *done)
+{
+    done->clear();
+    FileStamp now;
+    if (m_fileVersion.Compare(true, &now) != DiskChange::Changed)
+        return true;
+    if (!TakeChangedFile())
+        return false;
+    *done = DisplayedFileName(m_parametersPath) + LOADED_AGAIN;
+    return true;
+}
+
+// Whether the edits can stay over the new document: it has the same pages,
+// and every page that has fields has the same rows. Its encoding may be
+// another one: what was typed is text, and stays the same text. A page never
+// shown has no edits, and is built from the new document when it is first
+// shown.
 bool MyFrame::EditsFit(const DocumentRead &read)
 {
-    if (DetectDocumentEncoding(read.document, read.textIsUtf8) != m_documentEncoding)
-        return false;
     const ShownPages shown = CurrentPages();
     if (PageNames(read.document) != shown.names)
         return false;
@@ -224,14 +302,26 @@ bool MyFrame::EditsFit(const DocumentRead &read)
 // Just before a write over the current file. A version that another program
 // wrote since the last read or write is replaced only when the user says so,
 // whether they heard of it or not. A removed file is written again unasked.
-bool MyFrame::MayWriteOverFile(const wxString &path)
+// The writer looks again, and replaces only the version settled here.
+bool MyFrame::MayWriteOverFile(const wxString &path, ExpectedVersion *expected)
 {
+    *expected = ExpectedVersion();
     if (!m_fileVersion.Names(FileNameBytes(path)))
         return true;
     FileStamp now;
-    if (m_fileVersion.Compare(true, &now) != DiskChange::Changed)
+    switch (m_fileVersion.Compare(true, &now))
+    {
+    case DiskChange::None:
+        *expected = m_fileVersion.Expected();
         return true;
-    return MayReplaceChangedFile(path);
+    case DiskChange::Removed:
+        *expected = VersionWithStamp(now);
+        return true;
+    case DiskChange::Changed:
+        *expected = VersionWithStamp(now);
+        return MayReplaceChangedFile(path);
+    }
+    return false;
 }
 
 void MyFrame::RememberReadFile(DocumentRead &read)

@@ -8,6 +8,7 @@
 #ifndef QUORVEX_FILENAMES_H
 #define QUORVEX_FILENAMES_H
 
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include <string>
@@ -32,6 +33,13 @@ inline wxString FileNameFromBytes(const std::string &bytes)
 inline wxString DisplayedFileName(const wxString &path)
 {
     return TextFromUtf8Bytes(FileNameBytes(path));
+}
+
+// A file as a question or a reason names it: its last component, shown as
+// the status line shows paths.
+inline wxString ShownFileName(const wxString &path)
+{
+    return DisplayedFileName(wxFileNameFromPath(path));
 }
 
 #endif

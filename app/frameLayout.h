@@ -1,4 +1,5 @@
-// The fixed layout of the main window and its pages, in pixels. The shell and
+// The layout of the main window and its pages, in pixels at the reference
+// font (below). The shell and
 // the page builder place their windows by these numbers, and the benchmark's
 // toolkit baseline builds the same windows from them.
 //
@@ -6,6 +7,8 @@
 // per parameter inside each box.
 #ifndef QUORVEX_FRAMELAYOUT_H
 #define QUORVEX_FRAMELAYOUT_H
+
+#include <wx/gdicmn.h>
 
 #include <algorithm>
 
@@ -41,45 +44,112 @@ constexpr int UNITS_OFFSET = 260;
 constexpr int UNITS_WIDTH = 80;
 constexpr int LABEL_DROP = 3;
 
-// A window wider than the client width it is built at gives the extra width
-// to the value column, and the units column moves right with it; a
-// narrower one keeps this layout.
-constexpr int ExtraColumnWidth(int clientWidth)
+// The numbers above are those of the reference font, the toolkit's default
+// font with no desktop settings, whose line of text is this many pixels high.
+// A larger font (large text, a higher resolution) scales every number by its
+// line's height over this one, so that its text fits; at the reference font
+// and below every number stays as it is.
+constexpr int REFERENCE_LINE_HEIGHT = 17;
+
+class Scale
 {
-    return std::max(clientWidth - CLIENT_WIDTH, 0);
+  public:
+    constexpr Scale() = default;
+
+    static constexpr Scale ForLineHeight(int lineHeight)
+    {
+        return Scale(std::max(1.0, static_cast<double>(lineHeight) / REFERENCE_LINE_HEIGHT));
+    }
+
+    // Rounded up: a scaled box never gets less room than its text needs.
+    constexpr int operator()(int pixels) const
+    {
+        const double scaled = pixels * m_factor;
+        const int whole = static_cast<int>(scaled);
+        return whole < scaled ? whole + 1 : whole;
+    }
+
+  private:
+    constexpr explicit Scale(double factor) : m_factor(factor) {}
+
+    double m_factor = 1.0;
+};
+
+// A window wider than the client width it opens at gives the extra width to
+// the value column, and the units column moves right with it; a
+// narrower one keeps this layout.
+constexpr int ExtraColumnWidth(int clientWidth, const Scale &scale = Scale())
+{
+    return std::max(clientWidth - scale(CLIENT_WIDTH), 0);
+}
+
+// Where a page's rows place their windows, from the left of the label column.
+struct Columns
+{
+    int extraWidth;
+    int labelWidth;
+    int fieldOffset;
+    int fieldWidth;
+    int unitsOffset;
+};
+
+// The columns in a client area `clientWidth` wide for a page whose longest
+// name is `longestName` pixels wide. Of the extra width, the label column
+// takes what shows that name whole, as long as it keeps to half the window;
+// the value column takes the rest.
+constexpr Columns PageColumns(int clientWidth, int longestName, const Scale &scale = Scale())
+{
+    const int extra = ExtraColumnWidth(clientWidth, scale);
+    const int labelWidth = scale(LABEL_WIDTH);
+    const int room = std::min(extra, clientWidth / 2 - labelWidth);
+    const int growth = std::max(0, std::min(longestName - labelWidth, room));
+    return {extra, labelWidth + growth, scale(FIELD_OFFSET) + growth, scale(FIELD_WIDTH) + extra - growth,
+            scale(UNITS_OFFSET) + extra};
 }
 
 // The width of a page's content: its boxes and their margins.
-constexpr int PageWidth(int extraWidth)
+constexpr int PageWidth(int extraWidth, const Scale &scale = Scale())
 {
-    return PAGE_MARGIN + GROUP_BOX_WIDTH + extraWidth + PAGE_MARGIN;
+    return scale(PAGE_MARGIN) + scale(GROUP_BOX_WIDTH) + extraWidth + scale(PAGE_MARGIN);
 }
 
-// The smallest height of the page book: its tabs and one row of a page.
-constexpr int SMALLEST_BOOK = TAB_ROOM + PAGE_MARGIN + GROUP_ROWS_TOP + ROW_HEIGHT;
-
-constexpr int GroupBoxHeight(int rows)
+constexpr int RowTop(int groupTop, int row, const Scale &scale = Scale())
 {
-    return ROW_HEIGHT * rows + GROUP_BOX_EXTRA;
+    return groupTop + scale(GROUP_ROWS_TOP) + scale(ROW_HEIGHT) * row;
+}
+
+constexpr int GroupBoxHeight(int rows, const Scale &scale = Scale())
+{
+    return scale(ROW_HEIGHT) * rows + scale(GROUP_BOX_EXTRA);
 }
 
 // Where the next box starts after a box of `rows` rows at `groupTop`.
-constexpr int NextGroupTop(int groupTop, int rows)
+constexpr int NextGroupTop(int groupTop, int rows, const Scale &scale = Scale())
 {
-    return groupTop + GroupBoxHeight(rows) + PAGE_MARGIN;
+    return groupTop + GroupBoxHeight(rows, scale) + scale(PAGE_MARGIN);
 }
+
+// The smallest height of the page book: its tabs and one row of a page.
+constexpr int SmallestBook(const Scale &scale = Scale())
+{
+    return scale(TAB_ROOM) + RowTop(scale(PAGE_MARGIN), 1, scale);
+}
+constexpr int SMALLEST_BOOK = SmallestBook();
 
 // The smallest client area: a page's width with its vertical scroll bar
 // and the book's frame, and the height of a page of one row below the tabs.
 constexpr int SCROLL_BAR_ROOM = 20;
-constexpr int SMALLEST_CLIENT_WIDTH = PageWidth(0) + SCROLL_BAR_ROOM + 2 * BOOK_BORDER;
-constexpr int SMALLEST_CLIENT_HEIGHT = NextGroupTop(PAGE_MARGIN, 1) + TAB_ROOM;
+inline wxSize SmallestClientSize(const Scale &scale = Scale())
+{
+    return wxSize(PageWidth(0, scale) + SCROLL_BAR_ROOM + 2 * BOOK_BORDER,
+                  NextGroupTop(scale(PAGE_MARGIN), 1, scale) + scale(TAB_ROOM));
+}
 
 // The client height a page needs, from the bottom of its content (the top of
 // the box after its last one).
-constexpr int ClientHeightForPage(int pageBottom)
+constexpr int ClientHeightForPage(int pageBottom, const Scale &scale = Scale())
 {
-    return std::max(pageBottom, SMALLEST_PAGE) + TAB_ROOM;
+    return std::max(pageBottom, scale(SMALLEST_PAGE)) + scale(TAB_ROOM);
 }
 
 } // namespace frameLayout

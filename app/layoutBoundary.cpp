@@ -4,15 +4,25 @@
 
 namespace
 {
+wxSize TextSize(GtkWidget *widget, const char *text)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(widget, text);
+    wxSize size;
+    pango_layout_get_pixel_size(layout, &size.x, &size.y);
+    g_object_unref(layout);
+    return size;
+}
+
 int TextWidth(GtkWidget *label, const char *text)
 {
-    PangoLayout *layout = gtk_widget_create_pango_layout(label, text);
-    int width = 0;
-    pango_layout_get_pixel_size(layout, &width, nullptr);
-    g_object_unref(layout);
-    return width;
+    return TextSize(label, text).x;
 }
 } // namespace
+
+int TextLineHeight(GtkWidget *widget)
+{
+    return TextSize(widget, "Ag").y;
+}
 
 // The one label in the box that the book holds as the tab.
 GtkWidget *TabTitleLabel(wxNotebook *book, size_t page)

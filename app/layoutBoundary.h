@@ -19,6 +19,9 @@ class wxNotebook;
 // whatever its content asks.
 void LayOutWithin(GtkWidget *container);
 
+// The height of a line of text in the widget's font, in pixels.
+int TextLineHeight(GtkWidget *widget);
+
 // The label that shows the title of the book's page on its tab; null
 // without one.
 GtkWidget *TabTitleLabel(wxNotebook *book, size_t page);

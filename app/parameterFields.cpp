@@ -312,6 +312,18 @@ void ParameterChoiceField::onPick(wxCommandEvent &event)
     NoteEditedState();
 }
 
+// With the event that a pick sends, so that whatever follows a pick (the
+// tooltip of a cut entry) follows this one too.
+void ParameterChoiceField::Pick(int entry)
+{
+    SetSelection(entry);
+    wxCommandEvent event(wxEVT_COMBOBOX, GetId());
+    event.SetEventObject(this);
+    event.SetInt(entry);
+    event.SetString(GetString(entry));
+    ProcessWindowEvent(event);
+}
+
 const std::string &ParameterChoiceField::CurrentBytes() const
 {
     const int selection = GetSelection();
@@ -364,6 +376,46 @@ void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding)
     else if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
         choice->KeepEditOver(BytesOf(value));
     DescribeField(field);
+}
+
+wxString FieldTextFor(wxWindow *field, const char *value, DocumentEncoding encoding)
+{
+    if (dynamic_cast<ParameterChoiceField *>(field))
+        return TextFromBytes(BytesOf(value).c_str(), encoding);
+    return ShownText(value, encoding);
+}
+
+// A pick is compared by its bytes, which read alike in every encoding.
+bool EditDiffersFrom(wxWindow *field, const char *value, DocumentEncoding encoding)
+{
+    if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        return choice->PickDiffersFrom(BytesOf(value));
+    return FieldShownText(field) != FieldTextFor(field, value, encoding);
+}
+
+FieldEdit EditOf(wxWindow *field)
+{
+    FieldEdit edit;
+    edit.edited = FieldIsEdited(field);
+    if (!edit.edited)
+        return edit;
+    if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        edit.picked = choice->PickedEntry();
+    else
+        edit.typed = FieldShownText(field);
+    return edit;
+}
+
+// Through the field's own events, so that its mark, its tooltip and the
+// frame follow as they follow typing.
+void RedoEdit(wxWindow *field, const FieldEdit &edit)
+{
+    if (!edit.edited)
+        return;
+    if (auto *choice = dynamic_cast<ParameterChoiceField *>(field))
+        choice->Pick(edit.picked);
+    else if (auto *text = dynamic_cast<ParameterTextField *>(field))
+        text->SetValue(edit.typed);
 }
 
 bool FieldExplainsItsValue(wxWindow *field)

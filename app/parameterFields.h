@@ -100,6 +100,12 @@ class ParameterChoiceField : public wxComboBox
     // After the file changed on disk: keeps the picked entry, which from now
     // on counts as edited against `valueBytes`.
     void KeepEditOver(std::string valueBytes);
+    // Picks the entry as the user does.
+    void Pick(int entry);
+    // The entry the user picked, or wxNOT_FOUND while the field shows its value.
+    int PickedEntry() const { return m_picked ? GetSelection() : wxNOT_FOUND; }
+    // Whether the pick, made an edit against `valueBytes`, would still be one.
+    bool PickDiffersFrom(const std::string &valueBytes) const { return CurrentBytes() != valueBytes; }
     // What the field tells beyond the entry it shows; empty when nothing.
     wxString ValueNote() const;
 
@@ -137,6 +143,28 @@ bool FieldIsEdited(wxWindow *field);
 // Makes a field's edit one against `value`, the param's new value attribute
 // (null when it has none); see KeepEditOver of either field.
 void KeepEditOver(wxWindow *field, const char *value, DocumentEncoding encoding);
+
+// What a field would show as its saved value for `value` read in `encoding`,
+// and whether what the user typed or picked differs from it: whether the
+// field would still be edited after KeepEditOver with that value.
+wxString FieldTextFor(wxWindow *field, const char *value, DocumentEncoding encoding);
+bool EditDiffersFrom(wxWindow *field, const char *value, DocumentEncoding encoding);
+
+// What the user typed or picked in a field, for the field that takes its
+// place when its page is built again in another encoding: typed text is
+// text, the same characters in any encoding, and a pick is of the same
+// option, whose bytes every encoding holds.
+struct FieldEdit
+{
+    bool edited = false;
+    wxString typed;
+    int picked = wxNOT_FOUND;
+};
+// Not edited for a field the user left alone and for a window that is no field.
+FieldEdit EditOf(wxWindow *field);
+// Types or picks as the user did; an edit that equals the field's value
+// leaves it unedited.
+void RedoEdit(wxWindow *field, const FieldEdit &edit);
 // Whether the field's tooltip tells why it shows no value (a param without
 // value, a choice whose value is none of its entries); the whole value of a
 // cut text does not replace such a tooltip.

@@ -1,7 +1,10 @@
 #include "runWatcher.h"
 
+#include "simulatorProcess.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,13 +20,15 @@ struct RunWatcher::State
 {
     const pid_t pid;
     const int log; // read descriptor of the log, or -1
+    // Only the watching side (its thread, or Ended without one) uses these.
+    std::vector<pid_t> runningMembers; // of the group, by the last look
+    bool groupRuns = true;             // until a look finds no member running
     std::mutex mutex;
-    OutputTail tail;                               // guarded by mutex
-    bool tailChanged = false;                      // guarded by mutex
-    bool ended = false;                            // guarded by mutex
-    int waitStatus = 0;                            // guarded by mutex
-    std::chrono::steady_clock::time_point endedAt; // guarded by mutex
-    bool abandoned = false;                        // guarded by mutex: nobody takes the output any more
+    OutputTail tail;          // guarded by mutex
+    bool tailChanged = false; // guarded by mutex
+    bool ended = false;       // guarded by mutex
+    End end;                  // guarded by mutex
+    bool abandoned = false;   // guarded by mutex: nobody takes the output any more
 
     State(pid_t process, int logDescriptor) : pid(process), log(logDescriptor) {}
     ~State()
@@ -73,23 +78,48 @@ bool ReadNewOutput(State &state, std::vector<char> &buffer, off_t *position)
     return true;
 }
 
-bool Reaped(State &state, bool wait, int *status)
+// Answers whether the process has ended; `end` then tells how, when it was
+// collected here. A parent that ignores SIGCHLD has the kernel collect it
+// (ECHILD): it has ended, and its status is lost.
+bool Reaped(State &state, bool wait, RunWatcher::End *end)
 {
+    int status = 0;
     pid_t reaped;
-    while ((reaped = waitpid(state.pid, status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR)
+    while ((reaped = waitpid(state.pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR)
     {
     }
-    if (reaped < 0)
-        *status = 0; // collected by someone else: nothing to tell
+    end->statusKnown = reaped > 0;
+    end->waitStatus = reaped > 0 ? status : 0;
     return reaped != 0;
 }
 
-void Publish(State &state, int status, std::chrono::steady_clock::time_point endedAt)
+// Whatever still has the run's output holds the log's lock (runLogs.h): a
+// helper that left the process group too. A shared lock is refused while it
+// is held, and given back at once when it is not.
+bool LogHeld(int log)
+{
+    if (log < 0)
+        return false;
+    if (flock(log, LOCK_SH | LOCK_NB) == 0)
+    {
+        flock(log, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// A group with no member running gets none again: only a member could make one.
+bool HelpersRunning(State &state)
+{
+    state.groupRuns = state.groupRuns && simulatorProcess::GroupRuns(state.pid, &state.runningMembers);
+    return state.groupRuns || LogHeld(state.log);
+}
+
+void Publish(State &state, const RunWatcher::End &end)
 {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.ended = true;
-    state.waitStatus = status;
-    state.endedAt = endedAt;
+    state.end = end;
 }
 
 void Watch(std::shared_ptr<State> state)
@@ -97,26 +127,33 @@ void Watch(std::shared_ptr<State> state)
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WATCHER_NICENESS);
     std::vector<char> buffer(READ_SIZE);
     off_t position = 0;
-    int status = 0;
+    bool processEnded = false;
+    RunWatcher::End end;
     for (;;)
     {
         if (Abandoned(*state))
         {
-            Reaped(*state, true, &status);
+            // Helpers are not ours to collect.
+            if (!processEnded)
+                Reaped(*state, true, &end);
             return;
         }
-        // Collected first, read after, and told last: what the process wrote
-        // before it ended is in the tail when it is seen to have ended.
-        const bool ended = Reaped(*state, false, &status);
-        const auto endedAt = std::chrono::steady_clock::now();
+        // Looked at first, read after, and told last: what the run wrote
+        // before the look is in the tail when the look is told.
+        if (!processEnded && Reaped(*state, false, &end))
+        {
+            processEnded = true;
+            end.at = std::chrono::steady_clock::now();
+        }
+        if (processEnded)
+            end.helpersRunning = HelpersRunning(*state);
         bool read = false;
         while (ReadNewOutput(*state, buffer, &position))
             read = true;
-        if (ended)
-        {
-            Publish(*state, status, endedAt);
+        if (processEnded)
+            Publish(*state, end);
+        if (processEnded && !end.helpersRunning)
             return;
-        }
         if (!read)
             usleep(QUIET_PAUSE);
     }
@@ -155,13 +192,22 @@ bool RunWatcher::TakeNewLines(std::vector<std::string> *lines)
     return true;
 }
 
-bool RunWatcher::Ended(int *waitStatus, std::chrono::steady_clock::time_point *endedAt)
+bool RunWatcher::Ended(End *end)
 {
-    int status = 0;
-    if (!m_watched && Reaped(*m_state, false, &status))
-        Publish(*m_state, status, std::chrono::steady_clock::now());
+    // Without a thread this look is the only one: it collects the process
+    // and looks for helpers itself.
+    if (!m_watched)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (!m_state->ended && Reaped(*m_state, false, &m_state->end))
+        {
+            m_state->ended = true;
+            m_state->end.at = std::chrono::steady_clock::now();
+        }
+        if (m_state->ended)
+            m_state->end.helpersRunning = HelpersRunning(*m_state);
+    }
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    *waitStatus = m_state->waitStatus;
-    *endedAt = m_state->endedAt;
+    *end = m_state->end;
     return m_state->ended;
 }

@@ -1,7 +1,9 @@
 // Watches one started simulator from a thread of its own, so that the GUI
 // thread never waits on the process or on a read: the thread follows the
-// run's log into an output tail and collects the exit status. The GUI takes
-// what changed when it likes (the runs pane: about 10 times a second).
+// run's log into an output tail, collects the exit status, and then follows
+// what is left of the run (helpers in its process group, or anything that
+// still holds its log) until that has ended too. The GUI takes what changed
+// when it likes (the runs pane: about 10 times a second).
 #ifndef QUORVEX_RUNWATCHER_H
 #define QUORVEX_RUNWATCHER_H
 
@@ -25,11 +27,20 @@ class RunWatcher
     RunWatcher(const RunWatcher &) = delete;
     RunWatcher &operator=(const RunWatcher &) = delete;
 
+    // How the run's process ended.
+    struct End
+    {
+        bool statusKnown = false;                 // false: someone else collected it (SIGCHLD ignored)
+        int waitStatus = 0;                       // when it is known
+        std::chrono::steady_clock::time_point at; // when it was seen to end
+        bool helpersRunning = false;              // something of the run goes on
+    };
+
     // The tail's lines, when they changed since the last call.
     bool TakeNewLines(std::vector<std::string> *lines);
-    // Whether the process has ended, with its wait status and when it was
-    // seen to end; the output it wrote before it ended has been taken in by then.
-    bool Ended(int *waitStatus, std::chrono::steady_clock::time_point *endedAt);
+    // Whether the process has ended, and how. The output written before the
+    // look that saw it end, or saw the last helper end, has been taken in by then.
+    bool Ended(End *end);
 
     struct State;
 

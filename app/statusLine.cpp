@@ -38,19 +38,19 @@ size_t FolderCount(const wxString &path)
     return names.Freq('/');
 }
 
-// The longest start of `text` that fits with "…" after it.
-wxString CutEnd(const wxString &text, int width, const std::function<int(const wxString &)> &measure)
+// The longest end of `text` that fits with "…" before it.
+wxString CutStart(const wxString &text, int width, const std::function<int(const wxString &)> &measure)
 {
     size_t fits = 0, fails = text.length();
     while (fails - fits > 1)
     {
         const size_t middle = (fits + fails) / 2;
-        if (measure(text.Left(middle) + ELLIPSIS) <= width)
+        if (measure(ELLIPSIS + text.Right(middle)) <= width)
             fits = middle;
         else
             fails = middle;
     }
-    return text.Left(fits) + ELLIPSIS;
+    return ELLIPSIS + text.Right(fits);
 }
 
 } // namespace
@@ -62,7 +62,7 @@ wxString FitStatusText(const wxString &text, const wxString &path, int width,
         return text;
     const int at = path.empty() ? wxNOT_FOUND : text.Find(path);
     if (at == wxNOT_FOUND)
-        return CutEnd(text, width, measure);
+        return CutStart(text, width, measure);
 
     const wxString before = text.Left(at);
     const wxString after = text.Mid(at + path.length());
@@ -73,7 +73,7 @@ wxString FitStatusText(const wxString &text, const wxString &path, int width,
         if (measure(shortest) <= width)
             return shortest;
     }
-    return CutEnd(shortest, width, measure);
+    return CutStart(shortest, width, measure);
 }
 
 // The toolkit's tooltip of a cut text (wxSTB_SHOW_TIPS) knows nothing of

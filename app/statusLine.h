@@ -2,8 +2,9 @@
 //
 // - For the eye, a text wider than the line keeps its end, where the reason
 //   of an error stands: the path inside it is shortened in its middle first
-//   (/home/ana/…/run 7/params.xml), and only then is the end cut. Only the
-//   drawing shortens; GetStatusText and the tooltip keep the whole text.
+//   (/home/ana/…/run 7/params.xml), and only then is the start cut, never
+//   the end. Only the drawing shortens; GetStatusText and the tooltip keep
+//   the whole text.
 // - For a screen reader, the line is a status bar whose name is its text,
 //   and each outcome is announced as it is shown, as a live region would be.
 #ifndef QUORVEX_STATUSLINE_H
@@ -49,8 +50,8 @@ class StatusLine : public wxStatusBar
 
 // `text` as it fits in `width`, `measure` giving the width of a text: whole
 // when it fits; else with `path`, where the text holds it, shortened in its
-// middle, a folder at a time, to the least that fits; else cut at its end,
-// with the shortest path. "…" stands for what was left out.
+// middle, a folder at a time, to the least that fits; else cut at its
+// start, with the shortest path. "…" stands for what was left out.
 wxString FitStatusText(const wxString &text, const wxString &path, int width,
                        const std::function<int(const wxString &)> &measure);
 

@@ -371,3 +371,26 @@ GeneratedDocument generateDeep(unsigned long long seed, int depth, int chains)
     doc.label = label;
     return doc;
 }
+
+GeneratedDocument generateRepairs(int depth, long repairs)
+{
+    GeneratedDocument doc;
+    std::string &out = doc.text;
+    const int chain = depth - 3; // the levels between System and the <g>s
+    out.reserve(8 * (size_t)chain + 10 * (size_t)repairs + 32);
+    out += "<System>";
+    for (int level = 0; level < chain; level++)
+        out += "<d>";
+    for (long i = 0; i < repairs; i++)
+        out += "<g><u></g>";
+    for (int level = 0; level < chain; level++)
+        out += "</d>";
+    out += "</System>";
+    doc.elements = 1 + chain + 2 * repairs;
+    doc.depth = depth;
+    doc.formatted = false;
+    char label[64];
+    snprintf(label, sizeof label, "repairs at depth %d", depth);
+    doc.label = label;
+    return doc;
+}

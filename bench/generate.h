@@ -69,4 +69,11 @@ GeneratedDocument generateTextHeavy(unsigned long long seed, size_t targetBytes)
 // the document mostly tabs and measure blank skipping instead of nesting.
 GeneratedDocument generateDeep(unsigned long long seed, int depth, int chains);
 
+// System holding `repairs` elements that have no end tag, each a <u> that
+// the end tag of its <g> closes, at `depth` (System being 1) below a chain of
+// elements: the parser mends every one and reports it as a repair inside
+// System. Not in our writer's form (that would have the end tags), so it is
+// not read back.
+GeneratedDocument generateRepairs(int depth, long repairs);
+
 #endif

@@ -5,7 +5,8 @@
 //
 //   quorvex-xmlbench [--quick] [--runs N]
 // then, on the large parameters document, the whole process of loading it and
-// writing it formatted: our quorvex-xmlcheck beside quorvex-pugixmlcheck.
+// writing it formatted: our quorvex-xmlcheck beside quorvex-pugixmlcheck;
+// then a million repairs inside System at depth 3 and at depth 990.
 //
 //   quorvex-xmlbench --generate params|text|deep [BYTES]   document to stdout
 //   quorvex-xmlbench --run LIBRARY FILE [COUNT]            parse + free, for profilers
@@ -331,6 +332,42 @@ bool measureWholeProcesses(const Bench &bench, const Settings &settings, WholePr
     return true;
 }
 
+// ------------------------------------------------------------ repairs
+
+// A repair deep inside System must cost what one near the top costs: the
+// parse knows which repairs lie inside the required element without a walk
+// up from each. The two documents hold the same repairs at two depths.
+struct RepairFigures
+{
+    bool measured = false;
+    long repairs = 0;
+    double shallowSeconds = 0, deepSeconds = 0;
+};
+
+const int SHALLOW_REPAIR_DEPTH = 3, DEEP_REPAIR_DEPTH = 990;
+
+bool measureRepairs(const Settings &settings, RepairFigures *figures)
+{
+    const long repairs = settings.quick ? 20000 : 1000000;
+    const GeneratedDocument shallow = generateRepairs(SHALLOW_REPAIR_DEPTH, repairs);
+    const GeneratedDocument deep = generateRepairs(DEEP_REPAIR_DEPTH, repairs);
+    std::vector<std::function<void()>> operations;
+    for (const GeneratedDocument *doc : {&shallow, &deep})
+    {
+        // Every repair must be reported, or the figure times something else.
+        ParseReport report = PARSE_REPORT_NONE;
+        if (parseDocumentText(doc->text.c_str(), "System", &report).isNull() || report.repairCount != repairs)
+            return fail(doc->label + " does not report its " + std::to_string(repairs) + " repairs");
+        operations.push_back([doc] {
+            ParseReport timed = PARSE_REPORT_NONE;
+            parseDocumentText(doc->text.c_str(), "System", &timed);
+        });
+    }
+    const std::vector<double> seconds = medianSeconds(operations, settings);
+    *figures = {true, repairs, seconds[0], seconds[1]};
+    return true;
+}
+
 // ------------------------------------------------------------ the table
 
 void printDocuments(const std::vector<Bench> &benches)
@@ -415,6 +452,21 @@ void printWholeProcess(const WholeProcess &whole)
     const double wall = whole.oursWall / whole.pugixmlWall, cpu = whole.oursCpu / whole.pugixmlCpu;
     printf("  %-44s %9.2f %9.2f   (target at most 4.00 on the wall clock: %s)\n", "ours / pugixml", wall, cpu,
            wall <= 4.0 ? "met" : "missed");
+}
+
+void printRepairs(const RepairFigures &figures)
+{
+    if (!figures.measured)
+        return;
+    printf("\nRepairs inside System, %ld elements without end tag, parse + free with the report, medians:\n",
+           figures.repairs);
+    printf("  %-44s %9.3f s\n", ("at depth " + std::to_string(SHALLOW_REPAIR_DEPTH)).c_str(),
+           figures.shallowSeconds);
+    printf("  %-44s %9.3f s\n", ("at depth " + std::to_string(DEEP_REPAIR_DEPTH)).c_str(), figures.deepSeconds);
+    const double ratio = figures.deepSeconds / figures.shallowSeconds;
+    printf("  %-44s %9.2f     (target at most 1.10: %s)\n",
+           ("depth " + std::to_string(DEEP_REPAIR_DEPTH) + " / depth " + std::to_string(SHALLOW_REPAIR_DEPTH)).c_str(),
+           ratio, ratio <= 1.10 ? "met" : "missed");
 }
 
 void printReport(const std::vector<Bench> &benches, const Settings &settings, const std::string &loadBefore,
@@ -565,6 +617,13 @@ int runBenchmark(const Settings &settings)
         fflush(stdout);
         ok = measureWholeProcesses(large, settings, whole);
     }
+    RepairFigures repairs;
+    if (ok)
+    {
+        printf("Measuring repairs ...\n");
+        fflush(stdout);
+        ok = measureRepairs(settings, &repairs);
+    }
     CommandLineFigures commandLine;
     if (ok)
     {
@@ -580,6 +639,7 @@ int runBenchmark(const Settings &settings)
     if (!ok)
         return 1;
     printReport(benches, settings, loadBefore, peakReset, whole);
+    printRepairs(repairs);
     printCommandLine(commandLine);
     return 0;
 }
@@ -600,14 +660,15 @@ int main(int argc, char **argv)
     if (argc >= 3 && strcmp(argv[1], "--generate") == 0)
         return generateToStdout(argv[2], argc >= 4 ? argv[3] : nullptr);
 
-    // --params: only quorvex-params beside the checker. The other options are
-    // the ones every benchmark takes.
-    bool commandLineOnly = false;
+    // --params: only quorvex-params beside the checker; --repairs: only the
+    // repairs at two depths. The other options are the ones every benchmark
+    // takes.
+    bool commandLineOnly = false, repairsOnly = false;
     std::vector<char *> shared(argv, argv + argc);
     for (auto it = shared.begin() + 1; it != shared.end();)
-        if (strcmp(*it, "--params") == 0)
+        if (strcmp(*it, "--params") == 0 || strcmp(*it, "--repairs") == 0)
         {
-            commandLineOnly = true;
+            (strcmp(*it, "--params") == 0 ? commandLineOnly : repairsOnly) = true;
             it = shared.erase(it);
         }
         else
@@ -616,7 +677,8 @@ int main(int argc, char **argv)
     if (!parseRunOptions(static_cast<int>(shared.size()), shared.data(), &options))
     {
         fprintf(stderr,
-                "usage: %s [--quick] [--runs N] [--params] | --generate KIND [N] | --run[-write] LIBRARY FILE [COUNT]\n",
+                "usage: %s [--quick] [--runs N] [--params | --repairs] | --generate KIND [N] | "
+                "--run[-write] LIBRARY FILE [COUNT]\n",
                 argv[0]);
         return 2;
     }
@@ -630,6 +692,15 @@ int main(int argc, char **argv)
     }
     if (options.runs > 0)
         settings.runs = options.runs;
+    if (repairsOnly)
+    {
+        RepairFigures figures;
+        printf("Machine: %s\nLoad average (1, 5, 15 min): %s\n", machineLine().c_str(), loadAverage().c_str());
+        if (!measureRepairs(settings, &figures))
+            return 1;
+        printRepairs(figures);
+        return 0;
+    }
     if (commandLineOnly)
     {
         CommandLineFigures figures;

@@ -1,12 +1,14 @@
 // quorvex-params: reads and writes the parameters of a parameters document
 // from the command line, by the editor's own rules.
 #include "heapSetup.h"
+#include "parameterPaths.h"
 #include "paramsCommands.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -72,8 +74,10 @@ int Run(int argc, char **argv)
     {
         if (given.size() < 2)
             return Usage();
+        // "N\=x" holds no "=" that splits it: it names a param but assigns nothing.
+        std::string_view address, value;
         for (size_t i = 1; i < given.size(); ++i)
-            if (!strchr(given[i], '='))
+            if (!SplitAssignment(given[i], &address, &value))
                 return Usage();
         return SetCommand(given[0], std::vector<const char *>(given.begin() + 1, given.end()), arguments.output);
     }

@@ -97,8 +97,23 @@ void AppendEscaped(std::string &out, const char *bytes, DocumentEncoding encodin
     }
 }
 
+// The n of a final "[n]": a decimal number from 1, without leading zeros.
+// Anything else in the brackets, or a number too large for any count, gives
+// BAD_INDEX, which names no param.
+const int BAD_INDEX = -1;
+
+int IndexOf(std::string_view digits)
+{
+    if (digits.empty() || digits[0] == '0' || digits.size() > 9)
+        return BAD_INDEX;
+    int index = 0;
+    for (char digit : digits)
+        index = index * 10 + (digit - '0');
+    return index;
+}
+
 // A path's part as given, with its escapes read. Stops at the first "/" or,
-// when `index` is given, at a final "[n]", whose number goes there.
+// when `index` is given, at a final "[digits]", whose number goes there.
 std::string UnescapedPart(std::string_view text, size_t *position, int *index)
 {
     std::string part;
@@ -123,7 +138,7 @@ std::string UnescapedPart(std::string_view text, size_t *position, int *index)
         else if (c == '[' && text.back() == ']' && i + 2 < text.size() &&
                  text.find_first_not_of("0123456789", i + 1) == text.size() - 1)
         {
-            *index = atoi(std::string(text.substr(i + 1)).c_str());
+            *index = IndexOf(text.substr(i + 1, text.size() - i - 2));
             i = text.size();
             return part;
         }
@@ -136,7 +151,7 @@ std::string UnescapedPart(std::string_view text, size_t *position, int *index)
 struct ParsedAddress
 {
     std::vector<std::string> parts; // as document bytes
-    int index = 0;                  // the n of a final [n]; 0 when there is none
+    int index = 0; // the n of a final [n]; 0 when there is none, BAD_INDEX when it holds no n
 };
 
 bool ParseAddress(std::string_view text, DocumentEncoding encoding, ParsedAddress *address, std::string *reason)
@@ -162,27 +177,57 @@ bool SameBytes(const std::string &part, const char *bytes, bool anyCase)
     return anyCase ? strcasecmp(part.c_str(), bytes) == 0 : part == bytes;
 }
 
-bool Matches(const ParsedAddress &address, const ParameterEntry &entry, bool anyCase)
+// Whether the entry has the address's page, group and name, or its name when
+// the address is a name alone, whichever param of that path it is.
+bool OnPath(const ParsedAddress &address, const ParameterEntry &entry, bool anyCase)
 {
     const std::vector<std::string> &parts = address.parts;
-    // A full path without [n] names the first param of its path; a name alone
-    // names every param of that name unless [n] picks one.
-    if (address.index ? entry.occurrence != address.index : parts.size() == 3 && entry.occurrence != 1)
-        return false;
     if (parts.size() == 1)
         return SameBytes(parts[0], entry.name, anyCase);
     return parts.size() == 3 && SameBytes(parts[0], entry.page, anyCase) &&
            SameBytes(parts[1], entry.group, anyCase) && SameBytes(parts[2], entry.name, anyCase);
 }
 
+bool Matches(const ParsedAddress &address, const ParameterEntry &entry, bool anyCase)
+{
+    // A full path without [n] names the first param of its path; a name alone
+    // names every param of that name unless [n] picks one.
+    if (address.index ? entry.occurrence != address.index
+                      : address.parts.size() == 3 && entry.occurrence != 1)
+        return false;
+    return OnPath(address, entry, anyCase);
+}
+
+// The entries that `accepts` takes: exactly, or when none is, without regard
+// to ASCII case.
+template <typename Accepts>
 std::vector<const ParameterEntry *> Matching(const std::vector<ParameterEntry> &entries,
-                                             const ParsedAddress &address, bool anyCase)
+                                             const ParsedAddress &address, Accepts accepts)
 {
     std::vector<const ParameterEntry *> found;
-    for (const ParameterEntry &entry : entries)
-        if (Matches(address, entry, anyCase))
-            found.push_back(&entry);
+    for (bool anyCase : {false, true})
+    {
+        for (const ParameterEntry &entry : entries)
+            if (accepts(address, entry, anyCase))
+                found.push_back(&entry);
+        if (!found.empty())
+            break;
+    }
     return found;
+}
+
+// For an [n] that names no param of its path: up to three params of the
+// path, those nearest the end for an n beyond their count, else the first.
+std::vector<const ParameterEntry *> ParamsOfPath(const std::vector<ParameterEntry> &entries,
+                                                 const ParsedAddress &address)
+{
+    std::vector<const ParameterEntry *> onPath = Matching(entries, address, OnPath);
+    const size_t kept = std::min<size_t>(3, onPath.size());
+    if (address.index > 0)
+        onPath.erase(onPath.begin(), onPath.end() - kept);
+    else
+        onPath.resize(kept);
+    return onPath;
 }
 
 unsigned char Lower(char c)
@@ -332,22 +377,28 @@ ResolvedAddress ResolveAddress(const std::vector<ParameterEntry> &entries, std::
                                DocumentEncoding encoding)
 {
     ResolvedAddress resolved;
+    // The empty path names no param, not every param without a name.
+    if (address.empty())
+        return resolved;
     ParsedAddress parsed;
     if (!ParseAddress(address, encoding, &parsed, &resolved.reason))
     {
         resolved.outcome = Resolution::Unwritable;
         return resolved;
     }
-    std::vector<const ParameterEntry *> found = Matching(entries, parsed, false);
-    if (found.empty())
-        found = Matching(entries, parsed, true);
+    std::vector<const ParameterEntry *> found = Matching(entries, parsed, Matches);
     if (found.size() == 1)
     {
         resolved.outcome = Resolution::Found;
         resolved.entry = found[0];
     }
     else if (found.empty())
-        resolved.candidates = CloseEntries(entries, address, parsed.parts.size() == 1, encoding);
+    {
+        if (parsed.index)
+            resolved.candidates = ParamsOfPath(entries, parsed);
+        if (resolved.candidates.empty())
+            resolved.candidates = CloseEntries(entries, address, parsed.parts.size() == 1, encoding);
+    }
     else
     {
         resolved.outcome = Resolution::Ambiguous;

@@ -1,6 +1,8 @@
 // Parameters as the command line names them. A parameter's path is
 // Page/Group/Name; the second param of the same path is Page/Group/Name[2],
-// and so on, in document order. A name alone names the one param that has it.
+// and so on, in document order: n is a decimal number from 1, without
+// leading zeros, and no larger than the path's count. A name alone names the
+// one param that has it; the empty path names none.
 //
 // One escape rule for every part of a path: a backslash before "/", "[", "="
 // or "\" takes that character literally, and \t and \n stand for a tab and a
@@ -48,7 +50,8 @@ enum class Resolution
 {
     // `entry` is the one parameter named.
     Found,
-    // No parameter has the path; `candidates` holds up to three close ones.
+    // No parameter has the path; `candidates` holds up to three close ones:
+    // for an [n] that names none, params of the same path.
     Unknown,
     // A name alone, or a name in other letter cases, names several; they are
     // in `candidates`.

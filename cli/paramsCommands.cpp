@@ -251,6 +251,11 @@ bool AcceptedAssignment(const Document &document, const char *argument, const Pa
         Complain(path + ": " + UnwritableReason(unwritable, document.encoding));
         return false;
     }
+    if (const char32_t disallowed = DisallowedInNewValue(param, *bytes, document.encoding))
+    {
+        Complain(path + " " + DisallowedReason(disallowed));
+        return false;
+    }
     const std::vector<std::string> options = OptionValues(param);
     if (!ChoiceTakes(param, options, *bytes))
     {

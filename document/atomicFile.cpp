@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
@@ -48,10 +49,15 @@ int SystemRename(void *, const char *from, const char *to)
     return ::rename(from, to);
 }
 
+int SystemExchange(void *, const char *first, const char *second)
+{
+    return ::renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
+}
+
 } // namespace
 
-const FileOperations systemFileOperations = {SystemCreate,   SystemOpen,  SystemRead,   SystemWrite,
-                                             SystemTruncate, SystemFsync, SystemRename, nullptr};
+const FileOperations systemFileOperations = {SystemCreate, SystemOpen,   SystemRead,     SystemWrite, SystemTruncate,
+                                             SystemFsync,  SystemRename, SystemExchange, nullptr};
 
 namespace
 {
@@ -293,17 +299,26 @@ bool Overwrite(int fd, const char *data, size_t size, const FileOperations &oper
            operations.fsync(operations.context, fd) == 0;
 }
 
+// Whether the file at `path`, whose stamp is `stamp`, is the version that
+// may be replaced: the same stamp, or another with the same bytes.
+bool IsExpectedVersion(const std::string &path, const FileStamp &stamp, const ExpectedVersion &expected)
+{
+    return expected.anyVersion || SameStamp(stamp, expected.stamp) ||
+           (expected.bytes && FileHoldsExactly(path, expected.bytes, expected.size));
+}
+
 // Writes the new content into the file itself. The file keeps everything
 // that is not its bytes: its other names, owner, attributes, and the folder
 // is not written at all. Its old bytes are read first, and a file that
-// cannot be read in full is not touched; after a failed write they are put
-// back.
-bool WriteInPlace(const std::string &target, const char *data, size_t size, const FileOperations &operations,
-                  bool *oldContentLost)
+// cannot be read in full, or that is not the expected version, is not
+// touched; after a failed write they are put back.
+ReplaceOutcome WriteInPlace(const std::string &target, const char *data, size_t size,
+                            const ExpectedVersion &expected, const FileOperations &operations,
+                            bool *oldContentLost)
 {
     int fd = operations.open(operations.context, target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return ReplaceOutcome::Failed;
     struct stat status;
     FileBytes old;
     if (fstat(fd, &status) != 0 || !old.ReadFrom(fd, static_cast<size_t>(status.st_size), operations))
@@ -311,20 +326,25 @@ bool WriteInPlace(const std::string &target, const char *data, size_t size, cons
         int failure = errno;
         close(fd);
         errno = failure;
-        return false;
+        return ReplaceOutcome::Failed;
+    }
+    if (!IsExpectedVersion(target, StampOfStatus(status), expected))
+    {
+        close(fd);
+        return ReplaceOutcome::ChangedMeanwhile;
     }
     if (Overwrite(fd, data, size, operations))
     {
         // The data is on disk: fsync has reported any error that close could.
         close(fd);
-        return true;
+        return ReplaceOutcome::Replaced;
     }
     int failure = errno;
     if (!Overwrite(fd, old.Data(), old.Size(), operations) && oldContentLost)
         *oldContentLost = true;
     close(fd);
     errno = failure;
-    return false;
+    return ReplaceOutcome::Failed;
 }
 
 // The file a save writes, as it stood when the save chose its way.
@@ -369,8 +389,9 @@ SaveWay ChooseSaveWay(const std::string &path, SaveTarget *target)
 enum class RenameOutcome
 {
     Replaced,
-    Failed, // errno tells why; the target is as it was
-    Refused // the target is as it was, and may be written in place
+    Failed,          // errno tells why; the target is as it was
+    Refused,         // the target is as it was, and may be written in place
+    ChangedMeanwhile // the target is another version than expected, and as it was
 };
 
 // Removes a temporary file that will not become the target; keeps errno.
@@ -396,10 +417,100 @@ bool FillTemporary(int fd, const SaveTarget &target, const char *data, size_t si
     return written && closed;
 }
 
-// Writes `data` to a temporary file beside the target and renames it over
-// the target, so that the file holds the old or the new content throughout.
+// Renames the filled temporary file over the target.
+RenameOutcome RenameOver(const std::string &temporary, const SaveTarget &target,
+                         const FileOperations &operations)
+{
+    if (operations.rename(operations.context, temporary.c_str(), target.path.c_str()) != 0)
+    {
+        DiscardTemporary(temporary);
+        // A sticky folder does not let us replace another user's file, but
+        // the file itself may still be ours to write.
+        return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
+    }
+    SyncFolder(FolderOf(target.path), operations);
+    return RenameOutcome::Replaced;
+}
+
+// Puts back what an exchange took out of the target's place, and removes
+// ours (the file `ours`). Should another program have replaced the target
+// in between, ours went with it and the exchange back brought out its newer
+// version: that goes back in place, and the older one is removed, as that
+// program's own rename would have removed it.
+void ExchangeBack(const std::string &temporary, const std::string &target, ino_t ours,
+                  const FileOperations &operations)
+{
+    if (operations.exchange(operations.context, temporary.c_str(), target.c_str()) != 0)
+    {
+        // Should this fail too, theirs stays under the temporary name rather than be lost.
+        operations.rename(operations.context, temporary.c_str(), target.c_str());
+        return;
+    }
+    const bool replacedMeanwhile = StampOfFile(temporary).inode != ours;
+    if (replacedMeanwhile && operations.exchange(operations.context, temporary.c_str(), target.c_str()) != 0)
+        return; // their newer version stays under the temporary name rather than be lost
+    unlink(temporary.c_str());
+}
+
+// After an exchange of the temporary file's name with the target's: keeps
+// ours in place when what came out (now under the temporary name) is the
+// expected version, and exchanges back when it is not. `before` is the
+// target's stamp just before the exchange, which moved the change time of
+// what came out.
+RenameOutcome KeepExchanged(const std::string &temporary, const SaveTarget &target, const FileStamp &before,
+                            ino_t ours, const ExpectedVersion &expected, const FileOperations &operations)
+{
+    const FileStamp out = StampOfFile(temporary);
+    FileStamp outBeforeExchange = out;
+    outBeforeExchange.changed = before.changed;
+    const bool outWasLookedAt = SameStamp(outBeforeExchange, before);
+    if (!IsExpectedVersion(temporary, outWasLookedAt ? before : out, expected))
+    {
+        ExchangeBack(temporary, target.path, ours, operations);
+        return RenameOutcome::ChangedMeanwhile;
+    }
+    unlink(temporary.c_str());
+    SyncFolder(FolderOf(target.path), operations);
+    return RenameOutcome::Replaced;
+}
+
+// Puts the filled temporary file in the target's place, over the expected
+// version only. The two names are exchanged in one step, so that the version
+// looked at is exactly the one that left the target's place; a file system
+// that cannot exchange gets a look and then a rename. Where any version may
+// go, or none is there, a rename does it.
+RenameOutcome PutInPlace(const std::string &temporary, const SaveTarget &target, const ExpectedVersion &expected,
+                         const FileOperations &operations)
+{
+    if (expected.anyVersion)
+        return RenameOver(temporary, target, operations);
+    const ino_t ours = StampOfFile(temporary).inode;
+    const FileStamp before = StampOfFile(target.path);
+    if (before.presence == FileStamp::Absent)
+        return RenameOver(temporary, target, operations);
+    if (operations.exchange(operations.context, temporary.c_str(), target.path.c_str()) == 0)
+        return KeepExchanged(temporary, target, before, ours, expected, operations);
+    // Removed since the look: nothing there to lose.
+    if (errno == ENOENT)
+        return RenameOver(temporary, target, operations);
+    if (errno != EINVAL && errno != ENOSYS)
+    {
+        DiscardTemporary(temporary);
+        return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
+    }
+    if (!IsExpectedVersion(target.path, before, expected))
+    {
+        unlink(temporary.c_str());
+        return RenameOutcome::ChangedMeanwhile;
+    }
+    return RenameOver(temporary, target, operations);
+}
+
+// Writes `data` to a temporary file beside the target and puts it in the
+// target's place, so that the file holds the old or the new content
+// throughout.
 RenameOutcome ReplaceByRename(const SaveTarget &target, const char *data, size_t size,
-                              const FileOperations &operations)
+                              const ExpectedVersion &expected, const FileOperations &operations)
 {
     std::string temporary;
     // Private until it has taken over the attributes of the file it replaces.
@@ -425,15 +536,7 @@ RenameOutcome ReplaceByRename(const SaveTarget &target, const char *data, size_t
         DiscardTemporary(temporary);
         return RenameOutcome::Failed;
     }
-    if (operations.rename(operations.context, temporary.c_str(), target.path.c_str()) != 0)
-    {
-        DiscardTemporary(temporary);
-        // A sticky folder does not let us replace another user's file, but
-        // the file itself may still be ours to write.
-        return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
-    }
-    SyncFolder(FolderOf(target.path), operations);
-    return RenameOutcome::Replaced;
+    return PutInPlace(temporary, target, expected, operations);
 }
 
 } // namespace
@@ -495,8 +598,9 @@ std::string ResolveSaveTarget(const std::string &path)
     return std::string();
 }
 
-bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
-                        const FileOperations &operations, bool *oldContentLost)
+ReplaceOutcome ReplaceFileVersion(const std::string &path, const char *data, size_t size,
+                                  const ExpectedVersion &expected, const FileOperations &operations,
+                                  bool *oldContentLost)
 {
     if (oldContentLost)
         *oldContentLost = false;
@@ -504,20 +608,29 @@ bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
     switch (ChooseSaveWay(path, &target))
     {
     case SaveWay::Refuse:
-        return false;
+        return ReplaceOutcome::Failed;
     case SaveWay::WriteInPlace:
-        return WriteInPlace(target.path, data, size, operations, oldContentLost);
+        return WriteInPlace(target.path, data, size, expected, operations, oldContentLost);
     case SaveWay::ReplaceByRename:
         break;
     }
-    switch (ReplaceByRename(target, data, size, operations))
+    switch (ReplaceByRename(target, data, size, expected, operations))
     {
     case RenameOutcome::Replaced:
-        return true;
+        return ReplaceOutcome::Replaced;
     case RenameOutcome::Failed:
-        return false;
+        return ReplaceOutcome::Failed;
+    case RenameOutcome::ChangedMeanwhile:
+        return ReplaceOutcome::ChangedMeanwhile;
     case RenameOutcome::Refused:
         break;
     }
-    return WriteInPlace(target.path, data, size, operations, oldContentLost);
+    return WriteInPlace(target.path, data, size, expected, operations, oldContentLost);
+}
+
+bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
+                        const FileOperations &operations, bool *oldContentLost)
+{
+    return ReplaceFileVersion(path, data, size, ExpectedVersion(), operations, oldContentLost) ==
+           ReplaceOutcome::Replaced;
 }

@@ -9,12 +9,20 @@
 // fails: a file with other hard links (they would keep the old content), a
 // writable file in a folder where no temporary file can be made, and a file
 // that a sticky folder does not let us replace.
+//
+// A write told which version of the file it may replace looks at the file
+// again at the last moment, so that another program's version written while
+// ours went to disk is not lost: where the file system can, the new file's
+// name and the target's are exchanged in one step, what came out of the
+// target's place is looked at, and exchanged back when it is another version.
 #ifndef QUORVEX_ATOMICFILE_H
 #define QUORVEX_ATOMICFILE_H
 
 #include <stddef.h>
 #include <string>
 #include <sys/types.h>
+
+#include "fileVersion.h"
 
 // The system calls that decide whether a replacement succeeds. Production
 // code uses systemFileOperations; tests substitute calls that fail or count,
@@ -31,6 +39,9 @@ struct FileOperations
     int (*truncate)(void *context, int fd, off_t length);
     int (*fsync)(void *context, int fd);
     int (*rename)(void *context, const char *from, const char *to);
+    // Exchanges two existing names in one step. Fails with EINVAL where the
+    // file system cannot (ENOSYS where the system cannot).
+    int (*exchange)(void *context, const char *first, const char *second);
     void *context;
 };
 
@@ -46,6 +57,23 @@ extern const FileOperations systemFileOperations;
 bool ReplaceFileContent(const std::string &path, const char *data, size_t size,
                         const FileOperations &operations = systemFileOperations,
                         bool *oldContentLost = nullptr);
+
+enum class ReplaceOutcome
+{
+    Replaced,        // the new content is in place
+    Failed,          // as a false of ReplaceFileContent; errno tells why
+    ChangedMeanwhile // the file was another version than `expected`: nothing was written
+};
+
+// As ReplaceFileContent, over the `expected` version of `path` only. The file
+// is looked at again immediately before its content is replaced: a file with
+// another stamp and other bytes (or another stamp, where the bytes are not
+// known) is left as it is, and no temporary file stays. A file that is no
+// longer there is written.
+ReplaceOutcome ReplaceFileVersion(const std::string &path, const char *data, size_t size,
+                                  const ExpectedVersion &expected,
+                                  const FileOperations &operations = systemFileOperations,
+                                  bool *oldContentLost = nullptr);
 
 // Whether the regular file at `path` holds exactly `size` bytes, those of
 // `data`. Anything else that is there (a pipe, a folder) holds nothing.

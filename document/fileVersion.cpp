@@ -35,6 +35,14 @@ bool SameTime(const struct timespec &first, const struct timespec &second)
 {
     return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
 }
+
+// Whether the stamp can tell a same-size rewrite from none. A file system that
+// keeps whole seconds (FAT, exFAT, many network shares) cannot within one
+// second; when neither time has a fraction of a second, it may be one.
+bool StampTellsRewrites(const FileStamp &first, const FileStamp &second)
+{
+    return first.modified.tv_nsec != 0 || second.modified.tv_nsec != 0;
+}
 } // namespace
 
 bool SameStamp(const FileStamp &first, const FileStamp &second)
@@ -45,6 +53,14 @@ bool SameStamp(const FileStamp &first, const FileStamp &second)
         return true;
     return first.device == second.device && first.inode == second.inode && first.size == second.size &&
            SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
+}
+
+ExpectedVersion VersionWithStamp(const FileStamp &stamp)
+{
+    ExpectedVersion version;
+    version.anyVersion = false;
+    version.stamp = stamp;
+    return version;
 }
 
 void FileVersion::Remember(const std::string &path, const FileStamp &stamp, HeapText bytes, size_t size)
@@ -81,7 +97,7 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
     if (now->presence == FileStamp::Unknown)
         return DiskChange::None;
     const bool sameStamp = SameStamp(*now, m_stamp);
-    if (sameStamp && !compareContents)
+    if (sameStamp && !compareContents && StampTellsRewrites(*now, m_stamp))
         return DiskChange::None;
     if (!m_bytes)
         return sameStamp ? DiskChange::None : DiskChange::Changed;
@@ -89,4 +105,12 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
         return DiskChange::Changed;
     m_stamp = *now;
     return DiskChange::None;
+}
+
+ExpectedVersion FileVersion::Expected() const
+{
+    ExpectedVersion version = VersionWithStamp(m_stamp);
+    version.bytes = m_bytes.get();
+    version.size = m_size;
+    return version;
 }

@@ -36,6 +36,24 @@ FileStamp StampOfStatus(const struct stat &status);
 FileStamp StampOfFile(const std::string &path);
 bool SameStamp(const FileStamp &first, const FileStamp &second);
 
+// The version of a file that a write may replace (ReplaceFileVersion): the
+// writer looks at the file again just before it replaces it, and writes
+// nothing over another version.
+struct ExpectedVersion
+{
+    // Whatever the file holds may be replaced; the rest is not looked at.
+    bool anyVersion = true;
+    // The file as it was last seen; Absent: there was none.
+    FileStamp stamp;
+    // Its bytes, borrowed, when known; null: the stamp alone tells.
+    const char *bytes = nullptr;
+    size_t size = 0;
+};
+
+// A version known by its stamp alone, such as one the user agreed to replace
+// without it being read.
+ExpectedVersion VersionWithStamp(const FileStamp &stamp);
+
 enum class DiskChange
 {
     None,    // the file holds what the editor last read or wrote
@@ -59,8 +77,13 @@ class FileVersion
     // `compareContents` the bytes decide, also where the stamp is the same.
     // Without, a different stamp is needed before the bytes are read, and
     // they only confirm it: a file touched or written again with the same
-    // bytes is the same version, whose new stamp is taken.
+    // bytes is the same version, whose new stamp is taken. Only where both
+    // modification times are whole seconds, as a coarse file system keeps
+    // them, are the bytes read whatever the stamp.
     DiskChange Compare(bool compareContents, FileStamp *now);
+    // The remembered version, for a write that may replace only it. Its bytes
+    // stay the version's own: nothing may be remembered until the write ends.
+    ExpectedVersion Expected() const;
 
     // The version on disk the user has heard about: a change declined, a file
     // that does not load, a removal. Telling it again would only nag.

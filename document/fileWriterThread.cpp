@@ -30,13 +30,14 @@ FileWriterThread::~FileWriterThread()
 }
 
 void FileWriterThread::Start(const std::string &path, const char *data, size_t size,
-                             const FileOperations &operations)
+                             const ExpectedVersion &expected, const FileOperations &operations)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_job = Job();
     m_job.path = path;
     m_job.data = data;
     m_job.size = size;
+    m_job.expected = expected;
     m_job.operations = &operations;
     m_jobDone = false;
     if (!m_thread.joinable())
@@ -50,19 +51,20 @@ void FileWriterThread::Start(const std::string &path, const char *data, size_t s
     m_changed.notify_all();
 }
 
-bool FileWriterThread::Finish(int *error, bool *oldContentLost)
+ReplaceOutcome FileWriterThread::Finish(int *error, bool *oldContentLost)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return m_jobDone; });
     *error = m_job.error;
     *oldContentLost = m_job.oldContentLost;
-    return m_job.written;
+    return m_job.outcome;
 }
 
 void FileWriterThread::Perform(Job &job)
 {
-    job.written = ReplaceFileContent(job.path, job.data, job.size, *job.operations, &job.oldContentLost);
-    job.error = job.written ? 0 : errno;
+    job.outcome =
+        ReplaceFileVersion(job.path, job.data, job.size, job.expected, *job.operations, &job.oldContentLost);
+    job.error = job.outcome == ReplaceOutcome::Failed ? errno : 0;
 }
 
 void FileWriterThread::WaitForWrites()

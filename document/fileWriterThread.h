@@ -1,4 +1,4 @@
-// Puts a file's new content in place (ReplaceFileContent) on a thread of its
+// Puts a file's new content in place (ReplaceFileVersion) on a thread of its
 // own. Most of a save's time goes to the system flushing the file to disk, and
 // the caller can work meanwhile.
 #ifndef QUORVEX_FILEWRITERTHREAD_H
@@ -23,14 +23,15 @@ class FileWriterThread
     FileWriterThread(const FileWriterThread &) = delete;
     FileWriterThread &operator=(const FileWriterThread &) = delete;
 
-    // Begins writing `size` bytes of `data` as the new content of `path`.
-    // The data and the operations must stay as they are until Finish.
-    void Start(const std::string &path, const char *data, size_t size, const FileOperations &operations);
-    // Waits until the write has ended, and answers as ReplaceFileContent
-    // does: true when the new content is in place; otherwise `*error` is
-    // the errno of the failure and `*oldContentLost` tells whether the file
-    // was left damaged.
-    bool Finish(int *error, bool *oldContentLost);
+    // Begins writing `size` bytes of `data` as the new content of `path`,
+    // over the `expected` version only. The data, the expected version's
+    // bytes and the operations must stay as they are until Finish.
+    void Start(const std::string &path, const char *data, size_t size, const ExpectedVersion &expected,
+               const FileOperations &operations);
+    // Waits until the write has ended, and answers as ReplaceFileVersion
+    // does; after a failure `*error` is its errno and `*oldContentLost`
+    // tells whether the file was left damaged.
+    ReplaceOutcome Finish(int *error, bool *oldContentLost);
 
   private:
     struct Job
@@ -38,8 +39,9 @@ class FileWriterThread
         std::string path;
         const char *data = nullptr;
         size_t size = 0;
+        ExpectedVersion expected;
         const FileOperations *operations = nullptr;
-        bool written = false;
+        ReplaceOutcome outcome = ReplaceOutcome::Failed;
         int error = 0;
         bool oldContentLost = false;
     };

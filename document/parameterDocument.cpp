@@ -181,6 +181,15 @@ bool StoreValue(ElementHandle &param, std::string_view bytes)
     return param.replaceAttributeValue("value", std::string(value).c_str()) != nullptr;
 }
 
+char32_t DisallowedInNewValue(const ElementHandle &param, std::string_view bytes, DocumentEncoding encoding)
+{
+    const std::string_view value = StoredValue(bytes);
+    const char *current = param.attributeNamed("value");
+    if (current && value == StoredValue(current))
+        return 0;
+    return DisallowedCharacter(value, encoding);
+}
+
 const char *FieldValueOf(const ElementHandle &param)
 {
     const char *value = param.attributeNamed("value");

@@ -4,6 +4,7 @@
 #ifndef QUORVEX_PARAMETERDOCUMENT_H
 #define QUORVEX_PARAMETERDOCUMENT_H
 
+#include "textEncoding.h"
 #include "xmlParser.h"
 
 #include <string>
@@ -71,6 +72,12 @@ std::string_view StoredValue(std::string_view bytes);
 // a value stays without. False when the value could not be copied (out of
 // memory): the param then keeps its old value.
 bool StoreValue(ElementHandle &param, std::string_view bytes);
+
+// The character that XML does not allow (see DisallowedCharacter) which
+// storing a field's bytes would bring into the param's value, or 0. Bytes
+// that store as the value the param already holds are no new value: they
+// are written as they are, whatever they hold. A save refuses the others.
+char32_t DisallowedInNewValue(const ElementHandle &param, std::string_view bytes, DocumentEncoding encoding);
 
 // The param's value as a field takes it: a value attribute written without
 // one is an empty value, to be typed into; null only for a param without.

@@ -252,6 +252,28 @@ bool BytesFromUtf8(std::string_view utf8, DocumentEncoding encoding, std::string
     return true;
 }
 
+char32_t DisallowedCharacter(std::string_view bytes, DocumentEncoding encoding)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (s[i] != 0 && s[i] < 0x20 && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return s[i];
+        // U+FFFE and U+FFFF, EF BF BE and EF BF BF; Windows-1252 cannot hold them.
+        if (encoding == DocumentEncoding::Utf8 && s[i] == 0xEF && i + 2 < bytes.size() && s[i + 1] == 0xBF &&
+            (s[i + 2] == 0xBE || s[i + 2] == 0xBF))
+            return s[i + 2] == 0xBE ? 0xFFFE : 0xFFFF;
+    }
+    return 0;
+}
+
+std::string DisallowedReason(char32_t character)
+{
+    char code[16];
+    snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+    return std::string(character < 0x20 ? "holds the control character U+" : "holds the noncharacter U+") + code;
+}
+
 std::string UnwritableReason(char32_t character, DocumentEncoding encoding)
 {
     std::string shown;

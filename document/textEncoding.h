@@ -65,4 +65,14 @@ bool BytesFromUtf8(std::string_view utf8, DocumentEncoding encoding, std::string
 // `cannot write "Ω" (U+03A9) in Windows-1252`.
 std::string UnwritableReason(char32_t character, DocumentEncoding encoding);
 
+// The first character of `bytes`, read in the document's encoding, that XML
+// does not allow in a document: U+0001 to U+0008, U+000B, U+000C, U+000E to
+// U+001F, U+FFFE and U+FFFF. 0 when there is none. Other readers refuse a
+// whole file that holds one, even as a character reference.
+char32_t DisallowedCharacter(std::string_view bytes, DocumentEncoding encoding);
+
+// What a value holding such a character is told, in UTF-8:
+// `holds the control character U+0001`, `holds the noncharacter U+FFFE`.
+std::string DisallowedReason(char32_t character);
+
 #endif

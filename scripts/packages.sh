@@ -30,12 +30,37 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils groff-base clang libcl
 # (dbus-run-session, dbus-send) and at-spi2-core's bus launcher.
 BENCH_PACKAGES=(libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev dbus dbus-bin at-spi2-core)
 
-# Configures (once) and builds a tree. Usage: build_tree DIR [cmake options...]
+# Configures a tree with the options given and builds it. Configured at every
+# call: a tree that another script configured otherwise gets the options that
+# this one needs. Usage: build_tree DIR [cmake options...]
 build_tree() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$dir" "$@"
-    fi
+    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
+}
+
+# Whether the configured tree DIR has OPTION on, read as CMake reads a boolean.
+# Usage: cached_option_on DIR OPTION
+cached_option_on() {
+    local value
+    value=$(sed -n "s/^$2:BOOL=//p" "$1/CMakeCache.txt" 2>/dev/null)
+    case "${value^^}" in
+    ON | 1 | TRUE | YES | Y) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Stops, with a message, unless the tree DIR was configured with the test
+# suite and the window: ctest would find no test there, or not the window's.
+# Usage: require_test_tree DIR
+require_test_tree() {
+    local option
+    for option in QUORVEX_BUILD_TESTS QUORVEX_BUILD_GUI; do
+        if ! cached_option_on "$1" "$option"; then
+            echo "$1 is configured without its tests ($option is not ON):" \
+                "configure it again with -D$option=ON, or remove it." >&2
+            exit 1
+        fi
+    done
 }

@@ -21,6 +21,7 @@ enum Step
     TRUNCATE,
     FSYNC,
     RENAME,
+    EXCHANGE,
     STEP_COUNT
 };
 
@@ -41,7 +42,7 @@ class FaultyFileSystem
     // of its bytes, so that the loop over partial writes runs.
     explicit FaultyFileSystem(Fault fault = NO_FAULT, bool halfWrites = false)
         : m_fault(fault),
-          m_halfWrites(halfWrites), m_operations{create, open, read, write, truncate, fsync, rename, this}
+          m_halfWrites(halfWrites), m_operations{create, open, read, write, truncate, fsync, rename, exchange, this}
     {
     }
     FaultyFileSystem(const FaultyFileSystem &) = delete;
@@ -92,6 +93,10 @@ class FaultyFileSystem
     static int rename(void *context, const char *from, const char *to)
     {
         return of(context).fails(RENAME) ? -1 : ::rename(from, to);
+    }
+    static int exchange(void *context, const char *first, const char *second)
+    {
+        return of(context).fails(EXCHANGE) ? -1 : systemFileOperations.exchange(nullptr, first, second);
     }
 
     Fault m_fault;

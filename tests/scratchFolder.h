@@ -12,11 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace scratch
@@ -166,6 +170,44 @@ class SmallTmpfs
     Folder m_folder;
     bool m_mounted = false;
     std::string m_whyNot;
+};
+
+// Opens a named pipe for writing, and closes it again, after a few seconds
+// unless it has gone first: a reader that waits for a writer gets one, so
+// that a test of a read that must not wait fails instead of hanging.
+class LatePipeWriter
+{
+  public:
+    explicit LatePipeWriter(const std::string &pipe)
+        : m_thread(
+              [this, pipe]
+              {
+                  std::unique_lock<std::mutex> lock(m_mutex);
+                  if (m_wake.wait_for(lock, std::chrono::seconds(5), [this] { return m_gone; }))
+                      return;
+                  const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      close(fd);
+              })
+    {
+    }
+    ~LatePipeWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_gone = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    LatePipeWriter(const LatePipeWriter &) = delete;
+    LatePipeWriter &operator=(const LatePipeWriter &) = delete;
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_gone = false;
+    std::thread m_thread; // last: it starts once the others are made
 };
 
 } // namespace scratch

@@ -5,6 +5,7 @@
 #include "runLogs.h"
 #include "runWatcher.h"
 #include "scratchFolder.h"
+#include "sigchldDisposition.h"
 #include "simulatorProcess.h"
 #include "unprivileged.h"
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -525,18 +527,27 @@ std::string programForAnotherMachine()
     return program;
 }
 
-TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
+// Only what exec runs is started: nothing is handed to /bin/sh, which would
+// read a script in another language as commands. A script without "#!" is
+// told apart from a program that exec refuses by why it did not start.
+TEST_F(RunsTest, OnlyWhatNamesItsInterpreterRuns)
 {
+    const char *const noInterpreter = "it has no \"#!\" line that names its interpreter";
     const struct
     {
         const char *name;
         std::string content;
         int error; // what Start answers
+        const char *reason;
     } cases[] = {
-        {"script without \"#!\"", "echo ran >\"$1\"\n", 0},
-        {"program for another machine", programForAnotherMachine(), ENOEXEC},
+        {"shell script with \"#!\"", "#!/bin/sh\necho ran >\"$1\"\n", 0, nullptr},
+        {"script without \"#!\"", "echo ran >\"$1\"\n", ENOEXEC, noInterpreter},
+        {"script whose \"#!\" comes after a blank", " #!/bin/sh\necho ran >\"$1\"\n", ENOEXEC, noInterpreter},
+        {"empty file", "", ENOEXEC, noInterpreter},
+        {"program for another machine", programForAnotherMachine(), ENOEXEC, "Exec format error"},
         {"Windows program",
-         std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18) + "echo ran >\"$1\"\n", ENOEXEC},
+         std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0\n", 18) + "echo ran >\"$1\"\n", ENOEXEC,
+         "Exec format error"},
     };
     for (const auto &c : cases)
     {
@@ -551,8 +562,11 @@ TEST_F(RunsTest, OnlyWhatTheShellWouldRunFallsBackToIt)
         EXPECT_EQ(error, c.error) << strerror(error);
         if (error == 0)
             waitFor(pid);
+        else
+            EXPECT_EQ(simulatorProcess::StartFailureReason(error, path), c.reason);
         EXPECT_EQ(access(ran.c_str(), F_OK) == 0, c.error == 0);
     }
+    EXPECT_EQ(simulatorProcess::StartFailureReason(ENOENT, folder / "missing"), "No such file or directory");
 }
 
 // ---------------------------------------------------------------- stopping
@@ -599,42 +613,146 @@ TEST_F(RunsTest, WatcherGivesTheOutputAndThenTheEnd)
               0);
     close(log.descriptor);
     RunWatcher watcher(pid, log.path);
-    int status = 0;
-    std::chrono::steady_clock::time_point endedAt;
-    ASSERT_TRUE(eventually([&] { return watcher.Ended(&status, &endedAt); }));
-    EXPECT_LE(endedAt, std::chrono::steady_clock::now());
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+    RunWatcher::End end;
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(&end); }));
+    EXPECT_LE(end.at, std::chrono::steady_clock::now());
+    EXPECT_TRUE(end.statusKnown);
+    EXPECT_TRUE(WIFSIGNALED(end.waitStatus) && WTERMSIG(end.waitStatus) == SIGSEGV);
+    EXPECT_FALSE(end.helpersRunning);
     Lines lines;
     EXPECT_TRUE(watcher.TakeNewLines(&lines));
     EXPECT_EQ(lines, (Lines{"one", "two", "three"}));
     EXPECT_FALSE(watcher.TakeNewLines(&lines));
 }
 
+// With SIGCHLD ignored the kernel collects the process: it has ended, and
+// nothing is known of how.
+TEST_F(RunsTest, WatcherNeverTellsAStatusItDidNotCollect)
+{
+    IgnoringSigchld ignoring;
+    pid_t pid = 0;
+    ASSERT_EQ(simulatorProcess::Start(script("sim", "exit 3\n"), "d", -1, &pid), 0);
+    RunWatcher watcher(pid, "");
+    RunWatcher::End end;
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(&end); }));
+    EXPECT_FALSE(end.statusKnown);
+    EXPECT_FALSE(end.helpersRunning);
+}
+
+// What is left of a run after its process ended: a helper of its group, one
+// that left the group but holds the log, and one of the group writing
+// elsewhere. The watcher follows the log until the last has ended.
+TEST_F(RunsTest, WatcherFollowsHelpersUntilTheLastHasEnded)
+{
+    const char *const waitForGo = "while [ ! -e \"$1\" ]; do sleep 0.02; done; echo helper";
+    const struct
+    {
+        const char *name;
+        std::string helper; // started in the background
+        Lines output;       // in the end
+    } cases[] = {
+        {"of the group", std::string("sh -c '") + waitForGo + "' sh \"$1\"", {"main", "helper"}},
+        {"out of the group, holding the log",
+         std::string("setsid sh -c '") + waitForGo + "' sh \"$1\"",
+         {"main", "helper"}},
+        {"of the group, writing elsewhere",
+         std::string("sh -c '") + waitForGo + "' sh \"$1\" >/dev/null",
+         {"main"}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string trigger = folder / "go";
+        unlink(trigger.c_str());
+        runLogs::RunLog log;
+        ASSERT_EQ(runLogs::Folder(folder / "runs").CreateLog(&log), 0);
+        pid_t pid = 0;
+        ASSERT_EQ(simulatorProcess::Start(script("sim", c.helper + " &\necho main\n"), trigger,
+                                          log.descriptor, &pid),
+                  0);
+        close(log.descriptor);
+        RunWatcher watcher(pid, log.path);
+        RunWatcher::End end;
+        ASSERT_TRUE(eventually([&] { return watcher.Ended(&end); }));
+        EXPECT_TRUE(end.statusKnown && WIFEXITED(end.waitStatus) && WEXITSTATUS(end.waitStatus) == 0);
+        EXPECT_TRUE(end.helpersRunning);
+
+        scratch::writeFile(trigger, "");
+        EXPECT_TRUE(eventually([&] { return watcher.Ended(&end) && !end.helpersRunning; }));
+        Lines lines;
+        watcher.TakeNewLines(&lines);
+        EXPECT_EQ(lines, c.output);
+    }
+}
+
+// An orphan that has ended stays in its group until its new parent collects
+// it, which some inits never do. Here the test is that parent, and does not.
+TEST_F(RunsTest, AGroupOfZombiesHasEnded)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string childFile = folder / "child";
+    pid_t pid = 0;
+    ASSERT_EQ(simulatorProcess::Start(script("sim", "sleep 0.2 >/dev/null & echo $! >\"$1\"\n"), childFile,
+                                      -1, &pid),
+              0);
+    RunWatcher watcher(pid, "");
+    RunWatcher::End end;
+    ASSERT_TRUE(eventually([&] { return watcher.Ended(&end); }));
+    ASSERT_TRUE(eventually([&] { return scratch::readFile(childFile).find('\n') != std::string::npos; }));
+    const pid_t child = std::stoi(scratch::readFile(childFile));
+
+    EXPECT_TRUE(eventually([&] { return watcher.Ended(&end) && !end.helpersRunning; }));
+    EXPECT_EQ(kill(-pid, 0), 0) << "the helper was collected: nothing shown";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    waitFor(child);
+}
+
 // ------------------------------------------------------------------- texts
 
 TEST(RunTexts, OutcomesAndStatusTexts)
 {
+    const bool KNOWN = true, UNKNOWN = false, HELPERS = true, NO_HELPERS = false;
     const struct
     {
         int waitStatus;
         bool stopped;
         long seconds;
+        bool statusKnown, helpersRunning;
         const char *outcome, *status;
         bool failed;
     } cases[] = {
-        {0, false, 12, "Finished: exit status 0 after 12 s", "finished (exit status 0)", false},
-        {3 << 8, false, 12, "Ended with exit status 3 after 12 s", "ended with exit status 3", true},
-        {SIGSEGV, false, 12, "Killed by signal 11 (Segmentation fault) after 12 s",
-         "was killed by signal 11 (Segmentation fault)", true},
-        {SIGTERM, true, 12, "Stopped after 12 s", "was stopped", false},
-        {0, false, 3 * 60 + 4, "Finished: exit status 0 after 3 min 4 s", "finished (exit status 0)", false},
-        {0, false, 2 * 3600 + 4, "Finished: exit status 0 after 2 h 0 min 4 s", "finished (exit status 0)",
+        {0, false, 12, KNOWN, NO_HELPERS, "Finished: exit status 0 after 12 s", "finished (exit status 0)",
          false},
+        {3 << 8, false, 12, KNOWN, NO_HELPERS, "Ended with exit status 3 after 12 s",
+         "ended with exit status 3", true},
+        {SIGSEGV, false, 12, KNOWN, NO_HELPERS, "Killed by signal 11 (Segmentation fault) after 12 s",
+         "was killed by signal 11 (Segmentation fault)", true},
+        {SIGTERM, true, 12, KNOWN, NO_HELPERS, "Stopped after 12 s", "was stopped", false},
+        {0, false, 3 * 60 + 4, KNOWN, NO_HELPERS, "Finished: exit status 0 after 3 min 4 s",
+         "finished (exit status 0)", false},
+        {0, false, 2 * 3600 + 4, KNOWN, NO_HELPERS, "Finished: exit status 0 after 2 h 0 min 4 s",
+         "finished (exit status 0)", false},
+        {0, false, 12, UNKNOWN, NO_HELPERS, "Ended after 12 s; its exit status is unknown",
+         "ended; its exit status is unknown", false},
+        {0, true, 12, UNKNOWN, NO_HELPERS, "Stopped after 12 s", "was stopped", false},
+        {0, false, 3, KNOWN, HELPERS, "Finished: exit status 0 after 3 s; helper processes still running",
+         "finished (exit status 0)", false},
+        {3 << 8, false, 3, KNOWN, HELPERS,
+         "Ended with exit status 3 after 3 s; helper processes still running", "ended with exit status 3",
+         true},
+        {0, false, 3, UNKNOWN, HELPERS,
+         "Ended after 3 s; its exit status is unknown; helper processes still running",
+         "ended; its exit status is unknown", false},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.outcome);
-        const simulatorProcess::Ending ending{c.waitStatus, c.stopped, c.seconds};
+        simulatorProcess::Ending ending;
+        ending.waitStatus = c.waitStatus;
+        ending.stopped = c.stopped;
+        ending.seconds = c.seconds;
+        ending.statusKnown = c.statusKnown;
+        ending.helpersRunning = c.helpersRunning;
         EXPECT_EQ(simulatorProcess::OutcomeText(ending), c.outcome);
         bool failed = !c.failed;
         EXPECT_EQ(simulatorProcess::StatusText(ending, &failed), c.status);

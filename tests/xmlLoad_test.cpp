@@ -14,6 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -439,6 +440,56 @@ TEST(LoadDocumentFile, OnlyTheRequiredElementMustBeClosed)
             EXPECT_FALSE(loadDocumentFile(path.c_str(), "xml", &report).isNull()) << "a declaration never closes";
         }
     }
+}
+
+// Asked for regular files only, as the editor asks, the loader refuses a
+// folder, a named pipe without writer and a device at once, as error 18,
+// without reading them; a regular file loads as it does otherwise.
+TEST(LoadDocumentFile, RegularFilesOnlyNeverWait)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string pipe = folder / "pipe.xml";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    struct Case
+    {
+        std::string path;
+        ParseError error;
+    };
+    const Case cases[] = {
+        {dataPath("ascii.xml"), PARSE_ERR_NONE},
+        {dataPath("utf16le_bom.xml"), PARSE_ERR_NONE},
+        {folder / "missing.xml", PARSE_ERR_FILE_NOT_FOUND},
+        {folder.path(), PARSE_ERR_NOT_REGULAR_FILE},
+        {pipe, PARSE_ERR_NOT_REGULAR_FILE},
+        {"/dev/zero", PARSE_ERR_NOT_REGULAR_FILE},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        scratch::LatePipeWriter lateWriter(pipe);
+        ParseReport report = PARSE_REPORT_NONE;
+        FileBytesRead kept;
+        const auto before = std::chrono::steady_clock::now();
+        ElementHandle document =
+            loadDocumentFile(c.path.c_str(), "System", &report, nullptr, &kept, LOAD_REGULAR_FILES);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4)) << "waited for a writer";
+        EXPECT_EQ(c.error, report.error);
+        EXPECT_EQ(c.error == PARSE_ERR_NONE, !document.isNull());
+        if (c.error == PARSE_ERR_NONE)
+        {
+            ParseReport anyFile = PARSE_REPORT_NONE;
+            EXPECT_EQ(serialized(loadDocumentFile(c.path.c_str(), "System", &anyFile), 1), serialized(document, 1));
+            ASSERT_NE(nullptr, kept.bytes);
+            EXPECT_EQ(readFile(c.path), std::string(kept.bytes, kept.size));
+            free(kept.bytes);
+            continue;
+        }
+        EXPECT_EQ(nullptr, kept.bytes);
+        EXPECT_FALSE(parseReportHasPosition(&report));
+    }
+    ParseReport refused = {PARSE_ERR_NOT_REGULAR_FILE, 0, 0, 0};
+    EXPECT_STREQ("not a regular file", parseReportMessage(&refused));
 }
 
 // What opens is read, a pipe included; what does not open, or cannot be

@@ -362,7 +362,8 @@ TEST(ParseErrorMessage, EveryCodeAndUnknownOnes)
         {15, "Unexpected end of text"},
         {16, "NUL character in text"},
         {17, "UTF-32 text is not supported"},
-        {18, "Unknown"},
+        {18, "not a regular file"},
+        {19, "Unknown"},
         {-1, "Unknown"},
         {1000, "Unknown"},
     };
@@ -408,6 +409,16 @@ TEST(ParseDocumentText, ReportsRepairsInsideTheRequiredElement)
         {"the declaration that holds System", "<?xml version=\"1.0\"?>\n<System><P/></System>", 0, PARSE_REPAIR_NONE,
          0, 0, ""},
         {"outside System", "<?pi?><x><y></x><System/><z><w></z>", 0, PARSE_REPAIR_NONE, 0, 0, ""},
+        {"deep inside System", "<System><a><b><c><d>\n<u></d></c></b></a></System>", 1,
+         PARSE_REPAIR_UNCLOSED_ELEMENT, 2, 2, "1 2:2;"},
+        {"inside System inside its declaration", "<?xml version=\"1.0\"?>\n<System><P>\n<G></P></System>", 1,
+         PARSE_REPAIR_UNCLOSED_ELEMENT, 3, 2, "1 3:2;"},
+        {"before System in its declaration, and after it",
+         "<?xml?><x><y></x>\n<System><P/></System><z><w></z>", 0, PARSE_REPAIR_NONE, 0, 0, ""},
+        {"System inside a second declaration", "<?xml?><?pi?>\n<System><G></System>", 1,
+         PARSE_REPAIR_UNCLOSED_ELEMENT, 2, 10, "1 2:10;"},
+        {"a declaration named System holds what follows it", "<?xml?><x><y></x><?System?>\n<P><G></P><?pi?>", 2,
+         PARSE_REPAIR_UNCLOSED_ELEMENT, 2, 5, "1 2:5;2 2:13;"},
     };
     for (const auto &c : cases)
     {

@@ -710,13 +710,27 @@ struct PendingContent
     size_t capacity;
 };
 
-// A repair as the parse meets it: what, where in the text, and to which
-// element, so that only those inside the required element are reported.
+// Where the parse stands among the elements that can be the required one:
+// those that only declarations enclose (findRequiredTag). Each declaration
+// there holds the rest of its parent's content, so they form one chain, and
+// the first element of the chain that is no declaration ends it.
+struct RequiredCandidates
+{
+    // The chain's element that is no declaration, once the parse is inside
+    // it; null while only declarations are open.
+    const ElementData *outermost = nullptr;
+    // The chain's declarations that are open outside it.
+    int declarations = 0;
+};
+
+// A repair as the parse meets it: what, where in the text, and the candidates
+// that enclose the repaired element, so that only those inside the required
+// element are reported, without a walk to the top for each.
 struct RepairSeen
 {
     ParseRepair kind;
     ptrdiff_t offset;
-    const ElementData *element;
+    RequiredCandidates around;
 };
 
 struct RepairLog
@@ -756,6 +770,8 @@ struct ParseState
     // Every repair met, wherever it lies: which count is known only once the
     // required element is found.
     RepairLog repairs = {nullptr, 0, 0};
+    // The candidates for the required element that enclose what is read now.
+    RequiredCandidates candidates;
     // The error is a clear section that the text ends in, inside openAtEnd.
     bool sectionCutOff = false;
     // From the report, or null: told where each element starts.
@@ -1243,9 +1259,10 @@ static bool storeRun(ParseState *pXML, const char *&runStart, const char *runEnd
     return true;
 }
 
-// Notes a repair of `element`, whose name starts at `place`. Repairs are
-// rare, so the log grows only when one is met.
-static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, const ElementData *element)
+// Notes a repair of an element whose name starts at `place` and which the
+// candidates `around` enclose. Repairs are rare, so the log grows only when
+// one is met.
+static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, RequiredCandidates around)
 {
     RepairLog &log = pXML->repairs;
     if (log.count == log.capacity)
@@ -1257,7 +1274,7 @@ static bool noteRepair(ParseState *pXML, ParseRepair kind, const char *place, co
         log.entries = grown;
         log.capacity = capacity;
     }
-    log.entries[log.count++] = {kind, place - pXML->text, element};
+    log.entries[log.count++] = {kind, place - pXML->text, around};
     return true;
 }
 
@@ -1358,18 +1375,27 @@ static ChildOutcome parseChild(ElementData *element, ParseState *pXML, TokenKind
     }
     if (pXML->elementListener)
         tellElementStarted(pXML, child, name);
-    if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, child))
+    const RequiredCandidates around = pXML->candidates;
+    if (declaration && !noteRepair(pXML, PARSE_REPAIR_NESTED_DECLARATION, name, around))
         return CHILD_FAILED;
+    if (!around.outermost)
+    {
+        if (declaration)
+            pXML->candidates.declarations++;
+        else
+            pXML->candidates.outermost = child;
+    }
     pXML->depth++;
     bool closed = parseElement(child, pXML);
     pXML->depth--;
+    pXML->candidates = around;
     if (!closed)
         return CHILD_FAILED;
     if (!pXML->pendingEndTagLength)
         return CONTINUE_CONTENT;
     // Closed by an end tag of another name: one that an enclosing element
     // may match. (A declaration never has an end tag of its own.)
-    if (!declaration && !noteRepair(pXML, PARSE_REPAIR_UNCLOSED_ELEMENT, name, child))
+    if (!declaration && !noteRepair(pXML, PARSE_REPAIR_UNCLOSED_ELEMENT, name, around))
         return CHILD_FAILED;
     if (!element->name)
     {
@@ -1665,13 +1691,16 @@ static void setReportAt(ParseReport *report, ParseError error, const char *text,
     computeLineColumn(text, index, report);
 }
 
-// Whether `element` lies inside `ancestor`, below it.
-static bool liesInside(const ElementData *element, const ElementData *ancestor)
+// Whether the repaired element lies inside `found`, below it. `found` is a
+// candidate (findRequiredTag); `declarationsAbove` counts its ancestors but
+// the root, all of them declarations of the chain.
+static bool repairInside(const RepairSeen *repair, const ElementData *found, int declarationsAbove)
 {
-    for (const ElementData *e = element->parent; e; e = e->parent)
-        if (e == ancestor)
-            return true;
-    return false;
+    if (!found->isDeclaration)
+        return repair->around.outermost == found;
+    // A declaration of the chain encloses whatever has more of the chain's
+    // declarations around it than it has itself.
+    return repair->around.declarations > declarationsAbove;
 }
 
 static int compareRepairOffsets(const void *a, const void *b)
@@ -1684,9 +1713,12 @@ static int compareRepairOffsets(const void *a, const void *b)
 // of each, in the order of the text. Lines are counted in one sweep.
 static void reportRepairsInside(const ElementData *found, RepairLog *log, const char *text, ParseReport *report)
 {
+    int declarationsAbove = 0;
+    for (const ElementData *e = found->parent; e && e->parent; e = e->parent)
+        declarationsAbove++;
     size_t inside = 0;
     for (size_t i = 0; i < log->count; i++)
-        if (liesInside(log->entries[i].element, found))
+        if (repairInside(&log->entries[i], found, declarationsAbove))
             log->entries[inside++] = log->entries[i];
     // With no repair the log has no array at all, which qsort may not be given.
     if (inside > 1)
@@ -1821,6 +1853,8 @@ const char *parseErrorMessage(int code)
     case PARSE_ERR_UNEXPECTED_END: return "Unexpected end of text";
     case PARSE_ERR_NUL_CHARACTER: return "NUL character in text";
     case PARSE_ERR_UTF32: return "UTF-32 text is not supported";
+    // Lower case: the editor has always shown it so, in parentheses.
+    case PARSE_ERR_NOT_REGULAR_FILE: return "not a regular file";
     }
     return "Unknown";
 }
@@ -2125,8 +2159,9 @@ static bool treeWouldFit(size_t fileBytes)
 enum ReadOutcome
 {
     READ_DONE,
-    READ_FAILED,   // cannot be opened or read: errno says why
-    READ_TOO_LARGE // its tree would not fit in memory
+    READ_FAILED,     // cannot be opened or read: errno says why
+    READ_TOO_LARGE,  // its tree would not fit in memory
+    READ_NOT_REGULAR // not a regular file, where only those are read
 };
 
 // Reads from `file` until its end into a malloc'd, NUL-terminated buffer
@@ -2169,13 +2204,50 @@ static ReadOutcome readUntilEnd(FILE *file, size_t expected, char **bytes, size_
     return READ_DONE;
 }
 
-// Reads the whole file, a regular one or anything else that opens for
-// reading, such as a pipe.
-// `status` receives the file's status as it was opened.
-static ReadOutcome readWholeFile(const char *path, char **bytes, size_t *size, struct stat *status)
+// Closes a descriptor that failed to become a file to read, keeping errno.
+static ReadOutcome closeUnread(int fd, ReadOutcome outcome)
 {
-    FILE *file = fopen(path, "rb");
-    if (!file)
+    int reason = errno;
+    close(fd);
+    errno = reason;
+    return outcome;
+}
+
+// Opens a regular file for reading without waiting: opening a named pipe
+// would wait for a writer, and a device may never answer. What opened is
+// looked at before anything is read from it.
+static ReadOutcome openRegularFile(const char *path, FILE **file, struct stat *status)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return READ_FAILED;
+    if (fstat(fd, status) != 0)
+        return closeUnread(fd, READ_FAILED);
+    if (!S_ISREG(status->st_mode))
+        return closeUnread(fd, READ_NOT_REGULAR);
+    // Reads wait again, as in a file opened the usual way: a network file
+    // system may honour the flag for a regular file too.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return closeUnread(fd, READ_FAILED);
+    *file = fdopen(fd, "rb");
+    return *file ? READ_DONE : closeUnread(fd, READ_FAILED);
+}
+
+// Reads the whole file: a regular one, or, where `files` lets it, anything
+// else that opens for reading, such as a pipe.
+// `status` receives the file's status as it was opened.
+static ReadOutcome readWholeFile(const char *path, LoadableFiles files, char **bytes, size_t *size,
+                                 struct stat *status)
+{
+    FILE *file = nullptr;
+    if (files == LOAD_REGULAR_FILES)
+    {
+        ReadOutcome opened = openRegularFile(path, &file, status);
+        if (opened != READ_DONE)
+            return opened;
+    }
+    else if (!(file = fopen(path, "rb")))
         return READ_FAILED;
     size_t expected = 64 * 1024;
     if (fstat(fileno(file), status) == 0 && S_ISREG(status->st_mode))
@@ -2253,7 +2325,7 @@ static ElementHandle loadReadBytes(const char *bytes, size_t size, const char *r
 }
 
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8, FileBytesRead *kept)
+                               int *textIsUtf8, FileBytesRead *kept, LoadableFiles files)
 {
     char *bytes = nullptr;
     size_t size = 0;
@@ -2261,7 +2333,12 @@ ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseR
     memset(&status, 0, sizeof status);
     if (kept)
         *kept = FileBytesRead{nullptr, 0, status};
-    ReadOutcome outcome = path ? readWholeFile(path, &bytes, &size, &status) : READ_FAILED;
+    ReadOutcome outcome = path ? readWholeFile(path, files, &bytes, &size, &status) : READ_FAILED;
+    if (outcome == READ_NOT_REGULAR)
+    {
+        setFileReport(report, PARSE_ERR_NOT_REGULAR_FILE, 0);
+        return emptyHandle;
+    }
     if (outcome == READ_FAILED)
     {
         int reason = path ? errno : ENOENT;
@@ -2309,6 +2386,7 @@ int parseReportHasPosition(const ParseReport *report)
     case PARSE_ERR_NO_ELEMENTS:
     case PARSE_ERR_OUT_OF_MEMORY:
     case PARSE_ERR_UTF32:
+    case PARSE_ERR_NOT_REGULAR_FILE:
         return 0;
     case PARSE_ERR_NO_DATA:
     case PARSE_ERR_FIRST_TOKEN:
@@ -2339,7 +2417,7 @@ void printParseReport(FILE *stream, const char *path, const char *requiredTag, c
 }
 
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *given,
-                                    int *textIsUtf8, FileBytesRead *kept)
+                                    int *textIsUtf8, FileBytesRead *kept, LoadableFiles files)
 {
     ParseReport local = PARSE_REPORT_NONE;
     ParseReport &report = given ? *given : local;
@@ -2348,7 +2426,7 @@ ElementHandle openDocumentReporting(const char *path, const char *requiredTag, P
     report = local;
     report.repairListener = listener;
     report.elementListener = elementListener;
-    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept);
+    ElementHandle result = loadDocumentFile(path, requiredTag, &report, textIsUtf8, kept, files);
     if (report.error != PARSE_ERR_NONE)
         printParseReport(stdout, path, requiredTag, &report, 1);
     return result;

@@ -108,7 +108,8 @@ enum ParseError : int
     PARSE_ERR_OUT_OF_MEMORY = 14,     // parser: an allocation failed; loader: the tree would not fit
     PARSE_ERR_UNEXPECTED_END = 15,    // loader: the required element was still open at the end of the text
     PARSE_ERR_NUL_CHARACTER = 16,     // loader: a zero byte (or UTF-16 code unit) in the text
-    PARSE_ERR_UTF32 = 17              // loader: the file starts with a UTF-32 byte-order mark
+    PARSE_ERR_UTF32 = 17,             // loader: the file starts with a UTF-32 byte-order mark
+    PARSE_ERR_NOT_REGULAR_FILE = 18   // loader, asked for regular files only: a folder, a pipe or a device
 };
 
 // What the tolerant parser mended inside the required element, so that a
@@ -306,11 +307,21 @@ void setSerializedTextLimit(size_t limit);
 
 // ---------------------------------------------------------------- files
 
-// The loader reads what opens, regular files and pipes alike, converts UTF-16
-// text (utf16.h) and refuses what the tolerant parser would read wrongly:
-// a file whose tree would not fit in memory (14), a required element still
-// open at the end of the text, as in a file cut off (15), a NUL in the text
-// (16) and UTF-32 (17).
+// The loader reads what opens, regular files and pipes alike, unless asked
+// for regular files only (18), converts UTF-16 text (utf16.h) and refuses
+// what the tolerant parser would read wrongly: a file whose tree would not
+// fit in memory (14), a required element still open at the end of the text,
+// as in a file cut off (15), a NUL in the text (16) and UTF-32 (17).
+
+// Which files the loader reads. A program that reads a pipe as a user would
+// (the checker, `-` for standard input) waits for its writer; an editor's
+// window must never wait: it opens without waiting and refuses, after one
+// look at what it opened, anything but a regular file.
+enum LoadableFiles : int
+{
+    LOAD_ANY_FILE = 0,
+    LOAD_REGULAR_FILES = 1
+};
 
 // What a load read, for a caller that keeps it to compare the file with
 // later: the bytes as the file held them (before any UTF-16 conversion),
@@ -329,7 +340,8 @@ struct FileBytesRead
 // then so is every string of the tree, which holds pieces of it. `kept`,
 // when given, receives what was read.
 ElementHandle loadDocumentFile(const char *path, const char *requiredTag, ParseReport *report,
-                               int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr);
+                               int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr,
+                               LoadableFiles files = LOAD_ANY_FILE);
 // Loads `size` bytes held in memory exactly as loadDocumentFile loads a file
 // with that content, and gives the same tree and report. `bytes[size]` must
 // be 0; the bytes stay the caller's.
@@ -338,7 +350,8 @@ ElementHandle loadDocumentText(const char *bytes, size_t size, const char *requi
 // Loads like loadDocumentFile and prints the report of a failure to standard
 // output (printParseReport); `report`, when given, receives it too.
 ElementHandle openDocumentReporting(const char *path, const char *requiredTag, ParseReport *report = nullptr,
-                                    int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr);
+                                    int *textIsUtf8 = nullptr, FileBytesRead *kept = nullptr,
+                                    LoadableFiles files = LOAD_ANY_FILE);
 // The report's message: the system's reason for a file that could not be
 // opened or read, else the code's own message.
 const char *parseReportMessage(const ParseReport *report);

@@ -169,7 +169,15 @@ TEST_F(QuorvexParams, GetFindsAParameterByPathOrUniqueName)
          "quorvex-params: no parameter \"mod\"; did you mean \"Run/Time/mode\", \"Solver/Time/mode\"?\n"},
         {"unknown, nothing close", utf8, "pressure", 2, "", "quorvex-params: no parameter \"pressure\"\n"},
         {"no third of a path", utf8, "Run/Time/end[3]", 2, "",
-         "quorvex-params: no parameter \"Run/Time/end[3]\"; did you mean \"Run/Time/end[2]\"?\n"},
+         "quorvex-params: no parameter \"Run/Time/end[3]\"; did you mean \"Run/Time/end\", \"Run/Time/end[2]\"?\n"},
+        {"an index that 32 bits would wrap to 2", utf8, "Run/Time/end[4294967298]", 2, "",
+         "quorvex-params: no parameter \"Run/Time/end[4294967298]\"; did you mean \"Run/Time/end\", "
+         "\"Run/Time/end[2]\"?\n"},
+        {"index 0", utf8, "Run/Time/end[0]", 2, "",
+         "quorvex-params: no parameter \"Run/Time/end[0]\"; did you mean \"Run/Time/end\", \"Run/Time/end[2]\"?\n"},
+        {"an index with a leading zero", utf8, "end[02]", 2, "",
+         "quorvex-params: no parameter \"end[02]\"; did you mean \"Run/Time/end\", \"Run/Time/end[2]\"?\n"},
+        {"the second of a name alone", utf8, "end[2]", 0, "120\n", ""},
         {"a character the document cannot hold", legacy, "\xCE\xA9", 2, "",
          "quorvex-params: \"\xCE\xA9\": cannot write \"\xCE\xA9\" (U+03A9) in Windows-1252\n"},
     };
@@ -209,6 +217,11 @@ TEST_F(QuorvexParams, SetSavesAsTheEditorDoes)
         {"UTF-16 saved as UTF-8", utf16le("<System><P><G><param name='x' value='1'/></G></P></System>"),
          {"P/G/x=\xC3\xA9"},
          "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"x\" value=\"\xC3\xA9\"/>\n\t\t</G>\n\t</P>\n</System>\n"},
+        {"a character XML does not allow that the file held is kept, also when set to itself",
+         "<System><P><G><param name='a' value='x\x01y  '/><param name='b' value='1'/></G></P></System>",
+         {"b=2", "a=x\x01y"},
+         "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"x\x01y\"/>\n"
+         "\t\t\t<param name=\"b\" value=\"2\"/>\n\t\t</G>\n\t</P>\n</System>\n"},
         {"a choice keeps a value outside its list, the last assignment counts",
          "<System><P><G><param name='m' value='odd'><option value='a'/></param></G></P></System>",
          {"m=a", "m=odd"},
@@ -259,6 +272,7 @@ TEST_F(QuorvexParams, RefusedAssignmentsWriteNothingAndAreAllReported)
 {
     const std::string utf8 = write("doc.xml", PARAMS_UTF8);
     const std::string legacy = write("legacy.xml", PARAMS_1252);
+    const std::string nameless = write("nameless.xml", "<System><P><G><param value='1'/></G></P></System>");
     const struct
     {
         const char *what;
@@ -277,6 +291,20 @@ TEST_F(QuorvexParams, RefusedAssignmentsWriteNothingAndAreAllReported)
          "quorvex-params: \"Page/Group/caf\xC3\xA9\": cannot write \"\xCE\xA9\" (U+03A9) in Windows-1252\n"},
         {"bytes that are no UTF-8 for a Windows-1252 document", legacy, {"caf\xC3\xA9=\xE9"},
          "quorvex-params: \"Page/Group/caf\xC3\xA9\": cannot write \"\xEF\xBF\xBD\" (U+FFFD) in Windows-1252\n"},
+        {"an index that 32 bits would wrap to 2", utf8, {"Run/Time/end[4294967298]=5"},
+         "quorvex-params: no parameter \"Run/Time/end[4294967298]\"; did you mean \"Run/Time/end\", "
+         "\"Run/Time/end[2]\"?\n"},
+        {"the empty path, beside a param without name", nameless, {"=5"}, "quorvex-params: no parameter \"\"\n"},
+        {"characters XML does not allow", utf8,
+         {"step=a\x01" "b", "tol=1\x1F", "Step=\xEF\xBF\xBE", "Run/Time/end[2]=\xEF\xBF\xBF",
+          "Solver/Time/mode=x\x0B\x0Cy"},
+         "quorvex-params: \"Run/Time/step\" holds the control character U+0001\n"
+         "quorvex-params: \"Solver/Time/tol\" holds the control character U+001F\n"
+         "quorvex-params: \"Run/Other/Step\" holds the noncharacter U+FFFE\n"
+         "quorvex-params: \"Run/Time/end[2]\" holds the noncharacter U+FFFF\n"
+         "quorvex-params: \"Solver/Time/mode\" holds the control character U+000B\n"},
+        {"a control character in a Windows-1252 document", legacy, {"caf\xC3\xA9=5\x0B" "C"},
+         "quorvex-params: \"Page/Group/caf\xC3\xA9\" holds the control character U+000B\n"},
     };
     for (const auto &c : cases)
     {
@@ -373,6 +401,8 @@ TEST_F(QuorvexParams, UsageAndLoadErrorsGoToStandardErrorWithStatusTwo)
         {{"get", good, "step", "tol"}, "usage: quorvex-params"},
         {{"set", good}, "usage: quorvex-params"},
         {{"set", good, "step"}, "usage: quorvex-params"},
+        {{"set", good, "step\\=1"}, "usage: quorvex-params"},
+        {{"set", good, "step=1", "tol\\=2"}, "usage: quorvex-params"},
         {{"set", good, "step=1", "-o"}, "usage: quorvex-params"},
         {{"diff", good, "--json"}, "usage: quorvex-params"},
         {{"get", good, "--", "-x"}, "quorvex-params: no parameter \"-x\""},

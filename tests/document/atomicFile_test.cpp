@@ -1,8 +1,9 @@
 // Atomic replacement of a file: permissions, owner and attributes of new and
 // existing files, saving through symbolic links, the order write, fsync,
 // rename, writing in place where a rename would lose something, every
-// failure leaving the old file intact with no temporary file behind, and the
-// same writes made on a thread of their own.
+// failure leaving the old file intact with no temporary file behind, another
+// program's version written meanwhile left as it is, and the same writes made
+// on a thread of their own.
 #include "atomicFile.h"
 #include "fileWriterThread.h"
 #include "fileFaults.h"
@@ -483,8 +484,8 @@ TEST_F(AtomicFileTest, WriterThreadAnswersAsTheWriteItself)
         int error = -1;
         bool oldContentLost = false;
 
-        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), disk.operations());
-        const bool replaced = writer.Finish(&error, &oldContentLost);
+        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), ExpectedVersion(), disk.operations());
+        const bool replaced = writer.Finish(&error, &oldContentLost) == ReplaceOutcome::Replaced;
 
         EXPECT_EQ(replaced, c.expectedErrno == 0);
         EXPECT_EQ(error, c.expectedErrno);
@@ -519,12 +520,12 @@ TEST_F(AtomicFileTest, WriterThatCannotStartAThreadWritesAtOnce)
         if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
             _exit(THREAD_STARTED);
         FileWriterThread writer;
-        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), systemFileOperations);
+        writer.Start(path, NEW_CONTENT.data(), NEW_CONTENT.size(), ExpectedVersion(), systemFileOperations);
         // Written already: the file is read before Finish is called.
         const bool writtenInStart = readFile(path) == NEW_CONTENT;
         int error = 0;
         bool oldContentLost = false;
-        if (!writer.Finish(&error, &oldContentLost) || !writtenInStart)
+        if (writer.Finish(&error, &oldContentLost) != ReplaceOutcome::Replaced || !writtenInStart)
             _exit(NOT_WRITTEN);
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);)
@@ -611,6 +612,207 @@ TEST_F(AtomicFileTest, InterruptedWritesAreRetried)
     ASSERT_TRUE(replace(path, NEW_CONTENT, interrupted));
     EXPECT_EQ(readFile(path), NEW_CONTENT);
     EXPECT_EQ(writeCalls, static_cast<int>(2 * ((NEW_CONTENT.size() + 4) / 5)));
+}
+
+// ---------------------------------------------------------------- another program's version, written meanwhile
+
+// The same size as OLD_CONTENT.
+const std::string OTHER_CONTENT = "<System>\n\t<odd/>\n</System>\n";
+const std::string NEWEST_CONTENT = "<System>\n\t<newest/>\n</System>\n";
+
+// How other programs write the document.
+void renamedOver(const std::string &path, const std::string &content)
+{
+    writeFile(path + ".his", content);
+    ASSERT_EQ(rename((path + ".his").c_str(), path.c_str()), 0);
+}
+
+void otherRenamedOver(const std::string &path)
+{
+    renamedOver(path, OTHER_CONTENT);
+}
+
+// As a copy that keeps times does: the same size and modification time.
+void rewrittenKeepingItsTimes(const std::string &path)
+{
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    writeFile(path, OTHER_CONTENT);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void touched(const std::string &path)
+{
+    const struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void removedFile(const std::string &path)
+{
+    ASSERT_EQ(unlink(path.c_str()), 0);
+}
+
+// Another program that writes the document in the middle of our save: just
+// before the save's first call of `moment`, and, when given, right after
+// the save's first exchange of names. The file system exchanges names or,
+// with `exchanges` false, answers EINVAL as one that cannot.
+class OtherProgram
+{
+  public:
+    OtherProgram(std::string path, fileFaults::Step moment, void (*act)(const std::string &), bool exchanges,
+                 void (*afterExchange)(const std::string &) = nullptr)
+        : m_path(std::move(path)), m_moment(moment), m_act(act), m_exchanges(exchanges),
+          m_afterExchange(afterExchange)
+    {
+        m_operations = systemFileOperations;
+        m_operations.context = this;
+        m_operations.open = [](void *context, const char *path, int flags) {
+            of(context).reach(fileFaults::OPEN);
+            return systemFileOperations.open(nullptr, path, flags);
+        };
+        m_operations.fsync = [](void *context, int fd) {
+            of(context).reach(fileFaults::FSYNC);
+            return ::fsync(fd);
+        };
+        m_operations.exchange = [](void *context, const char *first, const char *second) {
+            OtherProgram &self = of(context);
+            self.reach(fileFaults::EXCHANGE);
+            if (!self.m_exchanges)
+            {
+                errno = EINVAL;
+                return -1;
+            }
+            const int result = systemFileOperations.exchange(nullptr, first, second);
+            if (self.m_afterExchange && self.m_exchanged++ == 0)
+                self.m_afterExchange(self.m_path);
+            return result;
+        };
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    const FileOperations &operations() const { return m_operations; }
+
+  private:
+    static OtherProgram &of(void *context) { return *static_cast<OtherProgram *>(context); }
+
+    void reach(fileFaults::Step step)
+    {
+        if (step == m_moment && !m_acted && m_act)
+        {
+            m_acted = true;
+            m_act(m_path);
+        }
+    }
+
+    std::string m_path;
+    fileFaults::Step m_moment;
+    void (*m_act)(const std::string &);
+    bool m_exchanges;
+    void (*m_afterExchange)(const std::string &);
+    bool m_acted = false;
+    int m_exchanged = 0;
+    FileOperations m_operations;
+};
+
+// The document as loaded, OLD_CONTENT, as the version that may be replaced:
+// by its stamp and bytes, or by its stamp alone.
+ExpectedVersion loadedVersion(const std::string &path, bool bytesKnown)
+{
+    ExpectedVersion expected = VersionWithStamp(StampOfFile(path));
+    if (bytesKnown)
+    {
+        expected.bytes = OLD_CONTENT.data();
+        expected.size = OLD_CONTENT.size();
+    }
+    return expected;
+}
+
+struct MeanwhileCase
+{
+    const char *what;
+    bool hardLinked; // written in place
+    fileFaults::Step moment;
+    void (*act)(const std::string &path);
+    bool exchanges;
+    bool bytesKnown;
+    ReplaceOutcome outcome;
+    const std::string *left; // what the document holds afterwards
+};
+
+using fileFaults::EXCHANGE;
+using fileFaults::FSYNC;
+using fileFaults::OPEN;
+const ReplaceOutcome REPLACED = ReplaceOutcome::Replaced;
+const ReplaceOutcome CHANGED = ReplaceOutcome::ChangedMeanwhile;
+
+const MeanwhileCase MEANWHILE_CASES[] = {
+    {"nothing happens", false, FSYNC, nullptr, true, true, REPLACED, &NEW_CONTENT},
+    {"nothing happens, stamp alone", false, FSYNC, nullptr, true, false, REPLACED, &NEW_CONTENT},
+    {"renamed over while ours is flushed", false, FSYNC, otherRenamedOver, true, true, CHANGED, &OTHER_CONTENT},
+    {"the same, stamp alone", false, FSYNC, otherRenamedOver, true, false, CHANGED, &OTHER_CONTENT},
+    {"rewritten keeping its times", false, FSYNC, rewrittenKeepingItsTimes, true, true, CHANGED, &OTHER_CONTENT},
+    {"touched: the same bytes", false, FSYNC, touched, true, true, REPLACED, &NEW_CONTENT},
+    {"touched, stamp alone", false, FSYNC, touched, true, false, CHANGED, &OLD_CONTENT},
+    {"removed: written again", false, FSYNC, removedFile, true, true, REPLACED, &NEW_CONTENT},
+    {"renamed over just before the exchange", false, EXCHANGE, otherRenamedOver, true, true, CHANGED,
+     &OTHER_CONTENT},
+    {"no exchange: renamed over while ours is flushed", false, FSYNC, otherRenamedOver, false, true, CHANGED,
+     &OTHER_CONTENT},
+    {"no exchange: touched", false, FSYNC, touched, false, true, REPLACED, &NEW_CONTENT},
+    {"no exchange: nothing happens, stamp alone", false, FSYNC, nullptr, false, false, REPLACED, &NEW_CONTENT},
+    {"in place: rewritten before the write", true, OPEN, rewrittenKeepingItsTimes, true, true, CHANGED,
+     &OTHER_CONTENT},
+    {"in place: touched", true, OPEN, touched, true, true, REPLACED, &NEW_CONTENT},
+    {"in place: nothing happens, stamp alone", true, OPEN, nullptr, true, false, REPLACED, &NEW_CONTENT},
+};
+
+// The writer looks at the file at the last moment: another program's
+// version is left as it is, with no temporary file beside it, and so is the
+// same version with a stamp that moved where only the stamp is known.
+TEST_F(AtomicFileTest, VersionWrittenMeanwhileIsLeftAsItIs)
+{
+    for (const MeanwhileCase &c : MEANWHILE_CASES)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        const std::string path = caseFolder / "doc.xml";
+        writeFile(path, OLD_CONTENT);
+        std::set<std::string> names = {"doc.xml"};
+        if (c.hardLinked)
+        {
+            ASSERT_EQ(link(path.c_str(), (caseFolder / "other.xml").c_str()), 0);
+            names.insert("other.xml");
+        }
+        const ExpectedVersion expected = loadedVersion(path, c.bytesKnown);
+        OtherProgram other(path, c.moment, c.act, c.exchanges);
+
+        const ReplaceOutcome outcome =
+            ReplaceFileVersion(path, NEW_CONTENT.data(), NEW_CONTENT.size(), expected, other.operations());
+
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(readFile(path), *c.left);
+        EXPECT_EQ(scratch::namesIn(caseFolder.path()), names);
+    }
+}
+
+// A program that renames its version over the document in the moment
+// between our exchange and the exchange back took ours away with it: its
+// version stays in place, and the one it replaced goes.
+TEST_F(AtomicFileTest, VersionRenamedOverBetweenTheExchangesStays)
+{
+    const std::string path = folder / "doc.xml";
+    writeFile(path, OLD_CONTENT);
+    const ExpectedVersion expected = loadedVersion(path, true);
+    OtherProgram other(path, FSYNC, otherRenamedOver, true,
+                       [](const std::string &path) { renamedOver(path, NEWEST_CONTENT); });
+
+    EXPECT_EQ(ReplaceFileVersion(path, NEW_CONTENT.data(), NEW_CONTENT.size(), expected, other.operations()),
+              ReplaceOutcome::ChangedMeanwhile);
+    EXPECT_EQ(readFile(path), NEWEST_CONTENT);
+    EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"doc.xml"});
 }
 
 // ---------------------------------------------------------------- permission bits, as a user they bind

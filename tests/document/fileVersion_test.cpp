@@ -68,6 +68,24 @@ void rewriteWithinOneTick(FileVersion &version, const std::string &path)
     version.Remember(path, StampOfFile(path), bytesOf(LOADED), LOADED.size());
 }
 
+// The same on a file system that keeps whole seconds: the load saw a time
+// without fraction, and the rewrite within that second left it so.
+void rewriteWithinOneWholeSecond(FileVersion &version, const std::string &path)
+{
+    writeFile(path, OTHER);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    version.Remember(path, StampOfFile(path), bytesOf(LOADED), LOADED.size());
+}
+
+// Whole seconds, and no change: the bytes read say so.
+void untouchedWithWholeSeconds(FileVersion &version, const std::string &path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    version.Remember(path, StampOfFile(path), bytesOf(LOADED), LOADED.size());
+}
+
 void removeIt(FileVersion &, const std::string &path)
 {
     ASSERT_EQ(0, unlink(path.c_str()));
@@ -89,6 +107,9 @@ TEST(FileVersion, TellsAChangeFromNone)
         {"replaced by a rename", replaceByRename, DiskChange::Changed, DiskChange::Changed},
         {"touched", touch, DiskChange::None, DiskChange::None},
         {"rewritten within one tick", rewriteWithinOneTick, DiskChange::None, DiskChange::Changed},
+        {"rewritten within one whole second", rewriteWithinOneWholeSecond, DiskChange::Changed,
+         DiskChange::Changed},
+        {"untouched, whole seconds", untouchedWithWholeSeconds, DiskChange::None, DiskChange::None},
         {"removed", removeIt, DiskChange::Removed, DiskChange::Removed},
         {"rewritten, bytes not kept", rewriteWithoutKeptBytes, DiskChange::Changed, DiskChange::Changed},
     };

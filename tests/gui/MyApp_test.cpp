@@ -2,6 +2,7 @@
 // process per case (the toolkit starts only once in a process), reporting
 // what its window shows. See startupProbe.cpp.
 #include "guiTestSupport.h"
+#include "runsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +61,21 @@ ProbeReport parseProbeOutput(const std::string &output)
 }
 
 // Runs the probe with `arguments` after its name, in `locale`, from
-// `workingDirectory`, with `extraEnvironment` added; a minute at most.
+// `workingDirectory`, with `extraEnvironment` added; a minute at most. It
+// gets this process's environment as a user's shell would give it: without
+// what the toolkit set here for itself as it started. With `ignoringSigchld`
+// it starts as some shells and job launchers start programs.
 ProbeReport runProbe(const std::vector<std::string> &arguments, const std::string &locale,
                      const std::string &workingDirectory,
-                     const std::vector<std::string> &extraEnvironment = {})
+                     const std::vector<std::string> &extraEnvironment = {}, bool ignoringSigchld = false)
 {
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry)
     {
         const std::string variable = *entry;
         if (variable.compare(0, 4, "LC_") != 0 && variable.compare(0, 5, "LANG=") != 0 &&
-            variable.compare(0, 9, "LANGUAGE=") != 0 && variable.compare(0, 14, "QUORVEX_PROBE_") != 0)
+            variable.compare(0, 9, "LANGUAGE=") != 0 && variable.compare(0, 14, "QUORVEX_PROBE_") != 0 &&
+            variable.compare(0, 20, "G_FILENAME_ENCODING=") != 0)
             environment.push_back(variable);
     }
     environment.push_back("LC_ALL=" + locale);
@@ -95,6 +100,8 @@ ProbeReport runProbe(const std::vector<std::string> &arguments, const std::strin
         dup2(out[1], STDOUT_FILENO);
         if (chdir(workingDirectory.c_str()) != 0)
             _exit(126);
+        if (ignoringSigchld)
+            signal(SIGCHLD, SIG_IGN); // kept across exec
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -230,6 +237,46 @@ TEST(StartUp, OutOfMemoryIsAFailedLoadThatKeepsPagesAndTyping)
     EXPECT_EQ(report.line("path"), hexOf(huge));
     EXPECT_EQ(report.line("pages"), "2");
     EXPECT_EQ(report.line("first-field"), "typed");
+}
+
+// The simulator gets the environment that the editor was started with, not
+// the variables that the toolkit sets for itself as it starts.
+TEST(StartUp, TheSimulatorGetsTheEnvironmentTheEditorWasStartedWith)
+{
+    scratch::Folder folder;
+    const std::string document = writeDocument(folder, "doc.xml", REALISTIC);
+    const std::string simulator = folder / "simulator";
+    scratch::writeFile(simulator, "#!/bin/sh\nenv >\"$1.part\" && mv \"$1.part\" \"$1.environment\"\n");
+    ASSERT_EQ(chmod(simulator.c_str(), 0755), 0);
+
+    const ProbeReport report =
+        runProbe({document}, "C.UTF-8", folder.path(),
+                 {"QUORVEX_PROBE_RUN=" + simulator, "XDG_STATE_HOME=" + folder / "state", "GIVEN_TO_THE_EDITOR=yes"});
+
+    EXPECT_EQ(report.exitStatus, 0) << report.output;
+    EXPECT_EQ(report.line("status"), simulator + " finished (exit status 0)");
+    // Looked up, never printed: the environment is the user's.
+    const std::string environment = "\n" + waitForFile(document + ".environment", 30);
+    EXPECT_NE(environment.find("\nGIVEN_TO_THE_EDITOR=yes\n"), std::string::npos);
+    EXPECT_NE(environment.find("\nLC_ALL=C.UTF-8\n"), std::string::npos);
+    EXPECT_EQ(environment.find("\nG_FILENAME_ENCODING="), std::string::npos);
+}
+
+// Started by a parent that ignores SIGCHLD, the program would have the kernel
+// collect each simulator, exit status and all, before it could: start-up
+// gives SIGCHLD its default back, and a run says how it ended.
+TEST(StartUp, ARunTellsItsExitStatusAlsoWhenTheParentIgnoredSigchld)
+{
+    scratch::Folder folder;
+    StateHome stateHome(folder / "state");
+    const std::string document = writeDocument(folder, "doc.xml", documentOf({{1}}));
+    const std::string simulator = writeScript(folder / "sim", "exit 3\n");
+
+    const ProbeReport report =
+        runProbe({document}, "C.UTF-8", folder.path(), {"QUORVEX_PROBE_RUN=" + simulator}, true);
+
+    EXPECT_EQ(report.exitStatus, 0) << report.output;
+    EXPECT_EQ(report.line("status"), "ERROR: " + simulator + " ended with exit status 3");
 }
 
 } // namespace

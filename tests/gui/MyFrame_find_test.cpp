@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,57 @@ TEST_F(FindTest, EscapeLeavesTheFocusInTheFieldReachedElseWhereItWas)
     pressInFrame(*frame, WXK_ESCAPE);
     EXPECT_FALSE(frame->CurrentFindBar()->IsShown());
     EXPECT_EQ(wxWindow::FindFocus(), fieldOf(*frame, 2, 1));
+}
+
+struct HiddenPageCase
+{
+    const char *name;
+    std::vector<std::function<void()>> keys; // after Ctrl+F, before Escape
+    int shownPage;
+    int focusedRow; // on the page shown
+};
+
+// Typing after the bar closes lands in a field the user sees: where the focus
+// was, or the field reached, while its page is still the one shown; the first
+// field of the page shown once Ctrl+PgDn has put another page there.
+TEST_F(FindTest, EscapeNeverLeavesTheFocusOnAPageThatIsNotShown)
+{
+    const auto key = [this](guint keyval, guint modifiers)
+    { return [this, keyval, modifiers] { pressKey(*frame, keyval, modifiers); }; };
+    const auto query = [this](const char *text) { return [this, text] { typeQuery(*frame, text); }; };
+    const auto nextPage = key(GDK_KEY_Page_Down, GDK_CONTROL_MASK);
+    const auto previousPage = key(GDK_KEY_Page_Up, GDK_CONTROL_MASK);
+    const auto enter = key(GDK_KEY_Return, 0);
+    const HiddenPageCase cases[] = {
+        {"nothing between", {}, 0, 1},
+        {"another page shown", {nextPage}, 1, 0},
+        {"another page shown, then Enter in the entry", {nextPage, enter}, 1, 0},
+        {"another page shown and back", {nextPage, previousPage}, 0, 1},
+        {"a field reached, then another page shown", {query("timestep"), enter, nextPage}, 0, 0},
+        {"a field reached on the page shown", {query("time limit"), enter}, 1, 1},
+    };
+    for (const HiddenPageCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        frame = frameWithDocument(folder, DOCUMENT);
+        wxWindow *stepCount = fieldOf(*frame, 0, 1);
+        stepCount->SetFocus();
+        pressKey(*frame, GDK_KEY_f, GDK_CONTROL_MASK);
+        ASSERT_TRUE(frame->CurrentFindBar()->IsShown());
+        for (const auto &press : c.keys)
+            press();
+        pressKey(*frame, GDK_KEY_Escape, 0);
+        ASSERT_FALSE(frame->CurrentFindBar()->IsShown());
+
+        EXPECT_EQ(selectedPage(), c.shownPage);
+        wxWindow *expected = fieldOf(*frame, c.shownPage, c.focusedRow);
+        EXPECT_EQ(wxWindow::FindFocus(), expected);
+        // What is typed next changes the field in view, and only that one.
+        pressKey(*frame, GDK_KEY_9, 0);
+        for (size_t i = 0; i < frame->CurrentBook()->GetPageCount(); ++i)
+            EXPECT_EQ(frame->CurrentBook()->GetPageText(i).StartsWith("*"), int(i) == c.shownPage) << i;
+        EXPECT_TRUE(FieldIsEdited(expected));
+    }
 }
 
 // The highlight changes the field's colour only, and only for a moment: the

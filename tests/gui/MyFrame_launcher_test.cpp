@@ -231,18 +231,6 @@ std::map<std::string, std::string> recordFields(const std::string &record)
     return fields;
 }
 
-// Waits, at most `seconds`, for a file to appear; answers its content.
-std::string waitForFile(const std::string &path, int seconds)
-{
-    for (int waited = 0; waited < seconds * 20; ++waited)
-    {
-        if (access(path.c_str(), F_OK) == 0)
-            return scratch::readFile(path);
-        wxMilliSleep(50);
-    }
-    return std::string();
-}
-
 TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
 {
     const std::string programFolder = folder / "run dir \"q\" 100%";
@@ -276,8 +264,8 @@ TEST_F(LauncherTest, RealRunHandsOverBothPathsAsTheyAreInTheExecutablesFolder)
     EXPECT_NE(record.find("\nMode = fast\n"), std::string::npos) << record;
 }
 
-// A script without "#!" that leaves the same record as the stand-in, and
-// the files that it holds open.
+// A shell script's body without its "#!" line that leaves the same record as
+// the stand-in, and the files that it holds open.
 const char SCRIPT_WITHOUT_INTERPRETER_LINE[] =
     "printf 'argument count: %s\\nargv[0]: %s\\nargv[1]: %s\\nworking directory: %s\\nopen files: %s\\n' \\\n"
     "    \"$#\" \"$0\" \"$1\" \"$(pwd -P)\" \"$(readlink /proc/$$/fd/* | tr '\\n' ' ')\" "
@@ -319,10 +307,19 @@ const StartCase START_CASES[] = {
          chmod(path.c_str(), 0755);
      },
      "Exec format error", false},
-    {"script without \"#!\" runs through the shell",
+    // Not handed to /bin/sh: a script in another language would be read as
+    // commands, and one of its words might start some program of the system.
+    {"script without \"#!\"",
      [](const std::string &path)
      {
          scratch::writeFile(path, SCRIPT_WITHOUT_INTERPRETER_LINE);
+         chmod(path.c_str(), 0755);
+     },
+     "it has no \"#!\" line that names its interpreter", false},
+    {"shell script",
+     [](const std::string &path)
+     {
+         scratch::writeFile(path, std::string("#!/bin/sh\n") + SCRIPT_WITHOUT_INTERPRETER_LINE);
          chmod(path.c_str(), 0755);
      },
      nullptr, true},

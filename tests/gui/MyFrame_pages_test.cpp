@@ -5,6 +5,7 @@
 #include "guiTestSupport.h"
 
 #include "parameterFields.h"
+#include "toolkitWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,116 @@ TEST(PageBuilder, TheValueColumnTakesTheWindowsExtraWidth)
     EXPECT_EQ(childAt(second, 3)->GetSize().x, 350);
 }
 
+// A window wider than it opened lets the label column grow to show the
+// page's longest name whole, as long as it keeps to half the window; the
+// value column takes the rest of the extra width.
+TEST(PageBuilder, TheLabelColumnGrowsForTheLongestNameInAWiderWindow)
+{
+    const std::string longName = "\xD0\x9C\xD0\xB0\xD0\xBA\xD1\x81\xD0\xB8\xD0\xBC\xD0\xB0\xD0\xBB\xD1\x8C"
+                                 "\xD0\xBD\xD0\xB0\xD1\x8F \xD1\x81\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD1\x81"
+                                 "\xD1\x82\xD1\x8C \xD1\x81\xD1\x83\xD1\x81\xD1\x82\xD0\xB0\xD0\xB2\xD0\xB0";
+    const std::string endless(200, 'w');
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(
+        folder, "<System><P><G><param name='Step' value='1' units='ms'/><param name='" + longName +
+                    "' value='2' units='s'/></G></P><Q><G><param name='" + endless + "' value='3'/></G></Q></System>");
+    wxWindow *rows = page(*frame, 0);
+    wxWindow *nameLabel = childAt(rows, 3);
+    int nameWidth = 0;
+    nameLabel->GetTextExtent(wxString::FromUTF8(longName), &nameWidth, nullptr);
+    ASSERT_GT(nameWidth, 120);
+    ASSERT_NE(nameLabel->GetToolTip(), nullptr);
+
+    const int height = frame->GetClientSize().y;
+    frame->SetClientSize(1100, height);
+    ASSERT_TRUE(waitForFieldWidth(rows, 130 + 620 - (nameWidth - 120)));
+    for (size_t label : {0, 3})
+    {
+        EXPECT_EQ(childAt(rows, label)->GetSize().x, nameWidth);
+        EXPECT_EQ(childAt(rows, label + 1)->GetPosition().x, 20 + nameWidth);
+        EXPECT_EQ(childAt(rows, label + 2)->GetPosition().x, 280 + 620);
+    }
+    EXPECT_EQ(nameLabel->GetToolTip(), nullptr);
+
+    // A name wider than half the window stays cut at half of it.
+    wxWindow *other = showPage(*frame, 1);
+    EXPECT_EQ(childAt(other, 0)->GetSize().x, 550);
+    EXPECT_EQ(childAt(other, 1)->GetPosition().x, 20 + 550);
+    EXPECT_NE(childAt(other, 0)->GetToolTip(), nullptr);
+
+    // Back at the width it opened at, the page has its first layout again.
+    frame->SetClientSize(480, height);
+    ASSERT_TRUE(waitForFieldWidth(other, 130));
+    EXPECT_EQ(describeChildren(other)[0], (Shown{"wxStaticText", {20, 33}, {120, 20}, endless}));
+}
+
+// ---------------------------------------------------------------- a layout that follows the font
+
+// The screen's resolution for fonts scaled by `factor` while it lives, as
+// large text in the desktop's settings sets it.
+class LargerText
+{
+  public:
+    explicit LargerText(double factor)
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &m_dpi, nullptr);
+        const int reference = m_dpi > 0 ? m_dpi : 96 * 1024;
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", static_cast<int>(reference * factor), nullptr);
+    }
+    ~LargerText() { g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", m_dpi, nullptr); }
+
+  private:
+    int m_dpi = -1;
+};
+
+int lineHeightOf(wxWindow *window)
+{
+    int height = 0;
+    window->GetTextExtent("Ag", nullptr, &height);
+    return height;
+}
+
+// With large text every row, label and group title has the room its text
+// needs: nothing overlaps and no text is clipped. The frame opens wider by
+// as much.
+TEST(PageBuilder, LargeTextGetsRoomInEveryRowAndTitle)
+{
+    scratch::Folder folder;
+    LargerText large(1.5);
+    FramePtr frame = frameWithDocument(folder, "<System><P><Fluid><param name='Density' value='998.2' units='kg/m3'/>"
+                                               "<param name='Mode' value='a'><option value='a'/></param>"
+                                               "<param name='Viscosity' value='0.001' units='Pa s'/></Fluid>"
+                                               "<Walls><param name='Roughness' value='0' units='mm'/></Walls>"
+                                               "</P></System>");
+    wxWindow *rows = page(*frame, 0);
+    const int line = lineHeightOf(childAt(rows, 0));
+    ASSERT_GT(line, 20);
+    EXPECT_GT(frame->GetClientSize().x, 480 * line / 17 - 1);
+
+    int previousBottom = 0;
+    for (size_t first : {0, 3, 6, 10})
+    {
+        const wxRect label(childAt(rows, first)->GetPosition(), childAt(rows, first)->GetSize());
+        const wxRect value(childAt(rows, first + 1)->GetPosition(), childAt(rows, first + 1)->GetSize());
+        SCOPED_TRACE(childAt(rows, first)->GetLabel().utf8_string());
+        EXPECT_GE(label.height, preferredHeight(childAt(rows, first)));
+        EXPECT_GE(value.height, line);
+        // Neither the field nor the label's line reaches into the next row.
+        EXPECT_GE(value.y, previousBottom);
+        int nameWidth = 0;
+        childAt(rows, first)->GetTextExtent(childAt(rows, first)->GetLabel(), &nameWidth, nullptr);
+        EXPECT_GE(label.width, nameWidth);
+        previousBottom = std::max(value.GetBottom(), label.y + line - 1) + 1;
+    }
+    // Each box's title sits above its first row.
+    for (size_t box : {9, 13})
+    {
+        const wxWindow *title = childAt(rows, box);
+        const size_t firstRow = box == 9 ? 1 : 11;
+        EXPECT_GE(childAt(rows, firstRow)->GetPosition().y - title->GetPosition().y, line);
+    }
+}
+
 // ---------------------------------------------------------------- a page that stays drawn
 
 // Lets the toolkit lay out and draw what changed.
@@ -682,47 +793,6 @@ TEST(PageBuilder, TheTabRowListsEveryPageInItsPopupMenu)
 
 // ---------------------------------------------------------------- a quiet toolkit
 
-// Keeps the warnings that GTK logs while it lives, instead of printing them.
-// GTK logs through GLib's structured log, whose writer a process can set only
-// once: it is set at the first capture and writes as GLib does when none is
-// active.
-class ToolkitWarnings
-{
-  public:
-    ToolkitWarnings()
-    {
-        static const bool installed = (g_log_set_writer_func(&ToolkitWarnings::Write, nullptr, nullptr), true);
-        (void)installed;
-        s_active = this;
-    }
-    ~ToolkitWarnings() { s_active = nullptr; }
-
-    std::vector<std::string> messages;
-
-  private:
-    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer data)
-    {
-        const GLogLevelFlags warnings =
-            GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
-        if (!s_active || !(level & warnings))
-            return g_log_writer_default(level, fields, count, data);
-        std::string domain, message;
-        for (gsize i = 0; i < count; ++i)
-        {
-            const std::string key = fields[i].key;
-            const char *value = static_cast<const char *>(fields[i].value);
-            if (key == "GLIB_DOMAIN")
-                domain = value;
-            else if (key == "MESSAGE")
-                message = value;
-        }
-        s_active->messages.push_back(domain + ": " + message);
-        return G_LOG_WRITER_HANDLED;
-    }
-
-    static inline ToolkitWarnings *s_active = nullptr;
-};
-
 // Does what an accessibility bridge does when the tabs change: asks each tab
 // for its state.
 void followTabsLikeAScreenReader(wxNotebook *book)
@@ -744,7 +814,8 @@ TEST(PageBuilder, RebuildingPagesLogsNoToolkitWarnings)
     scratch::Folder folder;
     const std::string first = writeDocument(folder, "parameters.xml", documentOf({{3}, {1, 2}, {60}, {0}}));
     const std::string other = writeDocument(folder, "other.xml", documentOf({{2}, {}, {4, 1}}));
-    ToolkitWarnings warnings;
+    // Not even the warnings that other tests may raise.
+    toolkitWarnings::Capture warnings;
     FramePtr frame = newFrame();
     drawPending(*frame);
 

@@ -426,3 +426,135 @@ TEST_F(QuestionsTest, ADroppedFileOpensAndSeveralAreRefused)
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(frame->CurrentBook()->GetPageText(0), "Other");
 }
+
+// ---------------------------------------------------------------- a file another program changed
+
+namespace
+{
+
+const char *const PLANT = "<System><Engine>"
+                          "<Inlet>"
+                          "<param name=\"Inlet temperature\" value=\"350\" units=\"K\"/>"
+                          "<param name=\"Pressure\" value=\"1\" units=\"bar\"/>"
+                          "<param name=\"Flow\" value=\"5\"/>"
+                          "<param name=\"Valve\" value=\"open\">"
+                          "<option value=\"open\"/><option value=\"shut\"/><option value=\"half\"/></param>"
+                          "</Inlet>"
+                          "<Outlet>"
+                          "<param name=\"Pressure\" value=\"1\" units=\"bar\"/>"
+                          "<param name=\"Note\" value=\"a\"/>"
+                          "</Outlet>"
+                          "</Engine></System>";
+
+// `document` with the values of the params, in order, replaced by `values`
+// where they give one.
+std::string withValues(std::string document, const std::vector<const char *> &values)
+{
+    size_t at = 0;
+    for (const char *value : values)
+    {
+        at = document.find("<param name=", at);
+        at = document.find(" value=\"", at) + 8;
+        const size_t end = document.find('"', at);
+        if (value)
+            document.replace(at, end - at, value);
+    }
+    return document;
+}
+
+struct BothChangedCase
+{
+    const char *name;
+    std::string loaded;
+    std::vector<const char *> onDisk; // the other program's values, null where it kept one
+    std::vector<const char *> typed;  // into each row of the first page, null where none
+    const char *detail;
+};
+
+} // namespace
+
+// Before "Load It, Keep My Edits" lets a typed value win over another
+// program's, the question says which: the fields that both changed, to
+// different values, and only those; a name that more than one param bears
+// is given with its page and group; ten lines at most.
+TEST(ChangedFileQuestion, ItsDetailListsTheFieldsThatBothChanged)
+{
+    std::string many = "<System><Page><Group>";
+    for (int i = 0; i < 12; ++i)
+        many += "<param name=\"n\" value=\"v\"/>";
+    many += "</Group></Page></System>";
+    const std::vector<const char *> twelve(12, "w"), typedTwelve(12, "x");
+    const BothChangedCase cases[] = {
+        {"one each way, one both to the same, one only typed, one only on disk",
+         PLANT,
+         {"380", "2", nullptr, "half", "2", "b"},
+         {"400", "3", "6", "shut", "2", nullptr},
+         "Inlet temperature: on disk 350 \u2192 380, yours 400\n"
+         "Engine \u203A Inlet \u203A Pressure: on disk 1 \u2192 2, yours 3\n"
+         "Valve: on disk open \u2192 half, yours shut"},
+        {"nothing that both changed",
+         PLANT,
+         {"380", nullptr, nullptr, "half"},
+         {nullptr, "3", "6", nullptr},
+         ""},
+        {"more than ten", many, twelve, typedTwelve,
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "Page \u203A Group \u203A n: on disk v \u2192 w, yours x\n"
+         "and 2 more"},
+    };
+    for (const BothChangedCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        FramePtr frame = frameWithDocument(folder, c.loaded);
+        std::vector<wxString> details;
+        std::vector<QuestionRecord> seen;
+        frame->SetQuestionRunner(
+            [&](wxMessageDialog &question)
+            {
+                seen.push_back(recordOf(question));
+                details.push_back(question.GetExtendedMessage());
+                return int(wxID_YES);
+            });
+        // Rows and their boxes: a row's field follows its label, a box ends its group.
+        std::vector<wxWindow *> fields;
+        for (wxWindow *child : page(*frame, 0)->GetChildren())
+            if (dynamic_cast<wxTextEntry *>(child))
+                fields.push_back(child);
+        ASSERT_GE(fields.size(), c.typed.size());
+        for (size_t i = 0; i < c.typed.size(); ++i)
+        {
+            if (!c.typed[i])
+                continue;
+            if (auto *choice = dynamic_cast<wxComboBox *>(fields[i]))
+                pick(choice, choice->FindString(c.typed[i]));
+            else
+                dynamic_cast<wxTextCtrl *>(fields[i])->SetValue(c.typed[i]);
+        }
+        const std::string path = folder / "parameters.xml";
+        scratch::writeFile(path + ".other", withValues(c.loaded, c.onDisk));
+        ASSERT_EQ(0, rename((path + ".other").c_str(), path.c_str()));
+        frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ("Load It, Keep My Edits", seen[0].buttons[0]);
+        EXPECT_EQ(wxString::FromUTF8(c.detail), details[0]);
+        // Kept as the user chose, knowing it.
+        for (size_t i = 0; i < c.typed.size(); ++i)
+        {
+            if (c.typed[i])
+            {
+                EXPECT_EQ(c.typed[i], FieldShownText(fields[i])) << i;
+            }
+        }
+    }
+}

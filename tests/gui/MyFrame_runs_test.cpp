@@ -5,11 +5,13 @@
 #include "runsTestSupport.h"
 
 #include "frameLayout.h"
+#include "sigchldDisposition.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -118,6 +120,21 @@ TEST_F(RunsPaneTest, EachOutcomeInItsEntryAndTheStatusLine)
     EXPECT_LE(notifications.size(), 3u);
     for (const wxString &notification : notifications)
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), notification), statuses.end()) << notification;
+}
+
+// With SIGCHLD ignored the kernel collects the simulator before the editor
+// can: the run ends, but how is not known, and it is not told as a success.
+TEST_F(RunsPaneTest, ARunWhoseExitStatusWasCollectedByOthersSaysItIsUnknown)
+{
+    IgnoringSigchld ignoring;
+    RunPanel *entry = run("exit 3\n");
+    ASSERT_TRUE(runEnded(entry));
+
+    const wxString outcome = entryRow(entry, "Outcome");
+    EXPECT_TRUE(outcome.StartsWith("Ended after ") && outcome.EndsWith(" s; its exit status is unknown"))
+        << outcome;
+    EXPECT_EQ(statusText(*frame), simulator() + " ended; its exit status is unknown");
+    EXPECT_FALSE(entry->IsGoing());
 }
 
 TEST_F(RunsPaneTest, ASimulatorThatCannotStartSaysSoInItsEntry)
@@ -245,6 +262,121 @@ TEST_F(RunsPaneTest, AFloodKeepsItsEndInThePaneAndAllOfItInTheLog)
     for (int i = 1; i <= 50000; ++i)
         all += std::to_string(i) + "\n";
     EXPECT_EQ(scratch::readFile(entryRow(entry, "Log file").utf8_string()), all);
+}
+
+// What the clipboard holds, as another program would paste it.
+wxString clipboardText()
+{
+    wxTextDataObject data;
+    if (!wxTheClipboard->Open())
+        return "(no clipboard)";
+    const bool got = wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    return got ? data.GetText() : wxString("(nothing copied)");
+}
+
+void pressKey(wxWindow *window, int key, bool ctrl = false)
+{
+    wxKeyEvent press(wxEVT_KEY_DOWN);
+    press.m_keyCode = key;
+    press.m_controlDown = ctrl;
+    press.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(press);
+}
+
+// A press, a drag and a release of the left button, over rows scrolled
+// into view.
+void dragOverRows(RunOutputView *output, int from, int to)
+{
+    output->ScrollToRow(static_cast<size_t>(std::min(from, to)));
+    const int rowHeight = output->GetCharHeight() + 2;
+    const int firstRow = static_cast<int>(output->GetVisibleRowsBegin());
+    const wxEventType steps[] = {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP};
+    for (wxEventType type : steps)
+    {
+        wxMouseEvent mouse(type);
+        const int row = type == wxEVT_LEFT_DOWN ? from : to;
+        mouse.SetPosition(wxPoint(5, (row - firstRow) * rowHeight + rowHeight / 2));
+        mouse.m_leftDown = type != wxEVT_LEFT_UP;
+        mouse.SetEventObject(output);
+        output->GetEventHandler()->ProcessEvent(mouse);
+    }
+}
+
+// The output is text to a screen reader and to the clipboard: the lines as
+// they are shown (the text after a carriage return), the selection made by
+// a drag or Ctrl+A is what Ctrl+C copies, and new lines are heard while the
+// caret is at the end of the focused output.
+TEST_F(RunsPaneTest, TheOutputIsReadSelectedAndCopiedAsShown)
+{
+    RunPanel *entry = run("echo one; printf 'pro\\rtwo\\n'; printf 'three'\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_NE(output, nullptr);
+    AtkObject *accessible = accessibleOf(output->GetConnectWidget());
+    ASSERT_TRUE(ATK_IS_TEXT(accessible)) << G_OBJECT_TYPE_NAME(accessible);
+    AtkText *text = ATK_TEXT(accessible);
+    EXPECT_EQ(takenText(atk_text_get_text(text, 0, -1)), "one\ntwo\nthree");
+    EXPECT_EQ(atk_text_get_character_count(text), 13);
+    EXPECT_EQ(textOf(atk_object_get_name(accessible)), "Output");
+    gint start = 0, end = 0;
+    EXPECT_EQ(takenText(atk_text_get_string_at_offset(text, 5, ATK_TEXT_GRANULARITY_LINE, &start, &end)),
+              "two\n");
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 8));
+
+    dragOverRows(output, 0, 1);
+    pressKey(output, 'C', true);
+    EXPECT_EQ(clipboardText(), "one\ntwo") << "a drag over two rows";
+    EXPECT_EQ(takenText(atk_text_get_selection(text, 0, &start, &end)), "one\ntwo");
+    pressKey(output, 'A', true);
+    pressKey(output, 'C', true);
+    EXPECT_EQ(clipboardText(), "one\ntwo\nthree") << "Ctrl+A";
+
+    output->SetFocus();
+    ASSERT_TRUE(handleEventsUntil([&] { return output->HasFocus(); }));
+    pressKey(output, WXK_END);
+    AnnouncementRecorder heard(accessible);
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four"});
+    EXPECT_EQ(heard.heard(), std::vector<wxString>{"three and more\nfour"}) << "the caret is at the end";
+    EXPECT_EQ(takenText(atk_text_get_text(text, 0, -1)), "one\ntwo\nthree and more\nfour");
+    dragOverRows(output, 0, 0);
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four", "five"});
+    EXPECT_EQ(heard.heard().size(), 1u) << "nothing new is heard while the caret is on the first line";
+}
+
+// The context menu offers what Ctrl+C does and the folder of the logs,
+// without mnemonics; the folder goes to the desktop's file manager.
+TEST_F(RunsPaneTest, TheOutputsMenuCopiesAndOpensTheLogFolder)
+{
+    std::vector<std::string> opened;
+    RunOutputView::FolderOpener desktop = RunOutputView::SetFolderOpener(
+        [&](const std::string &folder)
+        {
+            opened.push_back(folder);
+            return wxString();
+        });
+    RunPanel *entry = run("echo one; echo two\n");
+    ASSERT_TRUE(runEnded(entry));
+    RunOutputView *output = entryOutput(entry);
+    ASSERT_NE(output, nullptr);
+    std::unique_ptr<wxMenu> menu = output->MakeContextMenu();
+    std::vector<wxString> labels;
+    for (wxMenuItem *item : menu->GetMenuItems())
+        labels.push_back(item->GetItemLabel());
+    EXPECT_EQ(labels, (std::vector<wxString>{"Copy", "Open Log Folder"}));
+    EXPECT_FALSE(menu->IsEnabled(wxID_COPY)) << "nothing is selected yet";
+
+    dragOverRows(output, 1, 1);
+    for (wxMenuItem *item : menu->GetMenuItems())
+    {
+        wxCommandEvent chosen(wxEVT_MENU, item->GetId());
+        chosen.SetEventObject(output);
+        output->GetEventHandler()->ProcessEvent(chosen);
+    }
+    RunOutputView::SetFolderOpener(desktop);
+    EXPECT_EQ(clipboardText(), "two");
+    const std::string log = entryRow(entry, "Log file").utf8_string();
+    EXPECT_EQ(opened, std::vector<std::string>{log.substr(0, log.rfind('/') + 1)});
 }
 
 // Each run has a child that must stop with it; one of them ignores SIGTERM
@@ -431,6 +563,65 @@ TEST_F(RunsPaneTest, CloseAsksFirstAboutTheRunningSimulator)
         EXPECT_TRUE(handleEventsUntil([&] { return scratch::readFile(log) == "last words\nreally last\n"; }))
             << scratch::readFile(log);
         kill(child, SIGKILL);
+    }
+}
+
+// The simulator's own process ends while a helper goes on: one of its
+// process group, or one that left the group but still writes to the log.
+// Until the last one has ended the run is going: its entry says so, Stop
+// reaches the group and closing the window asks.
+TEST_F(RunsPaneTest, HelpersLeftBehindKeepTheRunGoingUntilTheyEnd)
+{
+    const char *const waitForGo = "while [ ! -e go ]; do sleep 0.02; done; echo helper done";
+    const struct
+    {
+        const char *name;
+        std::string helper; // started in the background by the simulator
+        bool stop;          // ended by Stop, not by "go"
+        const char *lastLine;
+    } cases[] = {
+        {"a helper of the group, writing to the log", std::string("sh -c '") + waitForGo + "'", false,
+         "helper done"},
+        {"a helper of the group, writing elsewhere, stopped", "sleep 100 >/dev/null 2>&1", true, "main done"},
+        {"a helper that left the group, writing to the log", std::string("setsid sh -c '") + waitForGo + "'",
+         false, "helper done"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unlink((folder / "child").c_str());
+        unlink((folder / "go").c_str());
+        RunPanel *entry = run(c.helper + " & echo $! >child\necho main done\n");
+        const pid_t child = pidWrittenTo("child");
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(runEnded(entry));
+
+        const wxString outcome = entryRow(entry, "Outcome");
+        EXPECT_TRUE(outcome.StartsWith("Finished: exit status 0 after ") &&
+                    outcome.EndsWith(" s; helper processes still running"))
+            << outcome;
+        EXPECT_TRUE(entry->IsGoing());
+        std::vector<QuestionRecord> questions;
+        ASSERT_FALSE(closeAnswering(frame, {wxID_CANCEL}, questions));
+        EXPECT_EQ(questions, std::vector<QuestionRecord>{RUNNING_QUESTION});
+
+        if (c.stop)
+        {
+            sendMenuCommand(*frame, CMD_STOP);
+            EXPECT_EQ(statusText(*frame), "Stopping " + simulator());
+        }
+        else
+            scratch::writeFile(folder / "go", "");
+        ASSERT_TRUE(handleEventsUntil([entry] { return !entry->IsGoing(); }));
+
+        EXPECT_TRUE(processGone(child));
+        if (!processGone(child))
+            kill(child, SIGKILL);
+        EXPECT_EQ(withoutDuration(entryRow(entry, "Outcome")), "Finished: exit status 0");
+        EXPECT_EQ(statusText(*frame), simulator() + " finished (exit status 0)");
+        RunOutputView *output = entryOutput(entry);
+        ASSERT_GT(output->LineCount(), 0u);
+        EXPECT_EQ(output->LineText(output->LineCount() - 1), c.lastLine);
     }
 }
 

@@ -1,5 +1,7 @@
 // Writing the fields back and saving: what each field saves, the file's
-// layout, Save As, and saves that fail without losing what was typed.
+// layout, Save As and saves to another path, saves that fail without losing
+// what was typed, and another program's version written while ours goes to
+// disk, which is asked about.
 #include "guiTestSupport.h"
 
 #include "awkwardShapes.h"
@@ -405,6 +407,49 @@ TEST_F(SavingTest, TypedCharacterTheEncodingCannotHoldStopsTheSave)
     EXPECT_EQ(savedValues(path).back(), "1 \xCE\xA9");
 }
 
+// A typed or pasted character that XML does not allow would make every other
+// reader refuse the whole file: nothing is written, and the field and the
+// character are named. A value the file already held, such a character and
+// all, is written back as it was while its field is untouched.
+TEST_F(SavingTest, TypedCharacterXmlDoesNotAllowStopsTheSave)
+{
+    FramePtr frame = load("<System><Run><Clock><param name='Time step' value='50'/>"
+                          "<param name='Held' value='a\001b'/><param name='Steps' value='10'/>"
+                          "</Clock></Run></System>");
+    const std::string before = scratch::readFile(path);
+    const struct
+    {
+        const char *what;
+        size_t field;
+        wxString typed;
+        const char *reason;
+    } cases[] = {
+        {"U+0001", 0, "5\001" "0", "Time step holds the control character U+0001"},
+        {"U+000B inside the value", 0, "5\v0", "Time step holds the control character U+000B"},
+        {"U+001F", 2, "1\037", "Steps holds the control character U+001F"},
+        {"U+FFFE", 0, wxString(L"5\uFFFE"), "Time step holds the noncharacter U+FFFE"},
+        {"U+FFFF", 2, wxString(L"\uFFFF"), "Steps holds the noncharacter U+FFFF"},
+        {"an edit of a value that held one", 1, "a\001bc", "Held holds the control character U+0001"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        type(*frame, c.field, c.typed);
+
+        sendMenuCommand(*frame, CMD_SAVE);
+
+        EXPECT_EQ(statusText(*frame), wxString("ERROR: No XML file created! (") + c.reason + ")");
+        EXPECT_EQ(scratch::readFile(path), before);
+        EXPECT_EQ(textField(*frame, c.field)->GetValue(), c.typed);
+        RevertField(textField(*frame, c.field));
+    }
+
+    type(*frame, 0, "60");
+    sendMenuCommand(*frame, CMD_SAVE);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
+    EXPECT_EQ(savedValues(path), (std::vector<std::string>{"60", "a\001b", "10"}));
+}
+
 // ---------------------------------------------------------------- Save As
 
 TEST_F(SavingTest, SaveAsWritesTheNewPathAndMakesItCurrent)
@@ -473,6 +518,46 @@ TEST_F(SavingTest, SaveAsToTheCurrentPathSavesLikeSave)
     EXPECT_EQ(savedValues(path), std::vector<std::string>{"new"});
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
     EXPECT_EQ(scratch::namesIn(folder.path()), std::set<std::string>{"parameters.xml"});
+}
+
+// Without a document, Save and Save As to a new name say that no document is
+// loaded and nothing more: the reason a file did not load is no reason of
+// theirs. Save As writes nothing and the current path stays.
+TEST_F(SavingTest, WithoutDocumentSaveAndSaveAsToANewNameSayTheTextAlone)
+{
+    const wxString missing = wxString::FromUTF8(folder / "missing.xml");
+    const wxString broken = wxString::FromUTF8(writeDocument(folder, "broken.xml", "<System><P>"));
+    const struct
+    {
+        const char *state;
+        wxString loaded;
+    } states[] = {
+        {"started without a document", wxString()},
+        {"after a failed open of a missing file", missing},
+        {"after a failed open of a broken file", broken},
+    };
+    const struct
+    {
+        const char *command;
+        int id;
+    } commands[] = {{"Save", CMD_SAVE}, {"Save As", CMD_SAVE_AS}};
+    for (const auto &state : states)
+    {
+        for (const auto &command : commands)
+        {
+            SCOPED_TRACE(std::string(state.state) + ", " + command.command);
+            FramePtr frame = newFrame();
+            frame->LoadFromPath(state.loaded);
+            const wxString pathBefore = frame->ParametersPath();
+            answerFileDialogs(*frame, wxString::FromUTF8(folder / "new.xml"));
+
+            sendMenuCommand(*frame, command.id);
+
+            EXPECT_EQ(statusText(*frame).utf8_string(), "ERROR: No XML file loaded!");
+            EXPECT_EQ(frame->ParametersPath().utf8_string(), pathBefore.utf8_string());
+            EXPECT_EQ(scratch::namesIn(folder.path()), (std::set<std::string>{"broken.xml"}));
+        }
+    }
 }
 
 TEST_F(SavingTest, SaveWithoutDocumentReportsItAndWritesNothing)
@@ -1215,28 +1300,37 @@ TEST_F(SavingTest, ReloadWithOtherPagesKeepsTheSelectionByItsPlace)
 }
 
 // Another program that cuts the file off right after a save has put it in
-// place: the rename goes through, then the file loses its end. What the save
-// wrote is kept aside, as the file the pages should match.
-struct CutOffAfterRename
+// place: the rename (or the exchange of names) goes through, then the file
+// loses its end. What the save wrote is kept aside, as the file the pages
+// should match.
+struct CutOffAfterPutInPlace
 {
     std::string written;
 
-    static int rename(void *context, const char *from, const char *to)
+    static int cutOff(void *context, int result, const char *target)
     {
-        const int result = ::rename(from, to);
         if (result == 0)
         {
-            CutOffAfterRename &self = *static_cast<CutOffAfterRename *>(context);
-            scratch::writeFile(self.written, scratch::readFile(to));
-            scratch::writeFile(to, "<System><Page0>");
+            CutOffAfterPutInPlace &self = *static_cast<CutOffAfterPutInPlace *>(context);
+            scratch::writeFile(self.written, scratch::readFile(target));
+            scratch::writeFile(target, "<System><Page0>");
         }
         return result;
+    }
+    static int rename(void *context, const char *from, const char *to)
+    {
+        return cutOff(context, ::rename(from, to), to);
+    }
+    static int exchange(void *context, const char *first, const char *second)
+    {
+        return cutOff(context, systemFileOperations.exchange(nullptr, first, second), second);
     }
 
     FileOperations operations()
     {
         FileOperations operations = systemFileOperations;
         operations.rename = rename;
+        operations.exchange = exchange;
         operations.context = this;
         return operations;
     }
@@ -1258,7 +1352,7 @@ TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
     wxTextCtrl *typedField = dynamic_cast<wxTextCtrl *>(childAt(built, 1));
     ASSERT_NE(typedField, nullptr);
     typedField->ChangeValue("typed");
-    CutOffAfterRename cut{folder / "written.xml"};
+    CutOffAfterPutInPlace cut{folder / "written.xml"};
     const FileOperations operations = cut.operations();
     frame->SetFileOperations(operations);
 
@@ -1303,6 +1397,141 @@ TEST_F(SavingTest, SaveWhoseReadBackTheEstimateRefusesKeepsTheDocument)
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
     EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "again"}));
     EXPECT_FALSE(FieldIsEdited(textField(*frame, 1))) << "saved: nothing left to ask about";
+}
+
+// ---------------------------------------------------------------- another path, another program
+
+// A save to another path reads back that file, which becomes the document's
+// file: the window shows the typed value as saved, the old file is left
+// alone, and another program's change is looked for in the new one.
+TEST_F(SavingTest, SaveToAnotherPathReadsBackThatFileAndMakesItCurrent)
+{
+    FramePtr frame = load("<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+    const std::string before = scratch::readFile(path);
+    const std::string other = folder / "other.xml";
+    type(*frame, 0, "new");
+
+    EXPECT_TRUE(frame->SaveDocumentTo(wxString::FromUTF8(other)));
+
+    EXPECT_EQ(savedValues(other), std::vector<std::string>{"new"});
+    EXPECT_EQ(scratch::readFile(path), before);
+    EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "new");
+    EXPECT_FALSE(FieldIsEdited(textField(*frame, 0))) << "the file read back holds it";
+
+    scratch::writeFile(path, "<System><Page><Group><param name=\"p\" value=\"moved on\"/></Group></Page></System>");
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.") << "the old file is no longer ours";
+    scratch::writeFile(other, "<System><Page><Group><param name=\"p\" value=\"theirs\"/></Group></Page></System>");
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+    EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " changed on disk and was loaded again.");
+    EXPECT_EQ(textField(*frame, 0)->GetValue(), "theirs");
+}
+
+const std::string THEIR_VERSION = "<System><Page><Group><param name=\"p\" value=\"theirs\"/></Group></Page></System>";
+
+// Another program that writes its version of the document in the middle of
+// our save: as our new file is flushed to disk (the long part of a save by
+// rename) by renaming its own over the document, or, for a save in place,
+// into the file itself just before the writer opens it.
+class WriterMeanwhile
+{
+  public:
+    explicit WriterMeanwhile(std::string path) : m_path(std::move(path))
+    {
+        m_operations = systemFileOperations;
+        m_operations.context = this;
+        m_operations.fsync = [](void *context, int fd) {
+            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
+            if (self.m_writes++ == 0)
+            {
+                scratch::writeFile(self.m_path + ".theirs", THEIR_VERSION);
+                ::rename((self.m_path + ".theirs").c_str(), self.m_path.c_str());
+            }
+            return ::fsync(fd);
+        };
+        m_operations.open = [](void *context, const char *path, int flags) {
+            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
+            if (self.m_writes++ == 0)
+                scratch::writeFile(self.m_path, THEIR_VERSION);
+            return systemFileOperations.open(nullptr, path, flags);
+        };
+    }
+    WriterMeanwhile(const WriterMeanwhile &) = delete;
+    WriterMeanwhile &operator=(const WriterMeanwhile &) = delete;
+
+    const FileOperations &operations() const { return m_operations; }
+
+  private:
+    std::string m_path;
+    int m_writes = 0;
+    FileOperations m_operations;
+};
+
+// A version written while ours goes to disk is not replaced unasked: the
+// question is the one for any change nobody has seen; Cancel leaves their
+// version and the typed value, says why nothing was written, and is not
+// asked again by the look that follows; Replace writes ours after all.
+TEST_F(SavingTest, VersionWrittenWhileTheSaveGoesToDiskIsAskedAbout)
+{
+    const QuestionRecord askReplace{"QUORVEX Settings",
+                                    "parameters.xml changed on disk since it was loaded. Replace it?",
+                                    {"Replace", "Cancel"}};
+    const struct
+    {
+        const char *what;
+        bool inPlace; // the document has another hard link
+        int answer;
+    } cases[] = {
+        {"renamed over, kept", false, wxID_CANCEL},
+        {"renamed over, replaced", false, wxID_OK},
+        {"written in place, kept", true, wxID_CANCEL},
+        {"written in place, replaced", true, wxID_OK},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scratch::Folder caseFolder;
+        ASSERT_TRUE(caseFolder.ok());
+        FramePtr frame =
+            frameWithDocument(caseFolder, "<System><Page><Group><param name=\"p\" value=\"old\"/></Group></Page></System>");
+        const std::string document = caseFolder / "parameters.xml";
+        std::set<std::string> names = {"parameters.xml"};
+        if (c.inPlace)
+        {
+            ASSERT_EQ(link(document.c_str(), (caseFolder / "linked.xml").c_str()), 0);
+            names.insert("linked.xml");
+        }
+        WriterMeanwhile other(document);
+        frame->SetFileOperations(other.operations());
+        std::vector<QuestionRecord> seen;
+        answerQuestions(*frame, {c.answer}, &seen);
+        type(*frame, 0, "typed");
+
+        sendMenuCommand(*frame, CMD_SAVE);
+        frame->SetFileOperations(systemFileOperations);
+        // As the watcher looks once the save is over.
+        frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+
+        EXPECT_EQ(seen, std::vector<QuestionRecord>{askReplace});
+        EXPECT_EQ(scratch::namesIn(caseFolder.path()), names);
+        wxTextCtrl *field = textField(*frame, 0);
+        EXPECT_EQ(field->GetValue(), "typed");
+        if (c.answer == wxID_CANCEL)
+        {
+            EXPECT_EQ(statusText(*frame),
+                      "ERROR: No XML file created! (parameters.xml changed on disk while it was being saved)");
+            EXPECT_EQ(scratch::readFile(document), THEIR_VERSION);
+            EXPECT_TRUE(FieldIsEdited(field));
+        }
+        else
+        {
+            EXPECT_EQ(statusText(*frame), wxString::FromUTF8(document) + " loaded.");
+            EXPECT_EQ(savedValues(document), std::vector<std::string>{"typed"});
+            EXPECT_FALSE(FieldIsEdited(field));
+        }
+    }
 }
 
 } // namespace

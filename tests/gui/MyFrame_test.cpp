@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "&Edit");
+    EXPECT_EQ(bar->GetMenuLabel(1), "Edit");
     EXPECT_EQ(bar->GetMenuLabel(2), "Execute");
     EXPECT_EQ(bar->GetMenuLabel(3), "Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
@@ -308,6 +309,162 @@ TEST(FrameShell, CtrlKeysGiveTheFileCommandsWithAndWithoutADocument)
             EXPECT_EQ(commands, key.command ? std::vector<int>{key.command} : std::vector<int>());
         }
     }
+}
+
+// The menus' Alt keys, as the desktop sets them up unless the user chose
+// otherwise: GTK's default key theme, mnemonics and accelerators both on.
+// GTK gives a mnemonic of the window (a menu title's, a button's) the key
+// before any accelerator, so a title that took one of these letters would
+// open its menu instead of starting the command.
+class AltKeys : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-key-theme-name", &m_keyTheme, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-key-theme-name", "Default", "gtk-enable-mnemonics",
+                     TRUE, "gtk-enable-accels", TRUE, nullptr);
+    }
+    void TearDown() override
+    {
+        g_object_set(gtk_settings_get_default(), "gtk-key-theme-name", m_keyTheme, nullptr);
+        g_free(m_keyTheme);
+    }
+
+    struct AltKey
+    {
+        guint keyval;
+        int command;
+    };
+    static constexpr AltKey KEYS[] = {
+        {GDK_KEY_o, CMD_OPEN_FILE}, {GDK_KEY_s, CMD_SAVE}, {GDK_KEY_a, CMD_SAVE_AS},
+        {GDK_KEY_x, wxID_EXIT},     {GDK_KEY_e, CMD_SELECT_EXECUTABLE}, {GDK_KEY_r, CMD_RUN},
+        {GDK_KEY_b, CMD_ABOUT},
+    };
+
+  private:
+    gchar *m_keyTheme = nullptr;
+};
+
+// Every GTK widget inside `widget`, the toolkit's own parts of them too.
+void collectWidgets(GtkWidget *widget, std::vector<GtkWidget *> &widgets)
+{
+    widgets.push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget *child, gpointer data)
+            { collectWidgets(child, *static_cast<std::vector<GtkWidget *> *>(data)); },
+            &widgets);
+}
+
+GtkMenuShell *menuBarOf(MyFrame &frame)
+{
+    std::vector<GtkWidget *> widgets;
+    collectWidgets(frame.GetHandle(), widgets);
+    for (GtkWidget *widget : widgets)
+        if (GTK_IS_MENU_BAR(widget))
+            return GTK_MENU_SHELL(widget);
+    return nullptr;
+}
+
+// A mnemonic works only in a window on screen.
+bool waitUntilMapped(GtkWidget *widget)
+{
+    for (int round = 0; round < 300 && !gtk_widget_get_mapped(widget); ++round)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return gtk_widget_get_mapped(widget);
+}
+
+// A frame with a document, the find bar and the runs pane open: every part
+// of the window whose labels could hold a mnemonic is there.
+FramePtr frameWithEveryPart(const scratch::Folder &folder)
+{
+    FramePtr frame = frameWithDocument(folder, documentOf({{2}}));
+    sendMenuCommand(*frame, CMD_SHOW_RUNS);
+    sendMenuCommand(*frame, CMD_FIND);
+    return frame;
+}
+
+TEST_F(AltKeys, EachStartsItsCommandWithoutOpeningAMenu)
+{
+    scratch::Folder folder;
+    const struct
+    {
+        const char *name;
+        std::function<FramePtr()> frame;
+    } states[] = {
+        {"started without a document",
+         []
+         {
+             FramePtr frame = newFrame();
+             frame->LoadFromPath(wxString());
+             return frame;
+         }},
+        {"with a document, a field focused",
+         [&folder]
+         {
+             FramePtr frame = frameWithDocument(folder, documentOf({{2}}));
+             childAt(page(*frame, 0), 1)->SetFocus();
+             return frame;
+         }},
+        {"with the find bar and the runs pane open", [&folder] { return frameWithEveryPart(folder); }},
+    };
+    for (const auto &state : states)
+    {
+        SCOPED_TRACE(state.name);
+        FramePtr frame = state.frame();
+        GtkMenuShell *menuBar = menuBarOf(*frame);
+        ASSERT_NE(menuBar, nullptr);
+        ASSERT_TRUE(waitUntilMapped(GTK_WIDGET(menuBar)));
+        std::vector<int> commands;
+        // Recorded and not carried out: what each command does is tested elsewhere.
+        frame->Bind(wxEVT_MENU, [&commands](wxCommandEvent &event) { commands.push_back(event.GetId()); });
+        for (const AltKey &key : KEYS)
+        {
+            SCOPED_TRACE(std::string("Alt+") + gdk_keyval_name(key.keyval));
+            commands.clear();
+            pressKey(*frame, key.keyval, GDK_MOD1_MASK);
+            EXPECT_EQ(commands, std::vector<int>{key.command});
+            GtkWidget *opened = gtk_menu_shell_get_selected_item(menuBar);
+            EXPECT_EQ(opened, nullptr) << "the key opened the menu "
+                                       << gtk_menu_item_get_label(GTK_MENU_ITEM(opened));
+            if (opened)
+                gtk_menu_shell_cancel(menuBar);
+        }
+    }
+}
+
+// No title of the menu bar, no button or other label of the window takes
+// one of the menus' Alt keys for its mnemonic. The menus' own items may:
+// theirs work only while their menu is open.
+TEST_F(AltKeys, NoMnemonicOfTheWindowTakesOne)
+{
+    scratch::Folder folder;
+    FramePtr frame = frameWithEveryPart(folder);
+    std::vector<GtkWidget *> widgets;
+    collectWidgets(frame->GetHandle(), widgets);
+    std::vector<std::string> mnemonics, taken;
+    for (GtkWidget *widget : widgets)
+    {
+        if (!GTK_IS_LABEL(widget))
+            continue;
+        const guint mnemonic = gtk_label_get_mnemonic_keyval(GTK_LABEL(widget));
+        if (mnemonic == GDK_KEY_VoidSymbol)
+            continue;
+        const std::string seen = std::string(gdk_keyval_name(mnemonic)) + " of \"" +
+                                 gtk_label_get_label(GTK_LABEL(widget)) + "\"";
+        mnemonics.push_back(seen);
+        for (const AltKey &key : KEYS)
+            if (mnemonic == key.keyval)
+                taken.push_back(seen);
+    }
+    EXPECT_EQ(taken, std::vector<std::string>{});
+    // The walk reached the menu bar's titles: File's mnemonic is among them.
+    EXPECT_NE(std::find(mnemonics.begin(), mnemonics.end(), "f of \"_File\""), mnemonics.end());
 }
 
 // With the focus in a field of a tall page, whose scrolled window has keys

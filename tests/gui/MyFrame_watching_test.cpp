@@ -2,18 +2,24 @@
 // word: a look at the file loads it again, asks first when there are edits,
 // or says that it was removed or cannot be loaded, and the look just before
 // a write asks before a version nobody loaded is replaced. Our own saves
-// never count. The looks are driven directly, not through inotify.
-#include "guiTestSupport.h"
+// never count. The looks are driven directly, but for one test of the
+// watcher itself, whose events come through inotify.
+#include "runsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/fswatcher.h>
 #include <wx/modalhook.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -211,6 +217,93 @@ TEST(ChangedOnDisk, LookThenSave)
     }
 }
 
+// `document` with the Step's units "ms" given as `units`.
+std::string withStepUnits(std::string document, const std::string &units)
+{
+    return document.replace(document.find("\"ms\""), 4, "\"" + units + "\"");
+}
+
+struct EncodingChangeCase
+{
+    const char *name;
+    std::string loaded, changed;
+    const char *typed;      // into Step
+    const char *unitsShown; // Step's units after the load
+    const char *saveStatus; // after the save, or null for the path followed by " loaded."
+    std::vector<const char *> savedHolds;
+};
+
+// A version whose declaration names another encoding than the one the pages
+// were read in is offered with the edits kept, and keeps them: each edited
+// field keeps the text typed or the entry picked, on the page shown and on
+// another built one, and every other text reads in the new encoding. A
+// typed character that the new encoding cannot hold keeps its field edited,
+// and the next Save names it.
+TEST(ChangedOnDisk, EditsKeptWhenTheDeclarationChangesTheEncoding)
+{
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const std::string cp1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    const EncodingChangeCase cases[] = {
+        {"plain ASCII, then declared ISO-8859-1", LOADED, latin1 + OTHER_VALUES, "0.7", "ms", nullptr,
+         {"encoding=\"windows-1252\"", "\"0.7\"", "\"shut\"", "\"runs\""}},
+        {"UTF-8, then the same bytes declared ISO-8859-1, a character it cannot hold",
+         withStepUnits(LOADED, "\xC2\xB5s"), latin1 + withStepUnits(OTHER_VALUES, "\xC2\xB5s"), "0.7\xCE\xA9",
+         "\xC3\x82\xC2\xB5s",
+         "ERROR: No XML file created! (cannot write \"\xCE\xA9\" (U+03A9) in Windows-1252)", {}},
+        {"declared windows-1252, then UTF-8", cp1252 + LOADED, OTHER_VALUES, "0.7\xC2\xB5", "ms", nullptr,
+         {"\"0.7\xC2\xB5\"", "\"shut\"", "\"runs\""}},
+    };
+    for (const EncodingChangeCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        // A third option, so that the pick survives as an edit over "slow".
+        const auto withShut = [](std::string document)
+        { return document.replace(document.find("</param>"), 0, "<option value=\"shut\"/>"); };
+        FramePtr frame = frameWithDocument(folder, withShut(c.loaded));
+        const std::string path = folder / "parameters.xml";
+        std::vector<QuestionRecord> seen;
+        answerQuestions(*frame, {wxID_YES}, &seen);
+        wxTextCtrl *folderField = dynamic_cast<wxTextCtrl *>(childAt(showPage(*frame, 1), 1));
+        folderField->SetValue("runs");
+        showPage(*frame, 0);
+        stepField(*frame)->SetValue(wxString::FromUTF8(c.typed));
+        pick(modeField(*frame), 2);
+        stepField(*frame)->SetFocus();
+
+        renameOver(path, withShut(c.changed));
+        frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
+
+        EXPECT_EQ(std::vector<QuestionRecord>{ASK_THREE}, seen);
+        EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+        EXPECT_EQ(wxString::FromUTF8(c.typed), stepField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_EQ(stepField(*frame), wxWindow::FindFocus());
+        EXPECT_EQ(wxString::FromUTF8(c.unitsShown),
+                  dynamic_cast<wxStaticText *>(childAt(page(*frame, 0), 2))->GetLabelText());
+        EXPECT_EQ("shut", modeField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(modeField(*frame)));
+        EXPECT_EQ("*Engine", frame->CurrentBook()->GetPageText(0));
+        EXPECT_EQ("*Output", frame->CurrentBook()->GetPageText(1));
+        folderField = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 1), 1));
+        EXPECT_EQ("runs", folderField->GetValue());
+        EXPECT_EQ("results", FieldSavedText(folderField));
+
+        const std::string before = scratch::readFile(path);
+        sendMenuCommand(*frame, CMD_SAVE);
+        EXPECT_EQ(c.saveStatus ? wxString::FromUTF8(c.saveStatus) : wxString::FromUTF8(path) + UNCHANGED,
+                  statusText(*frame));
+        const std::string saved = scratch::readFile(path);
+        if (c.saveStatus)
+        {
+            EXPECT_EQ(before, saved);
+        }
+        for (const char *held : c.savedHolds)
+            EXPECT_NE(std::string::npos, saved.find(held)) << held << " in " << saved;
+    }
+}
+
 // The editor's own save, by a rename or in place (a file with another hard
 // link), is no change: no look and no later save asks anything.
 TEST(ChangedOnDisk, OwnSaveDoesNotCount)
@@ -363,6 +456,153 @@ TEST(ChangedOnDisk, OnlyTheFilesEventsCount)
     for (int waited = 0; waited < 5000 && statusText(*frame) == loaded; waited += 100)
         handleEventsFor(100);
     EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
+}
+
+// Run of an unedited document looks at the file's bytes first: a change
+// that no look has seen (a write through a hard link in another folder gives
+// the folder no event; a same-size rewrite within a whole second leaves the
+// stamp of a coarse file system as it was) would otherwise start the
+// simulator on values that the window does not show. Without edits the file
+// is loaded again and then run; with edits Run asks first, and Escape starts
+// nothing; a version that does not load starts nothing either.
+TEST(ChangedOnDisk, RunLooksAtTheFileFirst)
+{
+    struct Case
+    {
+        const char *name;
+        void (*edit)(MyFrame &);
+        std::string written; // through the other link
+        std::vector<QuestionRecord> questions;
+        const char *status; // after the folder's path; a prefix
+        const char *modeShown;
+        bool started;
+    };
+    const Case cases[] = {
+        {"no edits", noEdit, OTHER_VALUES, {},
+         "/parameters.xml changed on disk and was loaded again. Executing ", "slow", true},
+        {"no edits, a version that does not load", noEdit, OTHER_VALUES.substr(0, 40), {},
+         "/parameters.xml changed on disk but cannot be loaded: Unexpected end of text", "fast", false},
+        {"edits, Escape", typeStep, OTHER_VALUES, {ASK_REPLACE}, "/simulator selected", "fast", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        WorkingDirectoryGuard workingDirectory;
+        StateHome stateHome{folder / "state"};
+        const std::string simulator = writeScript(folder / "simulator", "cp \"$1\" \"$1.ran\"\n");
+        ASSERT_EQ(0, mkdir((folder / "elsewhere").c_str(), 0755));
+        FramePtr frame = frameWithDocument(folder, LOADED);
+        const std::string path = folder / "parameters.xml";
+        ASSERT_EQ(0, link(path.c_str(), (folder / "elsewhere/simulator.xml").c_str()));
+        selectExecutable(*frame, simulator);
+        std::vector<QuestionRecord> seen;
+        answerQuestions(*frame, {}, &seen);
+        c.edit(*frame);
+
+        scratch::writeFile(folder / "elsewhere/simulator.xml", c.written);
+        sendMenuCommand(*frame, CMD_RUN);
+
+        EXPECT_EQ(c.questions, seen);
+        EXPECT_TRUE(statusText(*frame).StartsWith(wxString::FromUTF8(folder.path()) + c.status))
+            << statusText(*frame);
+        EXPECT_EQ(c.modeShown, modeField(*frame)->GetValue());
+        EXPECT_EQ(c.written, scratch::readFile(path)) << "Run wrote nothing";
+        EXPECT_EQ(c.started, runEntry(*frame, 0) != nullptr);
+        if (c.started)
+        {
+            EXPECT_TRUE(handleEventsUntil([&] { return access((path + ".ran").c_str(), F_OK) == 0; }));
+            RunPanel *run = runEntry(*frame, 0);
+            EXPECT_TRUE(run && runEnded(run));
+            EXPECT_EQ(c.written, scratch::readFile(path + ".ran")) << "the simulator read what the window shows";
+        }
+    }
+}
+
+// A named pipe put at the document's path is refused at once by the look
+// that follows, as Open refuses it, instead of holding the window until some
+// program writes to it.
+TEST(ChangedOnDisk, ANamedPipeIsNeverWaitedFor)
+{
+    for (MyFrame::DiskLook look : {MyFrame::DiskLook::Stamp, MyFrame::DiskLook::Contents})
+    {
+        SCOPED_TRACE(look == MyFrame::DiskLook::Stamp ? "after an event" : "on activation");
+        scratch::Folder folder;
+        ASSERT_TRUE(folder.ok());
+        FramePtr frame = frameWithDocument(folder, LOADED);
+        const std::string path = folder / "parameters.xml";
+        typeStep(*frame);
+        ASSERT_EQ(0, unlink(path.c_str()));
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+
+        std::chrono::steady_clock::duration waited;
+        {
+            scratch::LatePipeWriter lateWriter(path);
+            const auto before = std::chrono::steady_clock::now();
+            frame->CheckFileOnDisk(look);
+            waited = std::chrono::steady_clock::now() - before;
+        }
+        EXPECT_LT(waited, std::chrono::seconds(4)) << "the look waited for a writer";
+        EXPECT_EQ(path + " changed on disk but cannot be loaded: not a regular file",
+                  statusText(*frame).utf8_string());
+        EXPECT_EQ("0.7", stepField(*frame)->GetValue());
+        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_EQ("fast", modeField(*frame)->GetValue());
+    }
+}
+
+// With the toolkit's watcher in an event loop: a folder removed and made
+// again, as a script or a checkout does it (rm -rf run; mkdir run; cp ...),
+// is still watched, at once or after a while without it. Without the folder
+// its parent is watched for its name.
+TEST(ChangedOnDisk, AFolderMadeAgainIsStillWatched)
+{
+    scratch::Folder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string run = folder / "run";
+    const std::string path = run + "/parameters.xml";
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    scratch::writeFile(path, LOADED);
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(path));
+    // The display may activate the window meanwhile, and that look would find
+    // every change too.
+    frame->Bind(wxEVT_ACTIVATE, [](wxActivateEvent &) {});
+    frame->StartWatching();
+    auto handleEventsFor = [](int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 10)
+        {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    };
+    auto modeBecomes = [&](const char *mode)
+    {
+        for (int waited = 0; waited < 5000 && modeField(*frame)->GetValue() != mode; waited += 50)
+            handleEventsFor(50);
+        return modeField(*frame)->GetValue() == mode;
+    };
+    std::filesystem::remove_all(run);
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    scratch::writeFile(path, OTHER_VALUES);
+    EXPECT_TRUE(modeBecomes("slow"));
+    renameOver(path, LOADED);
+    EXPECT_TRUE(modeBecomes("fast")) << "a change after the folder was made again";
+
+    std::filesystem::remove_all(run);
+    handleEventsFor(600);
+    EXPECT_EQ(path + " was removed from disk.", statusText(*frame).utf8_string());
+    ASSERT_EQ(0, mkdir(run.c_str(), 0755));
+    handleEventsFor(600);
+    scratch::writeFile(path, OTHER_VALUES);
+    EXPECT_TRUE(modeBecomes("slow")) << "the file back in a folder made again later";
+    renameOver(path, LOADED);
+    EXPECT_TRUE(modeBecomes("fast"));
+    EXPECT_EQ(path + LOADED_AGAIN, statusText(*frame).utf8_string());
 }
 
 } // namespace

@@ -28,14 +28,20 @@ inline wxString textOf(const char *utf8)
     return utf8 ? wxString::FromUTF8(utf8) : wxString();
 }
 
-template <typename Widget>
-wxString accessibleName(Widget *widget)
+// A text that ATK handed over, freed.
+inline wxString takenText(gchar *utf8)
+{
+    const wxString text = textOf(utf8);
+    g_free(utf8);
+    return text;
+}
+
+template <typename Widget> wxString accessibleName(Widget *widget)
 {
     return textOf(atk_object_get_name(accessibleOf(widget)));
 }
 
-template <typename Widget>
-wxString accessibleDescription(Widget *widget)
+template <typename Widget> wxString accessibleDescription(Widget *widget)
 {
     return textOf(atk_object_get_description(accessibleOf(widget)));
 }
@@ -65,12 +71,14 @@ inline std::vector<AtkObject *> relationTargets(wxWindow *window, AtkRelationTyp
 class AnnouncementRecorder
 {
   public:
-    explicit AnnouncementRecorder(wxWindow *window) : m_accessible(accessibleOf(window))
+    explicit AnnouncementRecorder(wxWindow *window) : AnnouncementRecorder(accessibleOf(window)) {}
+    explicit AnnouncementRecorder(AtkObject *accessible) : m_accessible(accessible)
     {
         if (g_signal_lookup("announcement", G_OBJECT_TYPE(m_accessible)) != 0)
             m_handler = g_signal_connect(m_accessible, "announcement", G_CALLBACK(onAnnouncement), this);
         else
-            m_handler = g_signal_connect(m_accessible, "notify::accessible-name", G_CALLBACK(onNameChange), this);
+            m_handler =
+                g_signal_connect(m_accessible, "notify::accessible-name", G_CALLBACK(onNameChange), this);
     }
     ~AnnouncementRecorder() { g_signal_handler_disconnect(m_accessible, m_handler); }
     AnnouncementRecorder(const AnnouncementRecorder &) = delete;

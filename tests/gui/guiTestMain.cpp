@@ -1,5 +1,8 @@
 // Runs the window tests inside a live toolkit application. Listing the tests
-// needs no display, so that the build can discover them without one.
+// needs no display, so that the build can discover them without one. A
+// critical or warning of the toolkit fails the test it was raised in.
+#include "toolkitWarnings.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -13,6 +16,7 @@ int main(int argc, char **argv)
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+    toolkitWarnings::Install([](const std::string &warning) { ADD_FAILURE() << warning; });
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
     {

@@ -22,6 +22,8 @@
 
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -85,7 +87,7 @@ inline void pressKey(MyFrame &frame, guint keyval, guint modifiers)
 }
 
 // Makes the frame's file dialogs answer `path` (empty: Cancel), and keeps
-// what each dialog looked like when it was about to be shown.
+// what each dialog was asked to look like. No dialog is made.
 struct DialogRecord
 {
     wxWindow *parent;
@@ -109,25 +111,26 @@ inline std::ostream &operator<<(std::ostream &out, const DialogRecord &dialog)
 // The filters of the Open File and Save As dialogs.
 inline const char *const DOCUMENT_FILTERS = "*.xml|*.xml|All files (*)|*";
 
+// What a dialog was asked to look like.
+inline DialogRecord recordOf(const MyFrame::FileDialogRequest &dialog)
+{
+    return {dialog.parent, dialog.message, dialog.directory, dialog.filename, dialog.wildcard, dialog.style};
+}
+
 inline void answerFileDialogs(MyFrame &frame, const wxString &path, std::vector<DialogRecord> *seen = nullptr)
 {
     frame.SetFileDialogRunner(
-        [path, seen](wxFileDialog &dialog)
+        [path, seen](const MyFrame::FileDialogRequest &dialog)
         {
             if (seen)
-                seen->push_back({dialog.GetParent(), dialog.GetMessage(), dialog.GetDirectory(),
-                                 dialog.GetFilename(), dialog.GetWildcard(), dialog.GetWindowStyle()});
-            return path;
+                seen->push_back(recordOf(dialog));
+            return MyFrame::FileDialogAnswer{path};
         });
 }
 
 // A file dialog's answer: the chosen path (empty: Cancel) and the filter the
 // user left chosen, by its place in the list.
-struct FileDialogAnswer
-{
-    wxString path;
-    int filter = 0;
-};
+using FileDialogAnswer = MyFrame::FileDialogAnswer;
 
 // Makes the frame's file dialogs answer the given answers in turn, Cancel
 // once they run out, and keeps what each dialog looked like.
@@ -135,17 +138,15 @@ inline void answerFileDialogsInTurn(MyFrame &frame, std::deque<FileDialogAnswer>
                                     std::vector<DialogRecord> *seen = nullptr)
 {
     frame.SetFileDialogRunner(
-        [answers, seen](wxFileDialog &dialog) mutable
+        [answers, seen](const MyFrame::FileDialogRequest &dialog) mutable
         {
             if (seen)
-                seen->push_back({dialog.GetParent(), dialog.GetMessage(), dialog.GetDirectory(),
-                                 dialog.GetFilename(), dialog.GetWildcard(), dialog.GetWindowStyle()});
+                seen->push_back(recordOf(dialog));
             if (answers.empty())
-                return wxString();
+                return FileDialogAnswer();
             const FileDialogAnswer answer = answers.front();
             answers.pop_front();
-            dialog.SetFilterIndex(answer.filter);
-            return answer.path;
+            return answer;
         });
 }
 
@@ -291,6 +292,18 @@ inline FramePtr frameWithDocument(const scratch::Folder &folder, const std::stri
     FramePtr frame = newFrame();
     frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "parameters.xml", xml)));
     return frame;
+}
+
+// Waits, at most `seconds`, for a file to appear; answers its content.
+inline std::string waitForFile(const std::string &path, int seconds)
+{
+    for (int waited = 0; waited < seconds * 20; ++waited)
+    {
+        if (access(path.c_str(), F_OK) == 0)
+            return scratch::readFile(path);
+        wxMilliSleep(50);
+    }
+    return std::string();
 }
 
 inline wxString statusText(MyFrame &frame)

@@ -9,20 +9,24 @@
 //   QUORVEX_PROBE_OPEN           a path opened through Open File
 //   QUORVEX_PROBE_SPARE_MEMORY   bytes of address space allowed beyond what the
 //                                process holds, while that file is opened
+//   QUORVEX_PROBE_RUN            an executable run on the document; the report
+//                                waits until the run has ended (a minute at most)
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "fileNames.h"
 #include "pageRows.h"
+#include "runPanel.h"
 
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -62,7 +66,8 @@ rlim_t addressSpaceInUse()
 
 void openFile(MyFrame &frame, const char *path, const char *spareMemory)
 {
-    frame.SetFileDialogRunner([path](wxFileDialog &) { return FileNameFromBytes(path); });
+    frame.SetFileDialogRunner([path](const MyFrame::FileDialogRequest &)
+                              { return MyFrame::FileDialogAnswer{FileNameFromBytes(path)}; });
     // Asked about what was typed, the user goes on to the other file; a load
     // that fails must keep the typed values all the same.
     frame.SetQuestionRunner([](wxMessageDialog &) { return int(wxID_NO); });
@@ -76,6 +81,32 @@ void openFile(MyFrame &frame, const char *path, const char *spareMemory)
     wxCommandEvent event(wxEVT_MENU, CMD_OPEN_FILE);
     frame.ProcessWindowEvent(event);
     setrlimit(RLIMIT_AS, &previous);
+}
+
+bool anyRunGoing(MyFrame &frame)
+{
+    auto *runs = dynamic_cast<wxNotebook *>(wxWindow::FindWindowByName("runs", &frame));
+    for (size_t page = 0; runs && page < runs->GetPageCount(); ++page)
+        if (static_cast<RunPanel *>(runs->GetPage(page))->IsGoing())
+            return true;
+    return false;
+}
+
+void runSimulator(MyFrame &frame, const char *executable)
+{
+    frame.SetFileDialogRunner([executable](const MyFrame::FileDialogRequest &)
+                              { return MyFrame::FileDialogAnswer{FileNameFromBytes(executable)}; });
+    for (int command : {CMD_SELECT_EXECUTABLE, CMD_RUN})
+    {
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame.ProcessWindowEvent(event);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (anyRunGoing(frame) && std::chrono::steady_clock::now() < deadline)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
 }
 
 void report(MyFrame &frame)
@@ -105,6 +136,8 @@ class ProbeApp : public MyApp
                 field->ChangeValue(wxString::FromUTF8(typed));
         if (const char *path = getenv("QUORVEX_PROBE_OPEN"))
             openFile(*frame, path, getenv("QUORVEX_PROBE_SPARE_MEMORY"));
+        if (const char *executable = getenv("QUORVEX_PROBE_RUN"))
+            runSimulator(*frame, executable);
         report(*frame);
         frame->Destroy();
         return true;

@@ -28,7 +28,7 @@ int lengthOf(const wxString &text)
     return static_cast<int>(text.length());
 }
 
-TEST(StatusLineFit, ShortensThePathInItsMiddleBeforeCuttingTheEnd)
+TEST(StatusLineFit, ShortensThePathInItsMiddleThenCutsTheStartNeverTheEnd)
 {
     const std::string path = "/home/ana/projects/sim/run 7/notexec.sh";
     const std::string text = "ERROR: Could not start " + path + ": Permission denied";
@@ -46,11 +46,13 @@ TEST(StatusLineFit, ShortensThePathInItsMiddleBeforeCuttingTheEnd)
         {"as few folders left out as will fit", text, path, 70,
          "ERROR: Could not start /home/ana/\u2026/run 7/notexec.sh: Permission denied"},
         {"down to the file name", text, path, 57, "ERROR: Could not start /\u2026/notexec.sh: Permission denied"},
-        {"then the end is cut", text, path, 30, "ERROR: Could not start /\u2026/not\u2026"},
-        {"a path the text does not hold", text, "/elsewhere/x.xml", 20, "ERROR: Could not st\u2026"},
-        {"no path", text, "", 20, "ERROR: Could not st\u2026"},
+        {"then the start is cut", text, path, 30, "\u2026notexec.sh: Permission denied"},
+        {"a path the text does not hold", text, "/elsewhere/x.xml", 20, "\u2026: Permission denied"},
+        {"no path", text, "", 20, "\u2026: Permission denied"},
         {"a path without folders", "ERROR: Could not start notexec.sh: Permission denied", "notexec.sh", 20,
-         "ERROR: Could not st\u2026"},
+         "\u2026: Permission denied"},
+        {"a path at the end", "ERROR: Could not start " + path, path, 30,
+         "\u2026Could not start /\u2026/notexec.sh"},
         {"a folder as short as the ellipsis gains nothing", "/a/b/c loaded.", "/a/b/c", 13, "/\u2026/c loaded."},
         {"no room at all", text, path, 0, "\u2026"},
     };
@@ -224,6 +226,33 @@ TEST(StatusLine, ALongPathIsShortenedInTheDrawingSoThatTheReasonStaysWhole)
     wxYield();
     EXPECT_EQ(statusLine->DrawnText(0), whole);
     EXPECT_EQ(statusLine->GetToolTipText(), "");
+}
+
+// The window's first width cannot show a load's warning with the path
+// before it, even shortened to its file name: the start of the text gives
+// way, and the line number at its end stays.
+TEST(StatusLine, ALoadWarningKeepsItsLineNumberAtTheFirstWidth)
+{
+    scratch::Folder folder;
+    const std::string documentFolder = folder / "home/ana/simulations/2026 campaign/cfd";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(documentFolder), 0755, wxPATH_MKDIR_FULL));
+    const std::string path = documentFolder + "/cfd.xml";
+    scratch::writeFile(path, "<System>\n<P>\n<?pi?>\n<G2/>\n</P>\n</System>");
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString::FromUTF8(path));
+    StatusLine *statusLine = statusLineOf(*frame);
+    const wxString warning = " Warning: Declaration inside the document, holding what follows it at line 3.";
+    const wxString whole = wxString::FromUTF8(path) + " loaded." + warning;
+    ASSERT_EQ(statusText(*frame), whole);
+    ASSERT_GT(statusLine->GetTextExtent(text("/\u2026/cfd.xml loaded.") + warning).x, statusLine->GetSize().x)
+        << "the text must not fit with the path at its shortest";
+
+    const wxString drawn = statusLine->DrawnText(0);
+    EXPECT_TRUE(drawn.StartsWith(text("\u2026"))) << drawn;
+    EXPECT_TRUE(whole.EndsWith(drawn.Mid(1))) << drawn;
+    EXPECT_TRUE(drawn.EndsWith(" at line 3.")) << drawn;
+    EXPECT_LT(statusLine->GetTextExtent(drawn).x, statusLine->GetSize().x);
+    EXPECT_EQ(statusLine->GetToolTipText(), whole);
 }
 
 } // namespace

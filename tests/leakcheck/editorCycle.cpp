@@ -6,8 +6,10 @@
 // has been released by the end. Exits 1 when the cycle itself goes wrong,
 // since a cycle that did not run proves nothing about leaks, and when a
 // window is left over after the frame, which the toolkit's clean-up would
-// free unseen.
+// free unseen, and when the toolkit raises a critical or warning that the
+// window tests do not allow either.
 #include "gui/guiTestSupport.h"
+#include "gui/toolkitWarnings.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -123,6 +125,7 @@ void runCycle()
 
 int main(int argc, char **argv)
 {
+    toolkitWarnings::Install([](const std::string &warning) { check(false, warning.c_str()); });
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->OnInit())
     {
