@@ -197,6 +197,9 @@ class PageBuilder
             new wxStaticBox(m_content, wxID_ANY, LiteralLabel(title), wxPoint(m_scale(PAGE_MARGIN), m_groupTop),
                             wxSize(m_scale(GROUP_BOX_WIDTH) + m_columns.extraWidth, GroupBoxHeight(rows, m_scale)),
                             GROUP_BOX_STYLE);
+        // GTK centres a title wider than its box, cutting both its ends.
+        gtk_label_set_ellipsize(GTK_LABEL(gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle()))),
+                                PANGO_ELLIPSIZE_END);
         ShowWholeTextIfCut(box, title, BOX_TITLE_INSET, m_fonts.Of(box));
         // The rows are the box's siblings, not its children, so a screen
         // reader learns their group from a relation.
@@ -386,7 +389,8 @@ wxString TabText(const wxString &title, bool edited)
 
 // An empty plain panel until the page is first shown: the cheapest window a
 // tab can hold.
-wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding)
+wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, DocumentEncoding encoding,
+                         int maxTitleWidth)
 {
     wxPanel *page =
         new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
@@ -395,6 +399,7 @@ wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, Doc
     // The tab holds more than a label, so the list of every page that a right
     // click on the tab row shows needs the title given on its own.
     gtk_notebook_set_menu_label_text(GTK_NOTEBOOK(book->GetHandle()), page->GetHandle(), title.utf8_str());
+    ShortenLongTabTitle(book, book->GetPageCount() - 1, title, maxTitleWidth);
     return page;
 }
 
@@ -529,7 +534,8 @@ void MyFrame::ReplacePages(int selection)
         const ElementHandle pageElement = m_pagesDocument.childAt(i);
         if (pageElement.isNull())
             break;
-        AddUnbuiltPage(book, pageElement, m_documentEncoding)->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
+        AddUnbuiltPage(book, pageElement, m_documentEncoding, m_layoutScale(TAB_TITLE_WIDTH))
+            ->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
     }
     m_replacingPages = false;
     SearchedDocumentChanged();
@@ -689,6 +695,7 @@ void MyFrame::KeepTabRoomForMark(size_t index)
     const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
     if (pageElement.isNull())
         return;
-    const wxString markedTitle = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), true);
-    KeepTabRoomFor(CurrentBook(), index, wxControl::RemoveMnemonics(markedTitle));
+    const wxString title = TextFromBytes(pageElement.elementName(), m_documentEncoding);
+    KeepTabRoomFor(CurrentBook(), index, title, wxControl::RemoveMnemonics(TabText(title, true)),
+                   m_layoutScale(TAB_TITLE_WIDTH));
 }

@@ -21,6 +21,7 @@ constexpr int FIRST_CLIENT_HEIGHT = 200; // before any document is loaded
 constexpr int BOOK_BORDER = 4;           // the book's margin inside the main panel
 constexpr int TAB_ROOM = 50;             // client height beyond the tallest page
 constexpr int SMALLEST_PAGE = 100;       // the height a shorter page is given room for
+constexpr int TAB_TITLE_WIDTH = 200;     // the widest title a tab shows; a longer one is shortened
 
 // The runs pane, below the page book, which keeps room for its tabs and one
 // row of a page however the sash is moved.

@@ -2,6 +2,8 @@
 
 #include <wx/notebook.h>
 
+#include <algorithm>
+
 namespace
 {
 wxSize TextSize(GtkWidget *widget, const char *text)
@@ -16,6 +18,12 @@ wxSize TextSize(GtkWidget *widget, const char *text)
 int TextWidth(GtkWidget *label, const char *text)
 {
     return TextSize(label, text).x;
+}
+
+void ShowShortened(GtkWidget *label, const wxString &title, bool shortened)
+{
+    gtk_label_set_ellipsize(GTK_LABEL(label), shortened ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_NONE);
+    gtk_widget_set_tooltip_text(label, shortened ? static_cast<const char *>(title.utf8_str()) : nullptr);
 }
 } // namespace
 
@@ -49,7 +57,24 @@ void LayOutWithin(GtkWidget *container)
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
+// The book gives a tab the least width its title asks for, which an
+// ellipsized label brings down to the ellipsis: a shortened title asks for
+// the whole width it may have.
+void ShortenLongTabTitle(wxNotebook *book, size_t page, const wxString &title, int maxWidth)
+{
+    GtkWidget *label = TabTitleLabel(book, page);
+    if (!label)
+        return;
+    int natural = 0;
+    gtk_widget_get_preferred_width(label, nullptr, &natural);
+    if (natural <= maxWidth)
+        return;
+    ShowShortened(label, title, true);
+    gtk_widget_set_size_request(label, maxWidth, -1);
+}
+
+void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &title, const wxString &widestTitle,
+                    int maxWidth)
 {
     GtkWidget *label = TabTitleLabel(book, page);
     if (!label)
@@ -61,7 +86,9 @@ void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle)
     int natural = 0;
     gtk_widget_get_preferred_width(label, nullptr, &natural);
     const int padding = natural - TextWidth(label, gtk_label_get_text(GTK_LABEL(label)));
-    const int needed = padding + TextWidth(label, widestTitle.utf8_str());
+    const int widest = padding + TextWidth(label, widestTitle.utf8_str());
+    const int needed = std::min(widest, maxWidth);
+    ShowShortened(label, title, widest > maxWidth);
     gtk_widget_set_size_request(label, needed, -1);
     LayOutWithin(gtk_widget_get_parent(label));
     // A tab that lays itself out cannot widen the row: the book lays the

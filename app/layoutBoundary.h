@@ -26,9 +26,17 @@ int TextLineHeight(GtkWidget *widget);
 // without one.
 GtkWidget *TabTitleLabel(wxNotebook *book, size_t page);
 
+// A tab is at most `maxWidth` wide, so that the selected one always fits in
+// the tab row: a title wider than that is shortened in its middle on screen,
+// and `title`, the page's whole name, is the tab's tooltip. The text stays
+// whole, so the book and a screen reader have it as it is. For a new tab.
+void ShortenLongTabTitle(wxNotebook *book, size_t page, const wxString &title, int maxWidth);
+
 // The tab of the book's page keeps room for `widestTitle`, the title with
-// the edited mark, so that the mark comes and goes without a layout of the
-// tab row. Called again when the title may have changed.
-void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &widestTitle);
+// the edited mark, but at most `maxWidth` (as ShortenLongTabTitle), so that
+// the mark comes and goes without a layout of the tab row. Called again when
+// the title may have changed.
+void KeepTabRoomFor(wxNotebook *book, size_t page, const wxString &title, const wxString &widestTitle,
+                    int maxWidth);
 
 #endif

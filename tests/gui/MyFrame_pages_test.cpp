@@ -4,6 +4,8 @@
 #include "findBar.h"
 #include "guiTestSupport.h"
 
+#include "layoutBoundary.h"
+
 #include "parameterFields.h"
 #include "toolkitWarnings.h"
 
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace guitest;
 
@@ -789,6 +792,107 @@ TEST(PageBuilder, TheTabRowListsEveryPageInItsPopupMenu)
         ASSERT_NE(label, nullptr) << "page " << p;
         EXPECT_EQ(wxString::FromUTF8(label), p < 40 ? wxString::Format("Page_%zu", p) : wxString("Heat&Mass"));
     }
+}
+
+// ---------------------------------------------------------------- long titles
+
+// The horizontal extent of the title on the tab of `page` within the book,
+// {-1, -1} while the book hides the tab. Handles events until the tab is in
+// view, for a second at most: the book lays its tabs out after a selection.
+std::pair<int, int> titleExtent(wxNotebook *book, size_t page)
+{
+    GtkWidget *title = TabTitleLabel(book, page);
+    std::pair<int, int> extent;
+    for (int round = 0; round < 100; ++round)
+    {
+        wxYield();
+        GtkAllocation bookArea, titleArea;
+        gtk_widget_get_allocation(book->GetHandle(), &bookArea);
+        gtk_widget_get_allocation(title, &titleArea);
+        extent = {titleArea.x - bookArea.x, titleArea.x - bookArea.x + titleArea.width};
+        if (!gtk_widget_get_child_visible(gtk_widget_get_parent(title)))
+            extent = {-1, -1};
+        else if (extent.first >= 0 && extent.second <= bookArea.width)
+            break;
+        wxMilliSleep(10);
+    }
+    return extent;
+}
+
+// A title wider than a tab may be is shortened in its middle on screen; the
+// book, a screen reader, the tooltip and the list of pages keep it whole, and
+// the selected tab stays in view beside it, also once the long page holds an
+// edit and its tab keeps room for the mark.
+TEST(PageBuilder, ALongTabTitleIsShortenedInItsMiddleAndTheSelectedTabStaysInView)
+{
+    const std::string longTitle =
+        "Thermal_and_mechanical_coupling_parameters_of_the_second_stage_heat_exchanger_assembly";
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(
+        folder, "<System><Engine><G><param name='a' value='1'/></G></Engine><" + longTitle +
+                    "><G><param name='b' value='2'/></G></" + longTitle + "><Checks/></System>");
+    wxNotebook *book = frame->CurrentBook();
+    ASSERT_EQ(book->GetPageCount(), 3u);
+    wxTextCtrl *field = dynamic_cast<wxTextCtrl *>(childAt(showPage(*frame, 1), 1));
+    ASSERT_NE(field, nullptr);
+    field->SetValue("3");
+    ASSERT_EQ(book->GetPageText(1), "*" + longTitle);
+
+    showPage(*frame, 2);
+    const std::pair<int, int> checks = titleExtent(book, 2);
+    EXPECT_GE(checks.first, 0);
+    EXPECT_LE(checks.second, book->GetSize().x);
+    GtkWidget *checksTitle = TabTitleLabel(book, 2);
+    int checksWidth = 0;
+    gtk_widget_get_preferred_width(checksTitle, nullptr, &checksWidth);
+    EXPECT_GE(checks.second - checks.first, checksWidth) << "\"Checks\" shows whole";
+    EXPECT_EQ(takenText(gtk_widget_get_tooltip_text(checksTitle)), "")
+        << "a title shown whole needs no tooltip";
+
+    GtkWidget *longLabel = TabTitleLabel(book, 1);
+    EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(longLabel)), PANGO_ELLIPSIZE_MIDDLE);
+    EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(longLabel))));
+    EXPECT_EQ(takenText(gtk_widget_get_tooltip_text(longLabel)), longTitle);
+    AtkObject *tab = atk_object_ref_accessible_child(accessibleOf(book), 1);
+    EXPECT_EQ(textOf(atk_object_get_name(tab)), "*" + longTitle);
+    g_object_unref(tab);
+    EXPECT_EQ(textOf(gtk_notebook_get_menu_label_text(GTK_NOTEBOOK(book->GetHandle()),
+                                                      book->GetPage(1)->GetHandle())),
+              longTitle);
+
+    // Selected itself, the long tab is in view too.
+    showPage(*frame, 1);
+    const std::pair<int, int> shortened = titleExtent(book, 1);
+    EXPECT_GE(shortened.first, 0);
+    EXPECT_LE(shortened.second, book->GetSize().x);
+}
+
+// A group title too long for its box keeps its start; the rest shows as the
+// box's tooltip.
+TEST(PageBuilder, ALongGroupTitleKeepsItsStart)
+{
+    const std::string longTitle = "Group_with_a_title_far_too_long_for_its_box_of_fixed_width_at_any_font";
+    scratch::Folder folder;
+    FramePtr frame =
+        frameWithDocument(folder, "<System><P><" + longTitle + "><param name='a' value='1'/></" + longTitle +
+                                      "><Short><param name='b' value='2'/></Short></P></System>");
+    wxWindow *rows = page(*frame, 0);
+    ASSERT_TRUE(waitForPageLayout(*frame, rows));
+    for (size_t box : {3, 7})
+    {
+        GtkWidget *title = gtk_frame_get_label_widget(GTK_FRAME(childAt(rows, box)->GetHandle()));
+        ASSERT_TRUE(GTK_IS_LABEL(title));
+        GtkAllocation area;
+        gtk_widget_get_allocation(title, &area);
+        int textX = 0;
+        gtk_label_get_layout_offsets(GTK_LABEL(title), &textX, nullptr);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(title)), &ink, &logical);
+        EXPECT_GE(textX + logical.x, area.x) << "box " << box << ": the title's start is in view";
+        EXPECT_LE(textX + logical.x + logical.width, area.x + area.width) << "box " << box;
+    }
+    EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(
+        GTK_LABEL(gtk_frame_get_label_widget(GTK_FRAME(childAt(rows, 3)->GetHandle()))))));
 }
 
 // ---------------------------------------------------------------- a quiet toolkit
