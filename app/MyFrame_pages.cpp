@@ -403,6 +403,49 @@ wxWindow *AddUnbuiltPage(wxNotebook *book, const ElementHandle &pageElement, Doc
     return page;
 }
 
+// GTK works out a widget's style when the widget is realized, and with it
+// the style of each sibling before it that an insertion left stale: adding
+// a tab to a realized book paid for every tab before it, and so did taking
+// one out. While it holds a tab list, GTK also names every page again on
+// each change, even with the list gone, unless the tab row is hidden. Off
+// the screen, without the list and the row, the book works each style out
+// once, when it comes back, and the list is made once. (With the row hidden
+// GTK's accessibility code also leaves alone the tabs of removed pages,
+// which it would ask for after they left the book.)
+class BookOffScreen
+{
+  public:
+    explicit BookOffScreen(wxNotebook *book)
+        : m_widget(book->GetHandle()), m_realized(gtk_widget_get_realized(m_widget)),
+          m_visible(gtk_widget_get_visible(m_widget))
+    {
+        gtk_notebook_set_show_tabs(GTK_NOTEBOOK(m_widget), FALSE);
+        gtk_notebook_popup_disable(GTK_NOTEBOOK(m_widget));
+        if (m_realized)
+        {
+            // Hidden first, so that nothing maps it again meanwhile.
+            gtk_widget_hide(m_widget);
+            gtk_widget_unrealize(m_widget);
+        }
+    }
+
+    ~BookOffScreen()
+    {
+        gtk_notebook_popup_enable(GTK_NOTEBOOK(m_widget));
+        gtk_notebook_set_show_tabs(GTK_NOTEBOOK(m_widget), TRUE);
+        if (m_visible)
+            gtk_widget_show(m_widget);
+    }
+
+    BookOffScreen(const BookOffScreen &) = delete;
+    BookOffScreen &operator=(const BookOffScreen &) = delete;
+
+  private:
+    GtkWidget *m_widget;
+    bool m_realized;
+    bool m_visible;
+};
+
 // What the user was looking at on a page that is built again: where it was
 // scrolled to, and which of its windows had the focus.
 struct PageView
@@ -527,15 +570,18 @@ void MyFrame::ReplacePages(int selection)
 {
     wxNotebook *book = CurrentBook();
     m_replacingPages = true;
-    RemoveAllPages();
-    m_pagesDocument = m_document;
-    for (int i = 0;; ++i)
     {
-        const ElementHandle pageElement = m_pagesDocument.childAt(i);
-        if (pageElement.isNull())
-            break;
-        AddUnbuiltPage(book, pageElement, m_documentEncoding, m_layoutScale(TAB_TITLE_WIDTH))
-            ->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
+        const BookOffScreen offScreen(book);
+        book->DeleteAllPages();
+        m_pagesDocument = m_document;
+        for (int i = 0;; ++i)
+        {
+            const ElementHandle pageElement = m_pagesDocument.childAt(i);
+            if (pageElement.isNull())
+                break;
+            AddUnbuiltPage(book, pageElement, m_documentEncoding, m_layoutScale(TAB_TITLE_WIDTH))
+                ->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
+        }
     }
     m_replacingPages = false;
     SearchedDocumentChanged();

@@ -28,9 +28,12 @@
 // at 20 parameters beside the baseline, how open (both ends) and Save at
 // 1,000 and 5,000 parameters compare with 20, the find
 // keystroke, Enter on a match beside selecting the page by its tab, and the
-// marking keystroke beside the same keystroke without marks. The largest document
-// (50,000 parameters) is measured on the editor alone: the baseline would
-// create every window of its 1,000 pages at once.
+// marking keystroke beside the same keystroke without marks; and how open
+// and selecting a page grow with the page count, 50,000 parameters beside
+// 5,000 (a book that restyled every tab per tab added grew with the square
+// of the pages). The largest documents (50,000 and 200,000 parameters) are
+// measured on the editor alone: the baseline would create every window of
+// their 1,000 and 4,000 pages at once.
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
@@ -64,7 +67,7 @@ namespace
 
 struct Settings
 {
-    std::vector<int> sizes = {20, 1000, 5000, 50000};
+    std::vector<int> sizes = {20, 1000, 5000, 50000, 200000};
     int baselineUpTo = 5000; // larger documents: the editor alone
     int runs = 7;
 };
@@ -445,6 +448,45 @@ void printFindTargets(const SizeResult &r, Environment environment)
            r.parameters, where, times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall);
 }
 
+// How the editor's open and select grow from 5,000 parameters (98 pages) to
+// 50,000 (999), on the wall clock: in proportion to the pages they would be
+// 10 times; the page book's own cost grows so, the rest does not grow.
+// 200,000 is printed beside them for reference. In a quick run, the two
+// largest sizes stand in.
+void printPageCountTargets(const std::vector<SizeResult> &results, Environment environment)
+{
+    const SizeResult *small = nullptr, *large = nullptr, *largest = &results.back();
+    for (const SizeResult &r : results)
+    {
+        if (r.parameters == 5000)
+            small = &r;
+        if (r.parameters == 50000)
+            large = &r;
+    }
+    if (!small || !large)
+    {
+        if (results.size() < 2)
+            return;
+        small = &results[results.size() - 2];
+        large = largest;
+    }
+    const struct
+    {
+        int measure;
+        double most;
+    } targets[] = {{OPEN, 2.5}, {STATUS_DRAWN, 2.5}, {SELECT, 1.5}};
+    for (const auto &target : targets)
+    {
+        printGrowthTarget(*small, *large, environment, target.measure, target.most);
+        if (largest != large)
+            printf("  %-26s %5d / %-5d %-22s %6.2f   (for reference; no target)\n",
+                   measureNames[target.measure], largest->parameters, small->parameters,
+                   environmentNames[environment],
+                   largest->editor[environment][target.measure].wall /
+                       small->editor[environment][target.measure].wall);
+    }
+}
+
 void printTargets(const Settings &settings, const std::vector<SizeResult> &results,
                   const std::vector<Environment> &environments)
 {
@@ -473,8 +515,9 @@ void printTargets(const Settings &settings, const std::vector<SizeResult> &resul
                largest->parameters, environmentNames[environment], select, largest->selectedWindows,
                select >= 0 && select < 100 ? "met" : "missed");
         for (const SizeResult &r : results)
-            if (r.parameters >= largest->parameters && r.selectedPage > 0)
+            if (r.parameters >= largest->parameters && r.selectedPage > 0 && r.parameters <= 50000)
                 printFindTargets(r, environment);
+        printPageCountTargets(results, environment);
     }
 }
 

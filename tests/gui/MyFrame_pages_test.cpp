@@ -3,7 +3,6 @@
 #include "accessibleObjects.h"
 #include "findBar.h"
 #include "guiTestSupport.h"
-
 #include "layoutBoundary.h"
 
 #include "parameterFields.h"
@@ -793,6 +792,92 @@ TEST(PageBuilder, TheTabRowListsEveryPageInItsPopupMenu)
         EXPECT_EQ(wxString::FromUTF8(label), p < 40 ? wxString::Format("Page_%zu", p) : wxString("Heat&Mass"));
     }
 }
+
+// The tabs go into the book while it is off the screen (GTK restyles every
+// tab on each one added to a book on screen). Opened over a document shown
+// on screen, and reloaded with other pages, the book comes back with every
+// tab titled, its tab row and list, the page it must show built and the
+// keyboard in its first field.
+TEST(PageBuilder, TabsAddedOverAShownDocumentAreAllThereTitledAndOnScreen)
+{
+    const auto pagesNamed = [](const std::string &prefix, int count)
+    {
+        std::string xml = "<System>";
+        for (int p = 0; p < count; ++p)
+            xml += "<" + prefix + std::to_string(p) +
+                   "><Group><param name='n' value='v' units='u'/></Group></" + prefix + std::to_string(p) +
+                   ">";
+        return xml + "</System>";
+    };
+    scratch::Folder folder;
+    FramePtr frame = frameWithDocument(folder, pagesNamed("Old", 3));
+    drawPending(*frame);
+    showPage(*frame, 2);
+    drawPending(*frame);
+    const struct
+    {
+        const char *how;
+        const char *prefix;
+        size_t selection;
+        std::function<void()> change;
+    } changes[] = {
+        {"Open File", "Open", 0,
+         [&]
+         {
+             answerFileDialogs(*frame,
+                               wxString::FromUTF8(writeDocument(folder, "open.xml", pagesNamed("Open", 60))));
+             sendMenuCommand(*frame, CMD_OPEN_FILE);
+         }},
+        {"a reload with other pages", "Again", 2,
+         [&]
+         {
+             showPage(*frame, 2);
+             drawPending(*frame);
+             writeDocument(folder, "open.xml", pagesNamed("Again", 50));
+             frame->ReloadDocument();
+         }},
+    };
+    for (const auto &change : changes)
+    {
+        SCOPED_TRACE(change.how);
+        change.change();
+        drawPending(*frame);
+        wxNotebook *book = frame->CurrentBook();
+        GtkNotebook *notebook = GTK_NOTEBOOK(book->GetHandle());
+        ASSERT_EQ(book->GetPageCount(), change.prefix == std::string("Open") ? 60u : 50u);
+        for (size_t p = 0; p < book->GetPageCount(); ++p)
+        {
+            const wxString title = wxString::Format("%s%zu", change.prefix, p);
+            EXPECT_EQ(book->GetPageText(p), title);
+            GtkWidget *label = TabTitleLabel(book, p);
+            ASSERT_NE(label, nullptr) << "page " << p;
+            EXPECT_EQ(wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label))), title);
+            const char *listed = gtk_notebook_get_menu_label_text(notebook, book->GetPage(p)->GetHandle());
+            ASSERT_NE(listed, nullptr) << "page " << p;
+            EXPECT_EQ(wxString::FromUTF8(listed), title);
+            EXPECT_EQ(PageContent(book->GetPage(p)) != nullptr, p == change.selection) << "page " << p;
+        }
+        gboolean popup = FALSE;
+        g_object_get(notebook, "enable-popup", &popup, nullptr);
+        EXPECT_TRUE(popup);
+        EXPECT_TRUE(gtk_notebook_get_show_tabs(notebook));
+        EXPECT_TRUE(gtk_widget_get_mapped(book->GetHandle()));
+        EXPECT_EQ(book->GetSelection(), static_cast<int>(change.selection));
+        wxWindow *content = PageContent(book->GetPage(change.selection));
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(gtk_widget_get_mapped(content->GetHandle()));
+        EXPECT_TRUE(gtk_widget_get_mapped(TabTitleLabel(book, change.selection)));
+        EXPECT_EQ(undrawnLabels(content), std::vector<std::string>{});
+        // The keyboard is in the shown page's first field after an open; a
+        // reload leaves it where the user had it.
+        if (change.selection == 0)
+        {
+            EXPECT_EQ(wxWindow::FindFocus(), childAt(content, 1));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- a quiet toolkit
 
 // ---------------------------------------------------------------- long titles
 
