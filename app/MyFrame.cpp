@@ -33,12 +33,13 @@ const char *const FRAME_TITLE = "QUORVEX Settings";
 // The height the book's side of the splitter needs: one row of a page, and
 // the smallest runs pane below it with its sash. The splitter's minimum
 // holds for the book's side too.
-int BookSideNeeds(bool withRunsPane, int sashSize)
+int BookSideNeeds(bool withRunsPane, int sashSize, const frameLayout::Scale &scale)
 {
+    const int smallestBook = frameLayout::SmallestBook(scale);
     if (!withRunsPane)
-        return frameLayout::SMALLEST_BOOK;
-    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
-    return book + frameLayout::SMALLEST_RUNS_PANE + sashSize;
+        return smallestBook;
+    const int smallestPane = scale(frameLayout::SMALLEST_RUNS_PANE);
+    return std::max(smallestBook, smallestPane) + smallestPane + sashSize;
 }
 
 const wxString EMPTY_HINT =
@@ -294,7 +295,7 @@ void MyFrame::MakeRoomForBookSide(bool openingRunsPane)
         room -= item->GetWindow() == m_bookSplitter ? withBorder - item->GetMinSize().y : withBorder;
     }
     const bool withRunsPane = openingRunsPane || m_bookSplitter->IsSplit();
-    const int missing = BookSideNeeds(withRunsPane, m_bookSplitter->GetSashSize()) - room;
+    const int missing = BookSideNeeds(withRunsPane, m_bookSplitter->GetSashSize(), m_layoutScale) - room;
     if (missing <= 0)
         return;
     const wxSize client = GetClientSize();

@@ -364,6 +364,7 @@ class MyFrame : public wxFrame
     void onStop(wxCommandEvent &event);
     void onRunsTimer(wxTimerEvent &event);
     void onSashChanging(wxSplitterEvent &event);
+    void onSplitterSize(wxSizeEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
     // `done` is what Run did first, to stand before "Executing" in the status
@@ -398,8 +399,9 @@ class MyFrame : public wxFrame
     // The runs pane: a tab per run, the latest last.
     wxNotebook *m_runsBook = nullptr;
     int m_runsStarted = 0;
-    // Where the user left the sash, for the next showing of the pane.
-    int m_runsSash = 0;
+    // The book's share of the splitter's height (past the sash) as the pane
+    // first opened or the user last left it; 0 before the pane first opens.
+    double m_bookShare = 0;
     // While a run goes, takes in its output and notices its end.
     wxTimer m_runsTimer;
     std::chrono::milliseconds m_stopGrace = simulatorProcess::STOP_GRACE;

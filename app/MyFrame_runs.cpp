@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -55,29 +56,45 @@ void MyFrame::CreateRunsPane()
     m_notify = NotifyDesktop;
     m_runsBook = new wxNotebook(m_bookSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "runs");
     m_runsBook->Hide();
-    m_bookSplitter->SetMinimumPaneSize(frameLayout::SMALLEST_RUNS_PANE);
-    // A taller window gives its room to the pages.
-    m_bookSplitter->SetSashGravity(1.0);
+    m_bookSplitter->SetMinimumPaneSize(m_layoutScale(frameLayout::SMALLEST_RUNS_PANE));
+    // The shares are kept by onSplitterSize: the toolkit's gravity rounds each
+    // resize's part down, so a window sized a pixel at a time, as a window
+    // manager does while its edge is dragged, would give it all to the pane.
+    m_bookSplitter->SetSashGravity(0.0);
     m_bookSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, &MyFrame::onSashChanging, this);
+    m_bookSplitter->Bind(wxEVT_SIZE, &MyFrame::onSplitterSize, this);
 }
 
+namespace
+{
+// The height the two sides of a splitter share, the sash left out.
+int SharedHeight(const wxSplitterWindow &splitter)
+{
+    return splitter.GetClientSize().y - splitter.GetSashSize();
+}
+} // namespace
+
 // The pane takes its room from the book; the window keeps its size unless
-// it is too low for one row of a page and the smallest pane.
+// it is too low for one row of a page and the smallest pane. It first opens
+// at a third of the height at most, and then as it stood when hidden.
 void MyFrame::ShowRunsPane(bool show)
 {
     if (show && !m_bookSplitter->IsSplit())
     {
         MakeRoomForBookSide(true);
-        const int height = m_bookSplitter->GetClientSize().y;
-        const int sash = m_runsSash > 0 ? m_runsSash : height - frameLayout::RUNS_PANE_HEIGHT;
+        if (m_bookShare == 0)
+        {
+            const int pane =
+                frameLayout::RunsPaneOpeningHeight(m_bookSplitter->GetClientSize().y, m_layoutScale);
+            m_bookShare =
+                static_cast<double>(SharedHeight(*m_bookSplitter) - pane) / SharedHeight(*m_bookSplitter);
+        }
+        const int sash = static_cast<int>(std::lround(m_bookShare * SharedHeight(*m_bookSplitter)));
         m_bookSplitter->SplitHorizontally(m_bookSplitter->GetWindow1(), m_runsBook,
-                                          std::max(sash, frameLayout::SMALLEST_BOOK));
+                                          std::max(sash, frameLayout::SmallestBook(m_layoutScale)));
     }
     else if (!show && m_bookSplitter->IsSplit())
-    {
-        m_runsSash = m_bookSplitter->GetSashPosition();
         m_bookSplitter->Unsplit(m_runsBook);
-    }
     GetMenuBar()->Check(CMD_SHOW_RUNS, show);
 }
 
@@ -86,10 +103,25 @@ void MyFrame::onShowRuns(wxCommandEvent &)
     ShowRunsPane(!m_bookSplitter->IsSplit());
 }
 
+// Only the user's drag moves the sash this way; where they leave it sets
+// the shares from then on.
 void MyFrame::onSashChanging(wxSplitterEvent &event)
 {
-    if (event.GetSashPosition() < frameLayout::SMALLEST_BOOK)
-        event.SetSashPosition(frameLayout::SMALLEST_BOOK);
+    const int smallestBook = frameLayout::SmallestBook(m_layoutScale);
+    if (event.GetSashPosition() < smallestBook)
+        event.SetSashPosition(smallestBook);
+    if (SharedHeight(*m_bookSplitter) > 0)
+        m_bookShare = static_cast<double>(event.GetSashPosition()) / SharedHeight(*m_bookSplitter);
+}
+
+// A taller or lower window is shared between book and pane as they stood.
+// The splitter's own handler follows and keeps each side's smallest height.
+void MyFrame::onSplitterSize(wxSizeEvent &event)
+{
+    event.Skip();
+    if (m_bookSplitter->IsSplit() && SharedHeight(*m_bookSplitter) > 0)
+        m_bookSplitter->SetSashPosition(
+            static_cast<int>(std::lround(m_bookShare * SharedHeight(*m_bookSplitter))), false);
 }
 
 // Starts the simulator on the saved document, in the current folder, with

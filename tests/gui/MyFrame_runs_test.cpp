@@ -489,6 +489,89 @@ TEST_F(RunsPaneTest, ALowWindowGrowsJustEnoughForThePane)
               chrome + book + frameLayout::SMALLEST_RUNS_PANE + splitter->GetSashSize());
 }
 
+// The heights of the two sides of the splitter, book and pane.
+struct Split
+{
+    int book;
+    int pane;
+};
+
+Split splitOf(wxSplitterWindow &splitter)
+{
+    const int book = splitter.GetSashPosition();
+    return {book, splitter.GetClientSize().y - book - splitter.GetSashSize()};
+}
+
+// The new split keeps the book's share of the old one, give or take a pixel.
+void expectSameShares(const Split &before, const Split &after)
+{
+    const double share = static_cast<double>(before.book) / (before.book + before.pane);
+    EXPECT_NEAR(after.book, share * (after.book + after.pane), 1.0);
+}
+
+// Resized as a window manager does while the user drags its edge: a pixel
+// at a time, each step laid out before the next.
+void resizeStepByStep(MyFrame &frame, int clientHeight)
+{
+    const int step = clientHeight > frame.GetClientSize().y ? 1 : -1;
+    for (int height = frame.GetClientSize().y; height != clientHeight;)
+    {
+        height += step;
+        frame.SetClientSize(frame.GetClientSize().x, height);
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+// The first Run gives the pane a third of the height at most (its smallest
+// height in a low window), whether the window is as it opened on the
+// document or sized by the user; a taller or lower window then keeps the
+// shares of book and pane, and so does a sash the user moved, hidden and
+// shown again.
+TEST_F(RunsPaneTest, ThePaneOpensAtAThirdAtMostAndResizesKeepTheShares)
+{
+    const int asOpened = 0;
+    for (int clientHeight : {asOpened, 420, 900})
+    {
+        SCOPED_TRACE(clientHeight);
+        frame = frameWithDocument(folder, documentOf({{5, 3}}));
+        if (clientHeight != asOpened)
+            frame->SetClientSize(frameLayout::CLIENT_WIDTH, clientHeight);
+        auto *splitter = dynamic_cast<wxSplitterWindow *>(frame->CurrentBook()->GetParent());
+        const wxSize windowSize = frame->GetSize();
+
+        ASSERT_TRUE(runEnded(run("exit 0\n")));
+
+        EXPECT_EQ(frame->GetSize(), windowSize);
+        const Split opened = splitOf(*splitter);
+        EXPECT_LE(opened.pane, std::max(splitter->GetClientSize().y / 3, frameLayout::SMALLEST_RUNS_PANE));
+        EXPECT_GE(opened.pane, frameLayout::SMALLEST_RUNS_PANE);
+        EXPECT_GE(opened.book, frameLayout::SMALLEST_BOOK);
+
+        const int height = frame->GetClientSize().y;
+        frame->SetClientSize(frameLayout::CLIENT_WIDTH, height + 300);
+        expectSameShares(opened, splitOf(*splitter));
+        resizeStepByStep(*frame, height + 360);
+        expectSameShares(opened, splitOf(*splitter));
+        resizeStepByStep(*frame, height + 300);
+        expectSameShares(opened, splitOf(*splitter));
+
+        // The user gives the pane the lower half; the window's height is
+        // then shared as they left it.
+        const int dragged = splitter->GetClientSize().y / 2;
+        wxSplitterEvent dragging(wxEVT_SPLITTER_SASH_POS_CHANGING, splitter);
+        dragging.SetSashPosition(dragged);
+        splitter->ProcessWindowEvent(dragging);
+        splitter->SetSashPosition(dragging.GetSashPosition());
+        const Split chosen = splitOf(*splitter);
+        frame->SetClientSize(frameLayout::CLIENT_WIDTH, height + 100);
+        expectSameShares(chosen, splitOf(*splitter));
+        sendMenuCommand(*frame, CMD_SHOW_RUNS);
+        frame->SetClientSize(frameLayout::CLIENT_WIDTH, height + 200);
+        sendMenuCommand(*frame, CMD_SHOW_RUNS);
+        expectSameShares(chosen, splitOf(*splitter));
+    }
+}
+
 // ------------------------------------------------------- the close question
 
 const QuestionRecord RUNNING_QUESTION{
