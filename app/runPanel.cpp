@@ -149,15 +149,15 @@ size_t RunOutputView::DroppedLines(const std::vector<std::string> &lines) const
 // The selection and the caret stay on the text they were on.
 void RunOutputView::KeepSelectionOnItsLines(size_t dropped)
 {
-    if (dropped == 0)
+    // Walking the selection visits every line, selected or not: a view
+    // without one returns at once.
+    if (dropped == 0 || GetSelectedCount() == 0)
         return;
     std::vector<size_t> selected;
     unsigned long cookie = 0;
     for (int line = GetFirstSelected(cookie); line != wxNOT_FOUND; line = GetNextSelected(cookie))
         if (static_cast<size_t>(line) >= dropped)
             selected.push_back(static_cast<size_t>(line) - dropped);
-    if (selected.empty() && GetSelectedCount() == 0)
-        return;
     DoSelectAll(false);
     for (size_t line : selected)
         Select(line);
