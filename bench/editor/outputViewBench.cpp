@@ -123,13 +123,15 @@ class OutputViewApp : public wxApp
         const std::string text = OutputLines(m_written, count);
         m_written += count;
         std::vector<std::string> lines;
+        size_t dropped = 0;
         Run(counted == TAIL,
             [&]
             {
                 m_tail.Append(text.data(), text.size());
                 lines = m_tail.Lines();
+                dropped = m_tail.TakeDropped();
             });
-        Run(counted == SHOW, [&] { m_view->ShowLines(std::move(lines)); });
+        Run(counted == SHOW, [&] { m_view->ShowLines(std::move(lines), dropped); });
         if (counted == DRAW || counted == PART_COUNT)
             Run(counted == DRAW, [&] { m_view->Update(); });
     }
