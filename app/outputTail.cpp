@@ -6,6 +6,7 @@ OutputTail::OutputTail(size_t maxLines, size_t maxBytes) : m_maxLines(maxLines),
 
 void OutputTail::Clear()
 {
+    m_dropped += m_lines.size();
     m_lines.clear();
     m_lastLineOpen = false;
     m_bytes = 0;
@@ -71,6 +72,7 @@ void OutputTail::DropOldLines()
     {
         m_bytes -= m_lines.front().size();
         m_lines.pop_front();
+        ++m_dropped;
     }
     if (m_bytes > m_maxBytes)
     {
@@ -78,6 +80,13 @@ void OutputTail::DropOldLines()
         line.erase(0, line.size() - m_maxBytes);
         m_bytes = m_maxBytes;
     }
+}
+
+size_t OutputTail::TakeDropped()
+{
+    const size_t dropped = m_dropped;
+    m_dropped = 0;
+    return dropped;
 }
 
 std::vector<std::string> OutputTail::Lines() const

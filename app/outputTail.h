@@ -31,6 +31,10 @@ class OutputTail
 
     // The lines kept, oldest first, the unfinished one last.
     std::vector<std::string> Lines() const;
+    // How many lines went from the front since the last call, which starts
+    // the count again: the view keeps its selection on the lines that stay
+    // without comparing them.
+    size_t TakeDropped();
     size_t LineCount() const { return m_lines.size(); }
     size_t ByteCount() const { return m_bytes; }
 
@@ -43,6 +47,7 @@ class OutputTail
     std::deque<std::string> m_lines;
     bool m_lastLineOpen = false; // the last line has not ended yet
     size_t m_bytes = 0;          // in m_lines, line ends not counted
+    size_t m_dropped = 0;        // from the front, since TakeDropped
 };
 
 #endif

@@ -104,12 +104,12 @@ RunOutputView::FolderOpener RunOutputView::SetFolderOpener(FolderOpener opener)
     return opener;
 }
 
-void RunOutputView::ShowLines(std::vector<std::string> lines)
+void RunOutputView::ShowLines(std::vector<std::string> lines, size_t dropped)
 {
     const bool atEnd = m_lines.empty() || GetVisibleRowsEnd() >= m_lines.size();
     const bool caretAtEnd = m_lines.empty() || CaretLine() + 1 >= m_lines.size();
-    const size_t dropped = DroppedLines(lines);
     const size_t oldCount = m_lines.size();
+    dropped = std::min(dropped, oldCount);
     m_lines = std::move(lines);
     SetItemCount(m_lines.size());
     KeepSelectionOnItsLines(oldCount == 0 ? 0 : dropped);
@@ -127,37 +127,18 @@ void RunOutputView::ShowLines(std::vector<std::string> lines)
     Refresh();
 }
 
-// How many of the old lines went from the front, the rest being the start
-// of `lines` (the last perhaps grown); all of them when the new lines do
-// not go on from the old. Output keeps its end, so this is usually 0, or
-// the first candidate.
-size_t RunOutputView::DroppedLines(const std::vector<std::string> &lines) const
-{
-    for (size_t dropped = 0; dropped < m_lines.size(); ++dropped)
-    {
-        const size_t kept = m_lines.size() - dropped;
-        if (kept > lines.size())
-            continue;
-        if (!std::equal(m_lines.begin() + static_cast<long>(dropped), m_lines.end() - 1, lines.begin()))
-            continue;
-        if (lines[kept - 1].compare(0, m_lines.back().size(), m_lines.back()) == 0)
-            return dropped;
-    }
-    return m_lines.size();
-}
-
 // The selection and the caret stay on the text they were on.
 void RunOutputView::KeepSelectionOnItsLines(size_t dropped)
 {
-    if (dropped == 0)
+    // Walking the selection visits every line, selected or not: a view
+    // without one returns at once.
+    if (dropped == 0 || GetSelectedCount() == 0)
         return;
     std::vector<size_t> selected;
     unsigned long cookie = 0;
     for (int line = GetFirstSelected(cookie); line != wxNOT_FOUND; line = GetNextSelected(cookie))
         if (static_cast<size_t>(line) >= dropped)
             selected.push_back(static_cast<size_t>(line) - dropped);
-    if (selected.empty() && GetSelectedCount() == 0)
-        return;
     DoSelectAll(false);
     for (size_t line : selected)
         Select(line);
@@ -400,8 +381,9 @@ bool RunPanel::Poll()
     RunWatcher::End end;
     const bool processEnded = m_watcher->Ended(&end);
     std::vector<std::string> lines;
-    if (m_watcher->TakeNewLines(&lines))
-        m_output->ShowLines(std::move(lines));
+    size_t dropped = 0;
+    if (m_watcher->TakeNewLines(&lines, &dropped))
+        m_output->ShowLines(std::move(lines), dropped);
     if (!m_processEnded)
     {
         const long seconds = SecondsSoFar();

@@ -36,8 +36,9 @@ class RunOutputView : public wxVListBox, private AccessibleLines
     RunOutputView(wxWindow *parent, const std::string &logFolder);
     ~RunOutputView() override;
 
-    // Shows these lines instead; a view scrolled to its end stays there.
-    void ShowLines(std::vector<std::string> lines);
+    // Shows these lines instead, `dropped` of the lines shown before having
+    // gone from their front; a view scrolled to its end stays there.
+    void ShowLines(std::vector<std::string> lines, size_t dropped);
     size_t LineCount() const override { return m_lines.size(); }
     wxString LineText(size_t line) const override;
 
@@ -61,7 +62,6 @@ class RunOutputView : public wxVListBox, private AccessibleLines
     void SelectedLines(size_t *first, size_t *end) const override;
     void SelectLines(size_t first, size_t end) override;
 
-    size_t DroppedLines(const std::vector<std::string> &lines) const;
     void KeepSelectionOnItsLines(size_t dropped);
     wxString NewText(size_t dropped) const;
     void CopySelection();

@@ -182,12 +182,15 @@ RunWatcher::~RunWatcher()
     m_state->abandoned = true;
 }
 
-bool RunWatcher::TakeNewLines(std::vector<std::string> *lines)
+bool RunWatcher::TakeNewLines(std::vector<std::string> *lines, size_t *dropped)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (!m_state->tailChanged)
         return false;
     *lines = m_state->tail.Lines();
+    const size_t gone = m_state->tail.TakeDropped();
+    if (dropped)
+        *dropped = gone;
     m_state->tailChanged = false;
     return true;
 }

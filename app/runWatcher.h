@@ -36,8 +36,9 @@ class RunWatcher
         bool helpersRunning = false;              // something of the run goes on
     };
 
-    // The tail's lines, when they changed since the last call.
-    bool TakeNewLines(std::vector<std::string> *lines);
+    // The tail's lines, when they changed since the last call, and how many
+    // of the lines of that call went from the front meanwhile.
+    bool TakeNewLines(std::vector<std::string> *lines, size_t *dropped = nullptr);
     // Whether the process has ended, and how. The output written before the
     // look that saw it end, or saw the last helper end, has been taken in by then.
     bool Ended(End *end);

@@ -106,8 +106,8 @@ bool resetPeakResident()
     return ok;
 }
 
-bool runSelf(const std::vector<std::string> &arguments, std::string *output,
-             const std::vector<EnvironmentChange> &changes)
+bool runProgram(const std::vector<std::string> &argv, std::string *output,
+                const std::vector<EnvironmentChange> &changes)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -132,13 +132,11 @@ bool runSelf(const std::vector<std::string> &arguments, std::string *output,
             else
                 unsetenv(change.name);
         }
-        std::vector<char *> argv;
-        static char self[] = "/proc/self/exe";
-        argv.push_back(self);
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(self, argv.data());
+        std::vector<char *> pointers;
+        for (const std::string &argument : argv)
+            pointers.push_back(const_cast<char *>(argument.c_str()));
+        pointers.push_back(nullptr);
+        execvp(pointers[0], pointers.data());
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -152,6 +150,14 @@ bool runSelf(const std::vector<std::string> &arguments, std::string *output,
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runSelf(const std::vector<std::string> &arguments, std::string *output,
+             const std::vector<EnvironmentChange> &changes)
+{
+    std::vector<std::string> argv = {"/proc/self/exe"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv, output, changes);
 }
 
 bool fail(const std::string &message)

@@ -39,6 +39,9 @@ struct EnvironmentChange
 // could not start or did not exit with 0.
 bool runSelf(const std::vector<std::string> &arguments, std::string *output,
              const std::vector<EnvironmentChange> &changes = {});
+// The same for any program, `argv[0]` found on the PATH.
+bool runProgram(const std::vector<std::string> &argv, std::string *output,
+                const std::vector<EnvironmentChange> &changes = {});
 
 // Prints "check failed: MESSAGE" on standard error; answers false, so that a
 // check can end with `return fail(...)`.

@@ -116,6 +116,48 @@ TEST(OutputTail, AFloodInLargePiecesEndsAsTheSameTail)
     EXPECT_LE(tail.ByteCount(), OutputTail::MAX_BYTES);
 }
 
+// What the view is told between two looks: of the lines of the first look,
+// the dropped ones went from the front, and the rest start the second look
+// (its last line of them perhaps grown), in pieces of any size, also a piece
+// that holds more than the whole tail.
+TEST(OutputTail, TheDroppedCountTellsWhichLinesOfTheLastLookStayed)
+{
+    std::mt19937 random(31);
+    std::string output;
+    while (output.size() < 20000)
+    {
+        output.append(random() % 12, 'a' + static_cast<char>(random() % 26));
+        output += '\n';
+    }
+    for (size_t largest : {size_t(7), size_t(300), size_t(5000)})
+    {
+        SCOPED_TRACE("pieces of at most " + std::to_string(largest));
+        OutputTail tail(50, 100000);
+        Lines before;
+        bool someStayed = false; // a look that kept lines of the last one
+        for (size_t at = 0; at < output.size();)
+        {
+            const size_t piece = std::min<size_t>(1 + random() % largest, output.size() - at);
+            tail.Append(output.data() + at, piece);
+            at += piece;
+            const Lines after = tail.Lines();
+            const size_t dropped = tail.TakeDropped();
+            if (dropped >= before.size())
+            {
+                before = after;
+                continue;
+            }
+            const size_t kept = before.size() - dropped;
+            ASSERT_LE(kept, after.size());
+            ASSERT_TRUE(std::equal(before.begin() + static_cast<long>(dropped), before.end() - 1, after.begin()));
+            ASSERT_EQ(after[kept - 1].compare(0, before.back().size(), before.back()), 0);
+            someStayed = someStayed || dropped > 0;
+            before = after;
+        }
+        EXPECT_TRUE(someStayed || largest == 5000);
+    }
+}
+
 // ---------------------------------------------------------------- the logs
 
 TEST(RunLogs, FolderFollowsTheXdgRules)

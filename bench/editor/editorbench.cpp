@@ -33,12 +33,17 @@
 // 5,000 (a book that restyled every tab per tab added grew with the square
 // of the pages). The largest documents (50,000 and 200,000 parameters) are
 // measured on the editor alone: the baseline would create every window of
-// their 1,000 and 4,000 pages at once.
+// their 1,000 and 4,000 pages at once. Last, in instructions (callgrind, one
+// session in each environment), a run's output view holding 10,000 lines:
+// an update of 100 new lines, the oldest going off the front, as the output's
+// end takes them, as the view shows them, and as it is drawn after.
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
 //   quorvex-editorbench --session editor|unmarked|toolkit PARAMETERS PAGE FILE [check]
 //                                  one timed session, also for profilers
+//   quorvex-editorbench --output-view-session   the output view's session,
+//                                  for callgrind with --collect-atstart=no
 //
 // The first run of each size checks, after every page has been shown and
 // outside the timed part, that the editor and the baseline show the same
@@ -51,6 +56,7 @@
 #include "generate.h"
 #include "heapSetup.h"
 #include "measure.h"
+#include "outputViewBench.h"
 #include "timedRuns.h"
 
 #include <stdio.h>
@@ -536,6 +542,22 @@ void printNotes(const Settings &settings, const std::vector<Environment> &enviro
                "(scripts/bench-editor starts one).\n");
 }
 
+// Thousands of instructions of one update of the output view, in each environment.
+void printOutputView(const OutputViewCost costs[], const std::vector<Environment> &environments)
+{
+    printf("\nRun output view holding 10,000 lines, one update of 100 new lines (the oldest off the\n"
+           "front), thousands of instructions (callgrind, mean of 100 updates, 10 drawn):\n  %-22s %10s %10s %10s\n",
+           "", "tail", "view", "draw");
+    for (Environment environment : environments)
+    {
+        const OutputViewCost &cost = costs[environment];
+        printf("  %-22s %10s %10s %10s\n", environmentNames[environment], figure(cost.tail / 1e3, "%.1f").c_str(),
+               figure(cost.show / 1e3, "%.1f").c_str(), figure(cost.draw / 1e3, "%.1f").c_str());
+    }
+    printf("tail: the output's end takes the lines and gives them to the view; view: the view shows\n"
+           "them (selection, caret, accessible text kept); draw: the rows in view drawn after it.\n");
+}
+
 int runBenchmark(const Settings &settings)
 {
     const std::string loadBefore = loadAverage();
@@ -563,6 +585,9 @@ int runBenchmark(const Settings &settings)
         printTimes({result}, environments, true);
         fflush(stdout);
     }
+    OutputViewCost outputView[ENVIRONMENT_COUNT];
+    for (size_t e = 0; ok && e < environments.size(); e++)
+        ok = measureOutputView(folder, changesFor(environments[e]), &outputView[environments[e]]);
     rmdir(folder);
     if (!ok)
         return 1;
@@ -571,6 +596,7 @@ int runBenchmark(const Settings &settings)
     printTimes(results, environments, false);
     printNotes(settings, environments);
     printTargets(settings, results, environments);
+    printOutputView(outputView, environments);
     printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(),
            loadAverage().c_str());
     return 0;
@@ -588,6 +614,8 @@ int main(int argc, char **argv)
         const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
+    if (argc == 2 && strcmp(argv[1], OUTPUT_VIEW_SESSION) == 0)
+        return runOutputViewSession(argv[0]);
     Side side;
     if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0 && sideNamed(argv[2], &side))
         return runTimedSession(side, atoi(argv[3]), atoi(argv[4]), argc == 7 && strcmp(argv[6], "check") == 0,

@@ -336,11 +336,11 @@ TEST_F(RunsPaneTest, TheOutputIsReadSelectedAndCopiedAsShown)
     ASSERT_TRUE(handleEventsUntil([&] { return output->HasFocus(); }));
     pressKey(output, WXK_END);
     AnnouncementRecorder heard(accessible);
-    output->ShowLines({"one", "pro\rtwo", "three and more", "four"});
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four"}, 0);
     EXPECT_EQ(heard.heard(), std::vector<wxString>{"three and more\nfour"}) << "the caret is at the end";
     EXPECT_EQ(takenText(atk_text_get_text(text, 0, -1)), "one\ntwo\nthree and more\nfour");
     dragOverRows(output, 0, 0);
-    output->ShowLines({"one", "pro\rtwo", "three and more", "four", "five"});
+    output->ShowLines({"one", "pro\rtwo", "three and more", "four", "five"}, 0);
     EXPECT_EQ(heard.heard().size(), 1u) << "nothing new is heard while the caret is on the first line";
 }
 
