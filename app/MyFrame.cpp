@@ -32,14 +32,16 @@ const char *const FRAME_TITLE = "QUORVEX Settings";
 
 // The height the book's side of the splitter needs: one row of a page, and
 // the smallest runs pane below it with its sash. The splitter's minimum
-// holds for the book's side too.
-int BookSideNeeds(bool withRunsPane, int sashSize, const frameLayout::Scale &scale)
+// holds for the book's side too. A pane first opening, which needs
+// `firstPaneNeeds` for its entry, is to hold that in a third at most.
+int BookSideNeeds(bool withRunsPane, int firstPaneNeeds, int sashSize, const frameLayout::Scale &scale)
 {
     const int smallestBook = frameLayout::SmallestBook(scale);
     if (!withRunsPane)
         return smallestBook;
     const int smallestPane = scale(frameLayout::SMALLEST_RUNS_PANE);
-    return std::max(smallestBook, smallestPane) + smallestPane + sashSize;
+    const int pane = std::max(smallestPane, firstPaneNeeds);
+    return std::max({std::max(smallestBook, smallestPane) + pane, 3 * firstPaneNeeds}) + sashSize;
 }
 
 const wxString EMPTY_HINT =
@@ -281,8 +283,9 @@ int MyFrame::DecorationHeight() const
 // What opens beside the book (the runs pane, the find bar) takes its room
 // from the book; the window keeps its size unless the book's side is then
 // left less than it needs, and grows by what is missing, within the screen.
-// `openingRunsPane`: the room is for the runs pane, not yet open.
-void MyFrame::MakeRoomForBookSide(bool openingRunsPane)
+// `openingRunsPane`: the room is for the runs pane, not yet open;
+// `firstPaneNeeds`: what it needs, when it opens for the first time.
+void MyFrame::MakeRoomForBookSide(bool openingRunsPane, int firstPaneNeeds)
 {
     // What the sizer holds beside the book takes its smallest height, however
     // little room the sizer could give it; the book's side keeps its border.
@@ -295,12 +298,24 @@ void MyFrame::MakeRoomForBookSide(bool openingRunsPane)
         room -= item->GetWindow() == m_bookSplitter ? withBorder - item->GetMinSize().y : withBorder;
     }
     const bool withRunsPane = openingRunsPane || m_bookSplitter->IsSplit();
-    const int missing = BookSideNeeds(withRunsPane, m_bookSplitter->GetSashSize(), m_layoutScale) - room;
+    const int missing =
+        BookSideNeeds(withRunsPane, firstPaneNeeds, m_bookSplitter->GetSashSize(), m_layoutScale) - room;
     if (missing <= 0)
         return;
     const wxSize client = GetClientSize();
     SetClientSize(client.x, ClientHeightFor(client.y + missing));
+    KeepOnScreen();
     m_mainPanel->Layout();
+}
+
+// A window grown downwards moves up so that its bottom stays on the screen.
+void MyFrame::KeepOnScreen()
+{
+    const wxRect area = wxDisplay(this).GetClientArea();
+    const wxRect frame = GetRect();
+    if (area.IsEmpty() || frame.GetBottom() <= area.GetBottom())
+        return;
+    Move(frame.x, std::max(area.y, area.GetBottom() + 1 - frame.height));
 }
 
 // A window manager tells the extents of its frame only after the window is

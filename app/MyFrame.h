@@ -184,7 +184,8 @@ class MyFrame : public wxFrame
     void FitToPage(int pageBottom);
     int ClientHeightFor(int wanted);
     int DecorationHeight() const;
-    void MakeRoomForBookSide(bool openingRunsPane = false);
+    void MakeRoomForBookSide(bool openingRunsPane = false, int firstPaneNeeds = 0);
+    void KeepOnScreen();
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
@@ -367,6 +368,7 @@ class MyFrame : public wxFrame
     void onSplitterSize(wxSizeEvent &event);
     void CreateRunsPane();
     void ShowRunsPane(bool show);
+    int RunsPaneNeeds() const;
     // `done` is what Run did first, to stand before "Executing" in the status
     // line; empty when there was nothing to say.
     void StartRun(const wxString &done = wxString());

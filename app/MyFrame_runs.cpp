@@ -25,6 +25,8 @@ namespace
 // About 10 times a second: often enough to look live, rarely enough that a
 // flood of output costs the window nothing.
 constexpr int RUNS_UPDATE_MILLISECONDS = 100;
+// The output the pane shows when it first opens, below the entry's rows.
+constexpr int OPENING_OUTPUT_LINES = 5;
 // The runs the pane keeps, as many as their logs; older ended ones go.
 constexpr size_t KEPT_RUN_ENTRIES = runLogs::KEPT_LOGS;
 
@@ -74,18 +76,31 @@ int SharedHeight(const wxSplitterWindow &splitter)
 }
 } // namespace
 
-// The pane takes its room from the book; the window keeps its size unless
-// it is too low for one row of a page and the smallest pane. It first opens
-// at a third of the height at most, and then as it stood when hidden.
+// The height that shows the current entry's rows and the first lines of its
+// output below the run tabs; the smallest pane while there is none.
+int MyFrame::RunsPaneNeeds() const
+{
+    const int smallest = m_layoutScale(frameLayout::SMALLEST_RUNS_PANE);
+    const auto *run = static_cast<const RunPanel *>(m_runsBook->GetCurrentPage());
+    if (!run)
+        return smallest;
+    const wxSize page(m_bookSplitter->GetClientSize().x, run->HeightShowing(OPENING_OUTPUT_LINES));
+    return std::max(m_runsBook->CalcSizeFromPage(page).y, smallest);
+}
+
+// The pane takes its room from the book. It first opens at a third of the
+// height at most, showing its entry's rows and a few lines of output, the
+// window growing for them within the screen; and then as it stood when hidden.
 void MyFrame::ShowRunsPane(bool show)
 {
     if (show && !m_bookSplitter->IsSplit())
     {
-        MakeRoomForBookSide(true);
+        const int needs = m_bookShare == 0 ? RunsPaneNeeds() : 0;
+        MakeRoomForBookSide(true, needs);
         if (m_bookShare == 0)
         {
             const int pane =
-                frameLayout::RunsPaneOpeningHeight(m_bookSplitter->GetClientSize().y, m_layoutScale);
+                frameLayout::RunsPaneOpeningHeight(SharedHeight(*m_bookSplitter), needs, m_layoutScale);
             m_bookShare =
                 static_cast<double>(SharedHeight(*m_bookSplitter) - pane) / SharedHeight(*m_bookSplitter);
         }

@@ -25,7 +25,7 @@ constexpr int TAB_TITLE_WIDTH = 200;     // the widest title a tab shows; a long
 
 // The runs pane, below the page book, which keeps room for its tabs and one
 // row of a page however the sash is moved.
-constexpr int RUNS_PANE_HEIGHT = 220;   // the most it first opens at, in a tall window
+constexpr int RUNS_PANE_HEIGHT = 220;   // the most it first opens at, in a tall window, if its entry fits
 constexpr int SMALLEST_RUNS_PANE = 120; // for either side: the run tabs and a few rows, which scroll
 
 // Group boxes: PAGE_MARGIN from the page's left and top edges and apart.
@@ -138,11 +138,13 @@ constexpr int SmallestBook(const Scale &scale = Scale())
 constexpr int SMALLEST_BOOK = SmallestBook();
 
 // The height the runs pane first opens at in a splitter `splitterHeight`
-// high: a third of it at most, so that the page keeps the most of the
-// window, but never less than the pane's smallest.
-constexpr int RunsPaneOpeningHeight(int splitterHeight, const Scale &scale = Scale())
+// high, for a pane that needs `paneNeeds` to show its entry: a third of it
+// at most, so that the page keeps the most of the window, but what the pane
+// needs up to half, and never less than the pane's smallest.
+constexpr int RunsPaneOpeningHeight(int splitterHeight, int paneNeeds, const Scale &scale = Scale())
 {
-    return std::max(std::min(splitterHeight / 3, scale(RUNS_PANE_HEIGHT)), scale(SMALLEST_RUNS_PANE));
+    const int third = std::min(splitterHeight / 3, std::max(scale(RUNS_PANE_HEIGHT), paneNeeds));
+    return std::max({third, std::min(paneNeeds, splitterHeight / 2), scale(SMALLEST_RUNS_PANE)});
 }
 
 // The smallest client area: a page's width with its vertical scroll bar

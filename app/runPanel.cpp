@@ -22,6 +22,9 @@ namespace
 // A line longer than this shows its start only; the log holds it whole.
 constexpr size_t SHOWN_LINE_BYTES = 2000;
 
+// Around an entry's rows and its output.
+constexpr int ENTRY_MARGIN = 4;
+
 // Where the text a terminal would leave of a line starts: after its last
 // "\r", a "\r" that ends the line (as in "\r\n") left out.
 std::string ShownPart(const std::string &line)
@@ -88,7 +91,7 @@ RunOutputView::RunOutputView(wxWindow *parent, const std::string &logFolder)
     SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     m_lineHeight = GetCharHeight() + 2;
     // Room for its scroll bar however low the pane is made.
-    SetMinSize(wxSize(-1, 2 * m_lineHeight));
+    SetMinSize(wxSize(-1, HeightForLines(2)));
     ExposeLinesAsText(this, this);
     SetAccessibleName(this, "Output");
 }
@@ -307,6 +310,11 @@ void RunOutputView::OnDrawItem(wxDC &dc, const wxRect &rect, size_t line) const
     dc.DrawText(LineText(line), rect.x + 2, rect.y + 1);
 }
 
+int RunOutputView::HeightForLines(int lines) const
+{
+    return lines * m_lineHeight + GetWindowBorderSize().y;
+}
+
 wxCoord RunOutputView::OnMeasureItem(size_t) const
 {
     return m_lineHeight;
@@ -321,6 +329,7 @@ RunPanel::RunPanel(wxWindow *parent, const wxString &executable, const wxString 
 {
     wxFlexGridSizer *rows = new wxFlexGridSizer(2, wxSize(8, 2));
     rows->AddGrowableCol(1);
+    m_rows = rows;
     AddRow(rows, "Command", command);
     AddRow(rows, "Working folder", folder);
     AddRow(rows, "Started", wxDateTime::Now().FormatISOCombined(' '));
@@ -330,10 +339,16 @@ RunPanel::RunPanel(wxWindow *parent, const wxString &executable, const wxString 
     m_output = new RunOutputView(this, logPath.substr(0, logPath.rfind('/') + 1));
 
     wxBoxSizer *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(rows, 0, wxEXPAND | wxALL, 4);
-    column->Add(m_output, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    column->Add(rows, 0, wxEXPAND | wxALL, ENTRY_MARGIN);
+    column->Add(m_output, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, ENTRY_MARGIN);
     SetSizer(column);
     SetScrollRate(0, 10);
+}
+
+// Above and below the rows, and below the output.
+int RunPanel::HeightShowing(int outputLines) const
+{
+    return m_rows->CalcMin().y + 3 * ENTRY_MARGIN + m_output->HeightForLines(outputLines);
 }
 
 // A read-only text, so that a path can be selected and copied; named for

@@ -41,6 +41,8 @@ class RunOutputView : public wxVListBox, private AccessibleLines
     void ShowLines(std::vector<std::string> lines, size_t dropped);
     size_t LineCount() const override { return m_lines.size(); }
     wxString LineText(size_t line) const override;
+    // The view's height when it shows `lines` lines, its frame included.
+    int HeightForLines(int lines) const;
 
     // The selected lines as shown, one "\n" between two.
     wxString SelectedText() const;
@@ -93,6 +95,10 @@ class RunPanel : public wxScrolledWindow
     // The run did not start; `text` says why.
     void ShowStartFailure(const wxString &text);
 
+    // The entry's height when all its rows and `outputLines` lines of
+    // output show, its margins included.
+    int HeightShowing(int outputLines) const;
+
     // Also after its process ended, while helpers of the run go on.
     bool IsGoing() const { return m_watcher && !m_ended; }
     // Stops the run and its process group (see simulatorProcess::StopGroup).
@@ -124,6 +130,7 @@ class RunPanel : public wxScrolledWindow
     simulatorProcess::Ending m_ending;
     std::chrono::steady_clock::duration m_runTime{};
 
+    wxSizer *m_rows = nullptr;
     wxTextCtrl *m_elapsed = nullptr;
     wxTextCtrl *m_outcome = nullptr;
     RunOutputView *m_output = nullptr;

@@ -455,7 +455,8 @@ TEST_F(RunsPaneTest, ThePaneSharesTheWindowWithTheBook)
     EXPECT_EQ(splitter->GetWindow1(), book);
     EXPECT_EQ(splitter->GetWindow2(), runsBook(*frame));
     EXPECT_TRUE(showRuns->IsChecked());
-    EXPECT_EQ(frame->GetSize(), windowSize);
+    EXPECT_EQ(frame->GetSize().x, windowSize.x);
+    EXPECT_GE(frame->GetSize().y, windowSize.y);
     EXPECT_GE(splitter->GetSashPosition(), frameLayout::SMALLEST_BOOK);
     EXPECT_GE(splitter->GetClientSize().y - splitter->GetSashPosition() - splitter->GetSashSize(),
               frameLayout::SMALLEST_RUNS_PANE);
@@ -473,20 +474,19 @@ TEST_F(RunsPaneTest, ThePaneSharesTheWindowWithTheBook)
     EXPECT_TRUE(showRuns->IsChecked());
 }
 
-// A window too low for one row of a page and the smallest pane grows by
-// what is missing, no more.
+// A low window grows by what is missing for a third of it to hold the
+// pane's entry, no more.
 TEST_F(RunsPaneTest, ALowWindowGrowsJustEnoughForThePane)
 {
     auto *splitter = dynamic_cast<wxSplitterWindow *>(frame->CurrentBook()->GetParent());
     frame->SetClientSize(frameLayout::CLIENT_WIDTH, 150);
-    const int chrome = frame->GetClientSize().y - splitter->GetClientSize().y;
 
     ASSERT_TRUE(runEnded(run("exit 0\n")));
 
-    const int book = std::max(frameLayout::SMALLEST_BOOK, frameLayout::SMALLEST_RUNS_PANE);
-    EXPECT_EQ(splitter->GetSashPosition(), book);
-    EXPECT_EQ(frame->GetClientSize().y,
-              chrome + book + frameLayout::SMALLEST_RUNS_PANE + splitter->GetSashSize());
+    const int pane = splitter->GetClientSize().y - splitter->GetSashPosition() - splitter->GetSashSize();
+    const int shared = splitter->GetClientSize().y - splitter->GetSashSize();
+    EXPECT_GT(frame->GetClientSize().y, 150);
+    EXPECT_NEAR(pane, shared / 3, 1);
 }
 
 // The heights of the two sides of the splitter, book and pane.
@@ -539,13 +539,29 @@ TEST_F(RunsPaneTest, ThePaneOpensAtAThirdAtMostAndResizesKeepTheShares)
         auto *splitter = dynamic_cast<wxSplitterWindow *>(frame->CurrentBook()->GetParent());
         const wxSize windowSize = frame->GetSize();
 
-        ASSERT_TRUE(runEnded(run("exit 0\n")));
+        RunPanel *entry = run("for i in 1 2 3 4 5 6 7 8; do echo line $i; done\n");
+        ASSERT_TRUE(runEnded(entry));
+        ASSERT_TRUE(handleEventsUntil([entry] { return entryOutput(entry)->LineCount() == 8; }));
+        entry->GetParent()->Layout();
 
-        EXPECT_EQ(frame->GetSize(), windowSize);
+        // The window grows, within the screen, for a third to hold the
+        // entry's rows and five lines of its output.
+        EXPECT_EQ(frame->GetSize().x, windowSize.x);
+        EXPECT_GE(frame->GetSize().y, windowSize.y);
         const Split opened = splitOf(*splitter);
-        EXPECT_LE(opened.pane, std::max(splitter->GetClientSize().y / 3, frameLayout::SMALLEST_RUNS_PANE));
+        EXPECT_LE(opened.pane, std::max((opened.book + opened.pane) / 3, frameLayout::SMALLEST_RUNS_PANE));
         EXPECT_GE(opened.pane, frameLayout::SMALLEST_RUNS_PANE);
         EXPECT_GE(opened.book, frameLayout::SMALLEST_BOOK);
+        const int entryBottom = entry->GetScreenRect().GetBottom();
+        EXPECT_LE(entryBottom, splitter->GetScreenRect().GetBottom());
+        auto *outcome = wxWindow::FindWindowByName("Outcome", entry);
+        EXPECT_LE(outcome->GetScreenRect().GetBottom(), entryBottom);
+        RunOutputView *output = entryOutput(entry);
+        output->ScrollToRow(0);
+        const wxRect fifthLine = output->GetItemRect(4);
+        ASSERT_FALSE(fifthLine.IsEmpty());
+        EXPECT_LE(fifthLine.GetBottom(), output->GetClientSize().y - 1);
+        EXPECT_LE(output->ClientToScreen(fifthLine.GetBottomLeft()).y, entryBottom);
 
         const int height = frame->GetClientSize().y;
         frame->SetClientSize(frameLayout::CLIENT_WIDTH, height + 300);
