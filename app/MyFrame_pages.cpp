@@ -28,10 +28,6 @@ using namespace frameLayout;
 namespace
 {
 
-// The group box's style value of the fixed layout; this toolkit's static box
-// reads nothing from it.
-const long GROUP_BOX_STYLE = 2;
-
 // How much of a window's width its own frame takes from the text: a box's
 // title starts inside its border, an entry has padding, a combo box its
 // arrow button.
@@ -130,10 +126,6 @@ class KindFonts
   private:
     std::map<const wxClassInfo *, wxFont> m_fonts;
 };
-
-// Names and units stay on one line, cut with an ellipsis; their tooltip
-// shows them whole.
-const long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
 
 // The widest of a page's names, which the label column may grow to show.
 struct LongestName : wxClientData
