@@ -28,10 +28,6 @@ using namespace frameLayout;
 namespace
 {
 
-// The group box's style value of the fixed layout; this toolkit's static box
-// reads nothing from it.
-const long GROUP_BOX_STYLE = 2;
-
 // How much of a window's width its own frame takes from the text: a box's
 // title starts inside its border, an entry has padding, a combo box its
 // arrow button.
@@ -49,14 +45,50 @@ wxString LiteralLabel(const wxString &text)
     return wxControl::EscapeMnemonics(text);
 }
 
+// Measures a page's texts as its windows show them. Without a font of its
+// own a window's font is its kind's default, which the toolkit works out
+// afresh on every call by creating a widget of that kind; and GTK measures a
+// text through a text context it makes for each widget it is asked of. A
+// page's windows have no font of their own, and the widgets of one screen
+// lay out a text in a given font alike, so one lookup per kind and the
+// content's one context serve the whole page.
+class PageTextMeasure
+{
+  public:
+    explicit PageTextMeasure(wxWindow *content) : m_content(content) {}
+
+    // The width of `text` in `window`'s font.
+    int WidthOf(wxWindow *window, const wxString &text)
+    {
+        int width = 0;
+        m_content->GetTextExtent(text, &width, nullptr, nullptr, nullptr, FontOf(window));
+        return width;
+    }
+
+  private:
+    const wxFont *FontOf(wxWindow *window)
+    {
+        const wxClassInfo *kind = window->GetClassInfo();
+        auto found = m_fonts.find(kind);
+        if (found == m_fonts.end())
+            found = m_fonts.emplace(kind, window->GetFont()).first;
+        return &found->second;
+    }
+
+    wxWindow *m_content;
+    std::map<const wxClassInfo *, wxFont> m_fonts;
+};
+
 // A text cut off by its fixed column shows whole as the window's tooltip.
-// Measured in `font`, or in the window's own font when none is given;
-// returns the text's width.
-int ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, const wxFont *font = nullptr)
+// Measured by the page's `measure`, or by the window itself when none is
+// given; returns the text's width.
+int ShowWholeTextIfCut(wxWindow *window, const wxString &text, int inset, PageTextMeasure *measure = nullptr)
 {
     int width = 0;
-    if (!text.empty())
-        window->GetTextExtent(text, &width, nullptr, nullptr, nullptr, font);
+    if (!text.empty() && measure)
+        width = measure->WidthOf(window, text);
+    else if (!text.empty())
+        window->GetTextExtent(text, &width, nullptr);
     if (!text.empty() && width > window->GetSize().x - inset)
         window->SetToolTip(text);
     else
@@ -71,11 +103,11 @@ int ValueInset(wxWindow *field)
 
 // The whole value as the field's tooltip where its column cuts it. A field
 // whose tooltip says why it shows no value keeps that tooltip.
-void ShowWholeValueIfCut(wxWindow *field, const wxFont *font = nullptr)
+void ShowWholeValueIfCut(wxWindow *field, PageTextMeasure *measure = nullptr)
 {
     if (FieldExplainsItsValue(field))
         return;
-    ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field), font);
+    ShowWholeTextIfCut(field, dynamic_cast<wxTextEntry *>(field)->GetValue(), ValueInset(field), measure);
 }
 
 // A value typed or picked later is measured again.
@@ -110,31 +142,6 @@ wxWindow *AddValueField(wxWindow *content, const wxPoint &pos, const wxSize &siz
     return field;
 }
 
-// The fonts a page's windows show their texts in. Without a font of its own
-// a window's font is its kind's default, which the toolkit works out afresh
-// on every call by creating a widget of that kind: that was most of the time
-// spent deciding which texts of a page are cut. A page's windows have no
-// font of their own, so one lookup per kind serves the whole page.
-class KindFonts
-{
-  public:
-    const wxFont *Of(wxWindow *window)
-    {
-        const wxClassInfo *kind = window->GetClassInfo();
-        auto found = m_fonts.find(kind);
-        if (found == m_fonts.end())
-            found = m_fonts.emplace(kind, window->GetFont()).first;
-        return &found->second;
-    }
-
-  private:
-    std::map<const wxClassInfo *, wxFont> m_fonts;
-};
-
-// Names and units stay on one line, cut with an ellipsis; their tooltip
-// shows them whole.
-const long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
-
 // The widest of a page's names, which the label column may grow to show.
 struct LongestName : wxClientData
 {
@@ -155,7 +162,7 @@ class PageBuilder
   public:
     PageBuilder(wxWindow *content, DocumentEncoding encoding, const Scale &scale, const Columns &columns)
         : m_content(content), m_encoding(encoding), m_scale(scale), m_columns(columns),
-          m_groupTop(scale(PAGE_MARGIN))
+          m_groupTop(scale(PAGE_MARGIN)), m_measure(content)
     {
     }
 
@@ -177,9 +184,9 @@ class PageBuilder
                                      wxPoint(x + m_columns.unitsOffset, labelTop),
                                      wxSize(m_scale(UNITS_WIDTH), rowHeight), ROW_LABEL_STYLE);
 
-        m_longestName = std::max(m_longestName, ShowWholeTextIfCut(row.label, name, 0, m_fonts.Of(row.label)));
-        ShowWholeTextIfCut(row.units, units, 0, m_fonts.Of(row.units));
-        ShowWholeValueIfCut(row.field, m_fonts.Of(row.field));
+        m_longestName = std::max(m_longestName, ShowWholeTextIfCut(row.label, name, 0, &m_measure));
+        ShowWholeTextIfCut(row.units, units, 0, &m_measure);
+        ShowWholeValueIfCut(row.field, &m_measure);
         row.field->Bind(wxEVT_TEXT, FollowCutValue);
         row.field->Bind(wxEVT_COMBOBOX, FollowCutValue);
         // A screen reader announces a field by its parameter's name, then
@@ -200,7 +207,7 @@ class PageBuilder
         // GTK centres a title wider than its box, cutting both its ends.
         gtk_label_set_ellipsize(GTK_LABEL(gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle()))),
                                 PANGO_ELLIPSIZE_END);
-        ShowWholeTextIfCut(box, title, BOX_TITLE_INSET, m_fonts.Of(box));
+        ShowWholeTextIfCut(box, title, BOX_TITLE_INSET, &m_measure);
         // The rows are the box's siblings, not its children, so a screen
         // reader learns their group from a relation.
         for (wxWindow *field : m_groupFields)
@@ -220,7 +227,7 @@ class PageBuilder
     int m_groupTop;
     int m_longestName = 0;
     std::vector<wxWindow *> m_groupFields; // the fields of the group being built
-    KindFonts m_fonts;
+    PageTextMeasure m_measure;
 };
 
 // Moves a window of a scrolled content to `x` of the content's whole area.
@@ -238,7 +245,7 @@ class ColumnWidener
   public:
     ColumnWidener(wxScrolledWindow *content, const Scale &scale, const Columns &columns)
         : m_content(content), m_windows(content), m_scale(scale), m_columns(columns),
-          m_groupTop(scale(PAGE_MARGIN))
+          m_groupTop(scale(PAGE_MARGIN)), m_measure(content)
     {
     }
 
@@ -249,7 +256,7 @@ class ColumnWidener
         if (row.label->GetSize().x != m_columns.labelWidth)
         {
             row.label->SetSize(m_columns.labelWidth, row.label->GetSize().y);
-            ShowWholeTextIfCut(row.label, static_cast<wxControl *>(row.label)->GetLabelText(), 0, m_fonts.Of(row.label));
+            ShowWholeTextIfCut(row.label, static_cast<wxControl *>(row.label)->GetLabelText(), 0, &m_measure);
         }
         MoveToColumn(m_content, row.field, x + m_columns.fieldOffset);
         if (row.field->GetSize().x != m_columns.fieldWidth)
@@ -272,7 +279,7 @@ class ColumnWidener
     Scale m_scale;
     Columns m_columns;
     int m_groupTop;
-    KindFonts m_fonts;
+    PageTextMeasure m_measure;
 };
 
 // Gives the fields of a built page the values of a page element with the

@@ -9,6 +9,7 @@
 #define QUORVEX_FRAMELAYOUT_H
 
 #include <wx/gdicmn.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 
@@ -33,6 +34,14 @@ constexpr int PAGE_MARGIN = 10;
 constexpr int GROUP_BOX_WIDTH = 350;
 constexpr int GROUP_ROWS_TOP = 20;  // from a box's top to its first row
 constexpr int GROUP_BOX_EXTRA = 30; // a box's height beyond its rows
+
+// The group box's style value of the fixed layout; this toolkit's static box
+// reads nothing from it.
+constexpr long GROUP_BOX_STYLE = 2;
+
+// Names and units stay on one line, cut with an ellipsis, at their column's
+// width.
+constexpr long ROW_LABEL_STYLE = wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE;
 
 // Rows: the label column starts LABEL_INDENT inside the box; field and units
 // follow at fixed offsets from it. Labels sit LABEL_DROP lower than their field.

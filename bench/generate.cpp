@@ -308,6 +308,36 @@ GeneratedDocument generateParameterCount(unsigned long long seed, long parameter
     return doc;
 }
 
+GeneratedDocument generateLargePage(unsigned long long seed, long rows, int groups)
+{
+    Random random(seed);
+    GeneratedDocument doc;
+    doc.text = "<System version=\"2.1\">\n";
+    doc.elements = 1;
+    doc.depth = 4;
+    doc.pages.push_back(pageOf(random, 1, LONG_MAX, doc));
+    GeneratedPage large;
+    large.name = numbered(random.pick(pageStems), 2, "_");
+    doc.elements++;
+    for (int g = 0; g < groups; g++)
+    {
+        GeneratedGroup group;
+        group.name = numbered(random.pick(groupStems), g + 1, "_");
+        for (long p = rows * g / groups; p < rows * (g + 1) / groups; p++)
+            group.parameters.push_back(parameterOf(random, doc.parameters + 1, doc));
+        large.groups.push_back(std::move(group));
+        doc.groups++;
+        doc.elements++;
+    }
+    doc.pageCount++;
+    doc.pages.push_back(std::move(large));
+    for (size_t p = 0; p < doc.pages.size(); p++)
+        appendPageXml(doc.text, doc.pages[p], (long)p + 1);
+    doc.text += "</System>\n";
+    doc.label = "page of " + std::to_string(rows);
+    return doc;
+}
+
 GeneratedDocument generateTextHeavy(unsigned long long seed, size_t targetBytes)
 {
     Random random(seed);

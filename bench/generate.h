@@ -61,6 +61,10 @@ GeneratedDocument generateParameters(unsigned long long seed, size_t targetBytes
 // page and group may be short), its pages kept.
 GeneratedDocument generateParameterCount(unsigned long long seed, long parameters);
 
+// The same kind of document with two pages: a typical one, then one of
+// `rows` parameters in `groups` groups of equal size, its pages kept.
+GeneratedDocument generateLargePage(unsigned long long seed, long rows, int groups);
+
 // Long paragraphs of running text with entities, some comments and CDATA.
 GeneratedDocument generateTextHeavy(unsigned long long seed, size_t targetBytes);
 

@@ -33,14 +33,21 @@
 // 5,000 (a book that restyled every tab per tab added grew with the square
 // of the pages). The largest documents (50,000 and 200,000 parameters) are
 // measured on the editor alone: the baseline would create every window of
-// their 1,000 and 4,000 pages at once. Last, in instructions (callgrind, one
-// session in each environment), a run's output view holding 10,000 lines:
-// an update of 100 new lines, the oldest going off the front, as the output's
-// end takes them, as the view shows them, and as it is drawn after.
+// their 1,000 and 4,000 pages at once. Then documents of one typical page and
+// one large page (1,000 rows in 10 groups; 100 in a quick run), whose first
+// showing is the select step, beside a baseline that creates a page's
+// windows when it is first shown: the editor's cost of a row over the
+// toolkit's. Last, in instructions (callgrind, one session in each
+// environment), a run's output view holding 10,000 lines: an update of 100
+// new lines, the oldest going off the front, as the output's end takes them,
+// as the view shows them, and as it is drawn after.
+//
+//   DOCUMENT: N, the sample document of N parameters; pageN, that of the
+//   large page of N rows (sampleDocument)
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
-//   quorvex-editorbench --generate PARAMETERS    the sample document to stdout
-//   quorvex-editorbench --session editor|unmarked|toolkit PARAMETERS PAGE FILE [check]
+//   quorvex-editorbench --generate DOCUMENT    the sample document to stdout
+//   quorvex-editorbench --session editor|unmarked|toolkit DOCUMENT PAGE FILE [check]
 //                                  one timed session, also for profilers
 //   quorvex-editorbench --output-view-session   the output view's session,
 //                                  for callgrind with --collect-atstart=no
@@ -75,6 +82,7 @@ struct Settings
 {
     std::vector<int> sizes = {20, 1000, 5000, 50000, 200000};
     int baselineUpTo = 5000; // larger documents: the editor alone
+    std::vector<int> largePages = {1000}; // rows of the large page's documents
     int runs = 7;
 };
 
@@ -149,7 +157,9 @@ struct Session
 // Medians over the runs of one size, for each side in each environment.
 struct SizeResult
 {
+    std::string document; // its name for the sessions (sampleDocument)
     int parameters = 0;
+    int pageRows = 0; // a large page's document: the rows of its large page
     long pages = 0;
     long groups = 0;
     long choices = 0;
@@ -241,7 +251,7 @@ bool runSession(Side side, Environment environment, const SizeResult &size, cons
     const bool editor = side != Side::TOOLKIT;
     std::string output;
     const long long launched = monotonicNanoseconds();
-    std::vector<std::string> arguments = {"--session", sideArgument(side), std::to_string(size.parameters),
+    std::vector<std::string> arguments = {"--session", sideArgument(side), size.document,
                                           std::to_string(size.selectedPage), path};
     if (check)
         arguments.push_back("check");
@@ -323,7 +333,8 @@ Times medianTimes(const std::vector<Session> &sessions, int measure)
 bool measureSize(const Settings &settings, const std::vector<Environment> &environments, const std::string &folder,
                  bool first, SizeResult &result)
 {
-    const GeneratedDocument document = generateParameterCount(SAMPLE_SEED, result.parameters);
+    const GeneratedDocument document = sampleDocument(result.document);
+    result.parameters = (int)document.parameters;
     result.pages = document.pageCount;
     result.groups = document.groups;
     result.choices = document.choices;
@@ -331,12 +342,12 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
     result.windows = document.pageWindows();
     result.selectedPage = typicalPage(document, &result.selectedWindows);
     result.bytes = document.text.size();
-    const std::string path = folder + "/parameters-" + std::to_string(result.parameters) + ".xml";
+    const std::string path = folder + "/parameters-" + result.document + ".xml";
     if (!writeFile(path, document.text))
         return fail("cannot write " + path);
 
     std::vector<Session> editorSessions[ENVIRONMENT_COUNT], toolkitSessions[ENVIRONMENT_COUNT];
-    const bool baseline = result.parameters <= settings.baselineUpTo;
+    const bool baseline = result.pageRows > 0 || result.parameters <= settings.baselineUpTo;
     bool ok = !first || warmUp(environments, result, path);
     // The sides take turns, and so do the environments, the one that goes
     // first changing each run, so that a busy spell of the machine falls on
@@ -377,12 +388,18 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
     return ok;
 }
 
+// How the tables name a document: by its parameters, or by its large page.
+std::string label(const SizeResult &r)
+{
+    return r.pageRows > 0 ? "page" + std::to_string(r.pageRows) : std::to_string(r.parameters);
+}
+
 void printDocuments(const std::vector<SizeResult> &results)
 {
     printf("\n%8s %6s %7s %8s %6s %8s %10s %13s\n", "params", "pages", "groups", "choices", "blank", "windows",
            "bytes", "selected page");
     for (const SizeResult &r : results)
-        printf("%8d %6ld %7ld %8ld %6ld %8ld %10zu %13s\n", r.parameters, r.pages, r.groups, r.choices,
+        printf("%8s %6ld %7ld %8ld %6ld %8ld %10zu %13s\n", label(r).c_str(), r.pages, r.groups, r.choices,
                r.blankValues, r.windows, r.bytes,
                r.selectedPage > 0
                    ? (std::to_string(r.selectedPage + 1) + ": " + std::to_string(r.selectedWindows) + " w").c_str()
@@ -402,7 +419,7 @@ void printTimes(const std::vector<SizeResult> &results, const std::vector<Enviro
     for (const SizeResult &r : results)
         for (int m = 0; m < MEASURE_COUNT; m++)
         {
-            printf("%8s  %-26s", m == 0 ? std::to_string(r.parameters).c_str() : "", measureNames[m]);
+            printf("%8s  %-26s", m == 0 ? label(r).c_str() : "", measureNames[m]);
             for (Environment environment : environments)
             {
                 const Times &e = r.editor[environment][m], &t = r.toolkit[environment][m];
@@ -527,13 +544,34 @@ void printTargets(const Settings &settings, const std::vector<SizeResult> &resul
     }
 }
 
+// The first showing of a large page beside the baseline's, which creates
+// the same windows when the page is first shown: the editor's cost over the
+// toolkit's own, on the wall clock, with the CPU time's ratio beside it.
+void printLargePageTargets(const std::vector<SizeResult> &results, const std::vector<Environment> &environments)
+{
+    if (results.empty())
+        return;
+    printf("\nTargets, a large page's first showing, editor / toolkit on the wall clock:\n");
+    for (const SizeResult &r : results)
+        for (Environment environment : environments)
+        {
+            const Times &editor = r.editor[environment][SELECT], &toolkit = r.toolkit[environment][SELECT];
+            const double value = editor.wall / toolkit.wall;
+            printf("  %-26s %5d rows %-22s %6.2f   (at most 1.1: %s; CPU time %s; %.1f / %.1f ms)\n",
+                   measureNames[SELECT], r.pageRows, environmentNames[environment], value,
+                   value <= 1.1 ? "met" : "missed", ratio(editor.cpu, toolkit.cpu).c_str(), editor.wall,
+                   toolkit.wall);
+        }
+}
+
 void printNotes(const Settings &settings, const std::vector<Environment> &environments)
 {
     printf("\nMedians of %d runs, each a fresh process for each side, under the X server. Wall: elapsed;\n"
            "CPU: time of the process, all threads (the display server's share is not in it).\n"
            "ratio: editor / toolkit. toolkit: the same frame and windows created from a plan made\n"
            "beforehand, every page at once, without document or logic; its Save reads every field and\n"
-           "rebuilds. Each step is timed to the first idle event after it; \"exec to status drawn\"\n"
+           "rebuilds. pageN: a typical page, then one of N rows in 10 groups, which the select step\n"
+           "shows first; there the toolkit creates a page's windows when it is first shown. Each step is timed to the first idle event after it; \"exec to status drawn\"\n"
            "ends when the display server has drawn the first frame that holds the status line.\n"
            "An untimed session of each side in each environment comes first.\n",
            settings.runs);
@@ -571,17 +609,28 @@ int runBenchmark(const Settings &settings)
         return 1;
     }
     printf("Editor benchmark on %s\n", machineLine().c_str());
-    std::vector<SizeResult> results;
-    bool ok = true;
+    std::vector<SizeResult> documents;
     for (int parameters : settings.sizes)
     {
-        SizeResult result;
-        result.parameters = parameters;
-        ok = measureSize(settings, environments, folder, results.empty(), result);
+        documents.emplace_back();
+        documents.back().document = std::to_string(parameters);
+    }
+    for (int rows : settings.largePages)
+    {
+        documents.emplace_back();
+        documents.back().document = "page" + std::to_string(rows);
+        documents.back().pageRows = rows;
+    }
+    std::vector<SizeResult> results, largePages, all;
+    bool ok = true;
+    for (SizeResult &result : documents)
+    {
+        ok = measureSize(settings, environments, folder, all.empty(), result);
         if (!ok)
             break;
-        results.push_back(result);
-        printf("measured %d parameters\n", parameters);
+        (result.pageRows > 0 ? largePages : results).push_back(result);
+        all.push_back(result);
+        printf("measured %s\n", label(result).c_str());
         printTimes({result}, environments, true);
         fflush(stdout);
     }
@@ -591,11 +640,12 @@ int runBenchmark(const Settings &settings)
     rmdir(folder);
     if (!ok)
         return 1;
-    printDocuments(results);
-    printTimes(results, environments, true);
-    printTimes(results, environments, false);
+    printDocuments(all);
+    printTimes(all, environments, true);
+    printTimes(all, environments, false);
     printNotes(settings, environments);
     printTargets(settings, results, environments);
+    printLargePageTargets(largePages, environments);
     printOutputView(outputView, environments);
     printf("\nLoad average (1, 5, 15 min): %s before, %s after.\n", loadBefore.c_str(),
            loadAverage().c_str());
@@ -611,22 +661,22 @@ int main(int argc, char **argv)
     setUpHeap(argv);
     if (argc == 3 && strcmp(argv[1], "--generate") == 0)
     {
-        const std::string xml = generateParameterCount(SAMPLE_SEED, atol(argv[2])).text;
+        const std::string xml = sampleDocument(argv[2]).text;
         return fwrite(xml.data(), 1, xml.size(), stdout) == xml.size() ? 0 : 1;
     }
     if (argc == 2 && strcmp(argv[1], OUTPUT_VIEW_SESSION) == 0)
         return runOutputViewSession(argv[0]);
     Side side;
     if ((argc == 6 || argc == 7) && strcmp(argv[1], "--session") == 0 && sideNamed(argv[2], &side))
-        return runTimedSession(side, atoi(argv[3]), atoi(argv[4]), argc == 7 && strcmp(argv[6], "check") == 0,
+        return runTimedSession(side, argv[3], atoi(argv[4]), argc == 7 && strcmp(argv[6], "check") == 0,
                                argv[5], argv[0]);
 
     RunOptions options;
     if (!parseRunOptions(argc, argv, &options))
     {
         fprintf(stderr,
-                "usage: %s [--quick] [--runs N] | --generate PARAMETERS |\n"
-                "       --session editor|unmarked|toolkit PARAMETERS PAGE FILE [check]\n",
+                "usage: %s [--quick] [--runs N] | --generate DOCUMENT |\n"
+                "       --session editor|unmarked|toolkit DOCUMENT PAGE FILE [check]\n",
                 argv[0]);
         return 2;
     }
@@ -635,6 +685,7 @@ int main(int argc, char **argv)
     {
         settings.sizes = {20, 100, 300, 600};
         settings.baselineUpTo = 300;
+        settings.largePages = {100};
         settings.runs = 3;
     }
     if (options.runs > 0)

@@ -16,6 +16,7 @@
 #include <gtk/gtk.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <functional>
@@ -413,15 +414,16 @@ class TimedEditorApp : public MyApp
 class TimedToolkitApp : public wxApp
 {
   public:
-    TimedToolkitApp(std::vector<PlannedPage> pages, int pageToSelect, bool check)
-        : m_pages(std::move(pages)), m_pageToSelect(pageToSelect), m_check(check)
+    TimedToolkitApp(std::vector<PlannedPage> pages, bool buildWhenShown, int pageToSelect, bool check)
+        : m_pages(std::move(pages)), m_buildWhenShown(buildWhenShown), m_pageToSelect(pageToSelect),
+          m_check(check)
     {
     }
 
     bool OnInit() override
     {
         m_clock.Start(*this);
-        ToolkitFrame *frame = new ToolkitFrame(std::move(m_pages));
+        ToolkitFrame *frame = new ToolkitFrame(std::move(m_pages), m_buildWhenShown);
         frame->Show(true);
         frame->BuildPages();
         auto book = [frame] { return frame->Book(); };
@@ -448,6 +450,7 @@ class TimedToolkitApp : public wxApp
 
   private:
     std::vector<PlannedPage> m_pages;
+    bool m_buildWhenShown;
     int m_pageToSelect;
     bool m_check;
     SessionClock m_clock;
@@ -455,7 +458,20 @@ class TimedToolkitApp : public wxApp
 
 } // namespace
 
-int runTimedSession(Side side, int parameters, int pageToSelect, bool check, const char *path, char *program)
+bool isLargePageDocument(const std::string &name)
+{
+    return name.compare(0, 4, "page") == 0;
+}
+
+GeneratedDocument sampleDocument(const std::string &name)
+{
+    if (isLargePageDocument(name))
+        return generateLargePage(SAMPLE_SEED, atol(name.c_str() + 4), LARGE_PAGE_GROUPS);
+    return generateParameterCount(SAMPLE_SEED, atol(name.c_str()));
+}
+
+int runTimedSession(Side side, const std::string &document, int pageToSelect, bool check, const char *path,
+                    char *program)
 {
     // The application sees its own name and the document, as on a command line.
     char *arguments[] = {program, const_cast<char *>(path), nullptr};
@@ -463,8 +479,8 @@ int runTimedSession(Side side, int parameters, int pageToSelect, bool check, con
     // The baseline's plan is made before the application starts: it is no
     // part of the toolkit's cost.
     if (side == Side::TOOLKIT)
-        wxApp::SetInstance(new TimedToolkitApp(planPages(generateParameterCount(SAMPLE_SEED, parameters)),
-                                               pageToSelect, check));
+        wxApp::SetInstance(new TimedToolkitApp(planPages(sampleDocument(document)),
+                                               isLargePageDocument(document), pageToSelect, check));
     else
         wxApp::SetInstance(new TimedEditorApp(pageToSelect, side == Side::EDITOR, check));
     return wxEntry(count, arguments);

@@ -5,6 +5,10 @@
 #ifndef QUORVEX_BENCH_TIMEDRUNS_H
 #define QUORVEX_BENCH_TIMEDRUNS_H
 
+#include "generate.h"
+
+#include <string>
+
 // The monotonic clock in nanoseconds: comparable between processes.
 long long monotonicNanoseconds();
 // CPU time of this process, all its threads, since it started.
@@ -22,8 +26,9 @@ enum class Side
 };
 
 // Starts the editor as the application starts it, with the document at
-// `path` as its argument, or the toolkit baseline on the sample document of
-// `parameters` parameters. Then, each once and timed to the
+// `path` as its argument, or the toolkit baseline on the sample document
+// named `document` (sampleDocument); on a large page's document the baseline
+// creates a page's windows when it is first shown, as the editor does. Then, each once and timed to the
 // first idle event after it: selects page `pageToSelect` (never shown
 // before; none when 0), saves as Alt-S does, and rebuilds the pages. Then,
 // with `check`, untimed, it shows every page and describes what they hold,
@@ -37,10 +42,20 @@ enum class Side
 //   shown HASH, saved HASH   with `check`: every page's windows, before and
 //                      after that save
 // and quits.
-int runTimedSession(Side side, int parameters, int pageToSelect, bool check, const char *path, char *program);
+int runTimedSession(Side side, const std::string &document, int pageToSelect, bool check, const char *path,
+                    char *program);
 
 // The sample documents' seed: the editor's file and the baseline's plan are
 // made from it alike.
 const unsigned long long SAMPLE_SEED = 20240611ULL;
+
+// The groups of a large page's document.
+const int LARGE_PAGE_GROUPS = 10;
+
+// The sample documents by the names the driver gives its sessions: "N" has N
+// parameters (generateParameterCount); "pageN" a typical page, then one of N
+// rows in LARGE_PAGE_GROUPS groups (generateLargePage).
+GeneratedDocument sampleDocument(const std::string &name);
+bool isLargePageDocument(const std::string &name);
 
 #endif

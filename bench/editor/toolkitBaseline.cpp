@@ -61,7 +61,7 @@ void createWindow(wxWindow *panel, const PlannedWindow &window)
     switch (window.kind)
     {
     case PlannedWindow::LABEL:
-        new wxStaticText(panel, wxID_ANY, window.text, window.position, window.size, 0);
+        new wxStaticText(panel, wxID_ANY, window.text, window.position, window.size, ROW_LABEL_STYLE);
         break;
     case PlannedWindow::TEXT_FIELD:
         new wxTextCtrl(panel, wxID_ANY, window.text, window.position, window.size, 0);
@@ -75,7 +75,7 @@ void createWindow(wxWindow *panel, const PlannedWindow &window)
                        wxCB_READONLY);
         break;
     case PlannedWindow::GROUP_BOX:
-        new wxStaticBox(panel, wxID_ANY, window.text, window.position, window.size, 2);
+        new wxStaticBox(panel, wxID_ANY, window.text, window.position, window.size, GROUP_BOX_STYLE);
         break;
     }
 }
@@ -108,9 +108,9 @@ std::vector<PlannedPage> planPages(const GeneratedDocument &document)
 
 // The editor's shell: the same menus, status line, page icons, panel, sizer
 // and book, the same sizing.
-ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages)
+ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages, bool buildWhenShown)
     : wxFrame(nullptr, wxID_ANY, "Toolkit baseline", wxPoint(100, 100), wxSize(10, 10)),
-      m_pages(std::move(pages))
+      m_pages(std::move(pages)), m_buildWhenShown(buildWhenShown)
 {
     SetMenuBar(CreateMainMenuBar());
     CreateStatusBar(1);
@@ -125,6 +125,7 @@ ToolkitFrame::ToolkitFrame(std::vector<PlannedPage> pages)
     wxBoxSizer *sizer = new wxBoxSizer(wxVERTICAL);
     m_book = new wxNotebook(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     m_book->SetImageList(m_pageIcons);
+    m_book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &ToolkitFrame::onPageChanged, this);
     sizer->Add(m_book, 5, wxEXPAND | wxALL, BOOK_BORDER);
     panel->SetSizer(sizer);
     sizer->Fit(this);
@@ -143,10 +144,15 @@ void ToolkitFrame::BuildPages()
     int tallest = 0;
     m_book->Freeze();
     m_book->DeleteAllPages();
-    for (const PlannedPage &page : m_pages)
+    m_filled.assign(m_pages.size(), false);
+    for (size_t p = 0; p < m_pages.size(); p++)
     {
-        BuildPage(page);
-        tallest = std::max(tallest, page.height);
+        wxScrolledWindow *panel = new wxScrolledWindow(m_book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                       wxTAB_TRAVERSAL | wxNO_BORDER);
+        m_book->AddPage(panel, m_pages[p].title, false, -1);
+        if ((!m_buildWhenShown || p == 0) && !m_filled[p])
+            FillPage(p);
+        tallest = std::max(tallest, m_pages[p].height);
     }
     m_book->Thaw();
     SetStatusText("loaded.", 0);
@@ -156,11 +162,21 @@ void ToolkitFrame::BuildPages()
     Centre(wxBOTH);
 }
 
-void ToolkitFrame::BuildPage(const PlannedPage &page)
+void ToolkitFrame::onPageChanged(wxBookCtrlEvent &event)
 {
-    wxScrolledWindow *panel = new wxScrolledWindow(m_book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                   wxTAB_TRAVERSAL | wxNO_BORDER);
-    m_book->AddPage(panel, page.title, false, -1);
+    event.Skip();
+    // The book selects its first page as it is added, before BuildPages would.
+    const int selection = event.GetSelection();
+    if (selection >= 0 && (size_t)selection < m_filled.size() && (size_t)selection < m_book->GetPageCount() &&
+        !m_filled[(size_t)selection])
+        FillPage((size_t)selection);
+}
+
+void ToolkitFrame::FillPage(size_t index)
+{
+    const PlannedPage &page = m_pages[index];
+    wxScrolledWindow *panel = static_cast<wxScrolledWindow *>(m_book->GetPage(index));
+    m_filled[index] = true;
     for (const PlannedWindow &window : page.windows)
         createWindow(panel, window);
     panel->SetVirtualSize(PAGE_MARGIN + GROUP_BOX_WIDTH + PAGE_MARGIN, page.height);

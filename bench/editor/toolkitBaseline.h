@@ -15,6 +15,7 @@
 
 #include <vector>
 
+class wxBookCtrlEvent;
 class wxImageList;
 class wxNotebook;
 
@@ -49,11 +50,14 @@ std::vector<PlannedPage> planPages(const GeneratedDocument &document);
 class ToolkitFrame : public wxFrame
 {
   public:
-    explicit ToolkitFrame(std::vector<PlannedPage> pages);
+    // With `buildWhenShown`, a page's windows are created when it is first
+    // shown, as the editor creates them; otherwise every page's at once.
+    ToolkitFrame(std::vector<PlannedPage> pages, bool buildWhenShown);
     ~ToolkitFrame() override;
 
-    // Empties the book, creates every planned page and window, and sizes the
-    // frame to the tallest page.
+    // Empties the book, creates every planned page and its windows (the
+    // first page's only, when they are built as shown), and sizes the frame
+    // to the tallest page.
     void BuildPages();
     // Reads every field's text, as a save does before it writes; answers
     // the number of characters read.
@@ -62,9 +66,12 @@ class ToolkitFrame : public wxFrame
     wxNotebook *Book() { return m_book; }
 
   private:
-    void BuildPage(const PlannedPage &page);
+    void onPageChanged(wxBookCtrlEvent &event);
+    void FillPage(size_t index);
 
     std::vector<PlannedPage> m_pages;
+    bool m_buildWhenShown;
+    std::vector<bool> m_filled; // by page: its windows created
     wxImageList *m_pageIcons = nullptr;
     wxNotebook *m_book = nullptr;
 };
