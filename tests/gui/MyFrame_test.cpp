@@ -250,6 +250,15 @@ TEST(FrameShell, WithoutPagesTheBooksPlaceSaysHowToOpenADocument)
     }
 }
 
+// A frame as the program starts it without a document.
+FramePtr frameStartedWithoutDocument()
+{
+    FramePtr frame = newFrame();
+    frame->LoadFromPath(wxString());
+    return frame;
+}
+
+// The Ctrl keys give the file commands with and without a document, also
 // when nothing in it has the focus, as after a start without a document.
 TEST(FrameShell, CtrlKeysGiveTheFileCommandsWithAndWithoutADocument)
 {
@@ -259,13 +268,7 @@ TEST(FrameShell, CtrlKeysGiveTheFileCommandsWithAndWithoutADocument)
         const char *name;
         std::function<FramePtr()> frame;
     } states[] = {
-        {"started without a document",
-         []
-         {
-             FramePtr frame = newFrame();
-             frame->LoadFromPath(wxString());
-             return frame;
-         }},
+        {"started without a document", frameStartedWithoutDocument},
         {"after a failed load",
          [&folder]
          {
@@ -397,13 +400,7 @@ TEST_F(AltKeys, EachStartsItsCommandWithoutOpeningAMenu)
         const char *name;
         std::function<FramePtr()> frame;
     } states[] = {
-        {"started without a document",
-         []
-         {
-             FramePtr frame = newFrame();
-             frame->LoadFromPath(wxString());
-             return frame;
-         }},
+        {"started without a document", frameStartedWithoutDocument},
         {"with a document, a field focused",
          [&folder]
          {
