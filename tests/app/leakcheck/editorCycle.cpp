@@ -8,8 +8,8 @@
 // window is left over after the frame, which the toolkit's clean-up would
 // free unseen, and when the toolkit raises a critical or warning that the
 // window tests do not allow either.
-#include "gui/guiTestSupport.h"
-#include "gui/toolkitWarnings.h"
+#include "guiTestSupport.h"
+#include "toolkitWarnings.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
