@@ -1,42 +1,17 @@
-// Parameters as the command line names them. A parameter's path is
-// Page/Group/Name; the second param of the same path is Page/Group/Name[2],
-// and so on, in document order: n is a decimal number from 1, without
-// leading zeros, and no larger than the path's count. A name alone names the
-// one param that has it; the empty path names none.
-//
-// One escape rule for every part of a path: a backslash before "/", "[", "="
-// or "\" takes that character literally, and \t and \n stand for a tab and a
-// line feed, as they print. Values print with \t, \n and \\ only.
+// Parameters as the command line names them (paths: parameterList.h). The n
+// of a path's [n] is a decimal number from 1, without leading zeros, and no
+// larger than the path's count. A name alone names the one param that has
+// it; the empty path names none. A backslash before "/", "[", "=" or "\"
+// takes that character literally, and \t and \n stand for a tab and a line
+// feed, as they print.
 #ifndef QUORVEX_PARAMETERPATHS_H
 #define QUORVEX_PARAMETERPATHS_H
 
-#include "textEncoding.h"
-#include "xmlParser.h"
+#include "parameterList.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One param of the document. The names point into the tree, which must
-// outlive the entry; a missing name attribute reads as "".
-struct ParameterEntry
-{
-    ElementHandle param;
-    const char *page;
-    const char *group;
-    const char *name;
-    int occurrence; // 1 for the first param of its path, 2 for the second, ...
-};
-
-// Every param of the document, in the order of the editor's pages and rows.
-std::vector<ParameterEntry> ListParameters(const ElementHandle &document);
-
-// Appends the document's bytes as the command line prints them: UTF-8, with
-// tabs, line feeds and backslashes escaped; a path's part also escapes "/",
-// "[" and "=".
-void AppendPrintedValue(std::string &out, const char *bytes, DocumentEncoding encoding);
-void AppendPrintedPath(std::string &out, const ParameterEntry &entry, DocumentEncoding encoding);
-std::string PrintedPath(const ParameterEntry &entry, DocumentEncoding encoding);
 
 // Splits "PARAM=VALUE" at the first "=" that no backslash escapes; false
 // when there is none.

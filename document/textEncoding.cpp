@@ -228,6 +228,14 @@ void AppendUtf8FromBytes(const char *bytes, size_t length, DocumentEncoding enco
             EncodeUtf8(*s <= 0x9F ? WINDOWS_1252_HIGH[*s - 0x80] : char32_t(*s), utf8);
 }
 
+std::string Utf8Of(const char *bytes, DocumentEncoding encoding)
+{
+    std::string utf8;
+    if (bytes)
+        AppendUtf8FromBytes(bytes, strlen(bytes), encoding, utf8);
+    return utf8;
+}
+
 bool BytesFromUtf8(std::string_view utf8, DocumentEncoding encoding, std::string *bytes, char32_t *unwritable)
 {
     if (encoding == DocumentEncoding::Utf8)

@@ -54,6 +54,8 @@ bool AppendCharacterBytes(char32_t character, DocumentEncoding encoding, std::st
 // Appends `length` bytes of the document as UTF-8: Windows-1252 is
 // converted, UTF-8 is copied as it is, bytes that are no valid UTF-8 included.
 void AppendUtf8FromBytes(const char *bytes, size_t length, DocumentEncoding encoding, std::string &utf8);
+// A text of the document as UTF-8, by the same rule; nothing for null.
+std::string Utf8Of(const char *bytes, DocumentEncoding encoding);
 
 // UTF-8 text in the document's encoding. A UTF-8 document takes the bytes as
 // they are. Returns false when the encoding cannot hold a character, or the

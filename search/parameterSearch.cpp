@@ -1,5 +1,7 @@
 #include "parameterSearch.h"
 
+#include "parameterDocument.h"
+
 #include <glib.h>
 
 #include <string.h>
@@ -252,4 +254,17 @@ std::string HighlightedMarkup(const std::string &text, const SearchQuery &query)
         i = end;
     }
     return markup;
+}
+
+ParameterIndex IndexParameters(const std::vector<ParameterEntry> &parameters, DocumentEncoding encoding)
+{
+    ParameterIndex index;
+    for (const ParameterEntry &entry : parameters)
+    {
+        const char *value = entry.param.attributeNamed("value");
+        index.Add(entry.place, {Utf8Of(entry.page, encoding), Utf8Of(entry.group, encoding),
+                                Utf8Of(entry.name, encoding), Utf8Of(entry.param.attributeNamed("units"), encoding),
+                                IsBlankValue(value) ? std::string() : Utf8Of(value, encoding)});
+    }
+    return index;
 }

@@ -9,6 +9,8 @@
 #ifndef QUORVEX_PARAMETERSEARCH_H
 #define QUORVEX_PARAMETERSEARCH_H
 
+#include "parameterList.h"
+
 #include <stddef.h>
 
 #include <string>
@@ -33,13 +35,6 @@ struct SearchQuery
 };
 
 SearchQuery ParseQuery(const std::string &typed);
-
-// Where a parameter stands: its page, and its row among the page's params.
-struct ParameterPlace
-{
-    int page;
-    int row;
-};
 
 class ParameterIndex
 {
@@ -70,6 +65,9 @@ class ParameterIndex
     std::vector<Entry> m_entries;
     std::vector<size_t> m_pageFirst; // the first entry of each page
 };
+
+// The index of a document's params, with the texts its pages show of them.
+ParameterIndex IndexParameters(const std::vector<ParameterEntry> &parameters, DocumentEncoding encoding);
 
 // Whether a text holds every word of the query; every text holds the empty one.
 bool TextHoldsEveryWord(const std::string &text, const SearchQuery &query);

@@ -23,45 +23,6 @@ const int HIGHLIGHT_MS = 1500;
 // Between the page, the group and the parameter of a line.
 const wchar_t *const PATH_SEPARATOR = L" \u203A ";
 
-// A text of the document as UTF-8; a UTF-8 document's bytes already are.
-std::string Utf8Of(const char *bytes, DocumentEncoding encoding)
-{
-    if (!bytes)
-        return std::string();
-    if (encoding == DocumentEncoding::Utf8)
-        return bytes;
-    return TextFromBytes(bytes, encoding).utf8_string();
-}
-
-// Adds a page's params to the index, with the texts the page shows of them.
-class IndexFiller
-{
-  public:
-    IndexFiller(ParameterIndex &index, int page, const ElementHandle &pageElement, DocumentEncoding encoding)
-        : m_index(index), m_page(page), m_pageName(Utf8Of(pageElement.elementName(), encoding)),
-          m_encoding(encoding)
-    {
-    }
-
-    void Row(const ElementHandle &param, int)
-    {
-        const ElementData *group = param.record()->parent;
-        const char *value = param.attributeNamed("value");
-        m_index.Add({m_page, m_row++}, {m_pageName, Utf8Of(group ? group->name : nullptr, m_encoding),
-                                        Utf8Of(param.attributeNamed("name"), m_encoding),
-                                        Utf8Of(param.attributeNamed("units"), m_encoding),
-                                        IsBlankValue(value) ? std::string() : Utf8Of(value, m_encoding)});
-    }
-    void GroupEnd(const ElementHandle &, int) {}
-
-  private:
-    ParameterIndex &m_index;
-    int m_page;
-    std::string m_pageName;
-    DocumentEncoding m_encoding;
-    int m_row = 0;
-};
-
 // `Page › Group › Name = value units`
 wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 {
@@ -76,8 +37,8 @@ wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 // `Page › Group › Name: old → new`
 wxString EditedLine(const EditedParameter &parameter)
 {
-    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " +
-           FieldSavedText(parameter.field) + L" \u2192 " + FieldShownText(parameter.field);
+    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " + parameter.saved + L" \u2192 " +
+           parameter.shown;
 }
 
 wxString Markup(const wxString &line, const SearchQuery &query)
@@ -194,17 +155,8 @@ void MyFrame::CloseFindBar()
 const ParameterIndex &MyFrame::SearchIndex()
 {
     if (!m_searchIndex)
-    {
-        m_searchIndex = std::make_unique<ParameterIndex>();
-        for (int i = 0;; ++i)
-        {
-            const ElementHandle pageElement = m_pagesDocument.childAt(i);
-            if (pageElement.isNull())
-                break;
-            IndexFiller filler(*m_searchIndex, i, pageElement, m_documentEncoding);
-            WalkPage(pageElement, filler);
-        }
-    }
+        m_searchIndex =
+            std::make_unique<ParameterIndex>(IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding));
     return *m_searchIndex;
 }
 

@@ -147,8 +147,13 @@ class EditedRowsCollector
         wxWindow *field = m_windows.TakeRow().field;
         const int row = m_row++;
         if (FieldIsEdited(field))
-            m_rows->push_back(
-                {{m_page, row}, field, m_pageName, wxString(), TextFromBytes(param.attributeNamed("name"), m_encoding)});
+            m_rows->push_back({{m_page, row},
+                               field,
+                               m_pageName,
+                               wxString(),
+                               TextFromBytes(param.attributeNamed("name"), m_encoding),
+                               FieldSavedText(field),
+                               FieldShownText(field)});
     }
 
     // The group is known once its rows are walked.
@@ -297,8 +302,7 @@ wxString MyFrame::EditedSummary()
     const std::vector<EditedParameter> edited = EditedParameters();
     std::vector<wxString> lines;
     for (size_t i = 0; i < edited.size() && i < MOST_SUMMARY_LINES; ++i)
-        lines.push_back(edited[i].name + ": " + FieldSavedText(edited[i].field) + L" \u2192 " +
-                        FieldShownText(edited[i].field));
+        lines.push_back(edited[i].name + ": " + edited[i].saved + L" \u2192 " + edited[i].shown);
     return SummaryOf(lines, edited.size());
 }
 

@@ -64,13 +64,14 @@ enum
     TIMER_DISK_SETTLED = 6060
 };
 
-// An edited parameter of a built page: where it stands, its field, and the
-// names that the review shows.
+// An edited parameter: where it stands, its field, the names that the
+// review shows, and its saved and shown texts.
 struct EditedParameter
 {
     ParameterPlace place;
     wxWindow *field;
     wxString page, group, name;
+    wxString saved, shown;
 };
 
 // `Page › Group › Name`: a parameter as the find bar's lines and the
