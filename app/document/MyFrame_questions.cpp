@@ -7,6 +7,7 @@
 
 #include "fileNames.h"
 #include "parameterFields.h"
+#include "runsPane.h"
 
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -137,7 +138,7 @@ bool MyFrame::MayRevertEdits(size_t count)
 // writing to its log.
 bool MyFrame::SettleRunningSimulators()
 {
-    if (!AnyRunGoing())
+    if (!m_runsPane->AnyGoing())
         return true;
     wxMessageDialog question(this, "The simulator is still running.", QUESTION_CAPTION,
                              wxYES_NO | wxCANCEL | wxICON_WARNING);
@@ -145,7 +146,7 @@ bool MyFrame::SettleRunningSimulators()
     switch (m_runQuestion(question))
     {
     case wxID_YES:
-        StopAllRuns();
+        m_runsPane->StopAll();
         return true;
     case wxID_NO:
         return true;

@@ -1,7 +1,9 @@
-// Choosing the simulator's executable and starting it on the saved document.
+// Choosing the simulator's executable and starting it on the saved document
+// in the runs pane.
 #include "MyFrame.h"
 
 #include "fileNames.h"
+#include "runsPane.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -59,10 +61,20 @@ void MyFrame::onRun(wxCommandEvent &)
     if (mustSave)
     {
         if (SaveDocumentTo(m_parametersPath))
-            StartRun();
+            m_runsPane->Start(m_executablePath, m_parametersPath, wxString());
         return;
     }
     wxString loadedAgain;
     if (TakeUnseenChangeBeforeRun(&loadedAgain))
-        StartRun(loadedAgain);
+        m_runsPane->Start(m_executablePath, m_parametersPath, loadedAgain);
+}
+
+void MyFrame::SetNotifier(std::function<void(const wxString &text, bool failed)> notifier)
+{
+    m_runsPane->SetNotifier(std::move(notifier));
+}
+
+void MyFrame::SetStopGrace(std::chrono::milliseconds grace)
+{
+    m_runsPane->SetStopGrace(grace);
 }

@@ -7,64 +7,15 @@
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileNames.h"
+#include "fileWatch.h"
 #include "parameterDocument.h"
 
-#include <wx/filename.h>
-#include <wx/log.h>
-
 #include <string.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 
 namespace
 {
-// How long the file's folder must stay quiet before the file is looked at:
-// a program that writes the file in pieces is not read half way, and the
-// many events of one save make one look.
-const int SETTLE_MILLISECONDS = 200;
-
 // After the file's path, when another program's version is shown.
 const char LOADED_AGAIN[] = " changed on disk and was loaded again.";
-
-// The events that can leave other bytes under the file's name.
-const int WATCHED_EVENTS = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY |
-                           wxFSW_EVENT_WARNING | wxFSW_EVENT_ERROR;
-
-std::string FolderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsFolder(const std::string &path, struct stat *status)
-{
-    return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
-}
-
-// The folder that holds `path`, or, while that folder is gone, the nearest
-// one above it that exists, with the name in it that leads back down: its
-// making again is seen there. `name` is empty when the folder exists.
-std::string NearestFolderOf(const std::string &path, std::string *name)
-{
-    name->clear();
-    std::string folder = FolderOf(path);
-    struct stat status;
-    while (!IsFolder(folder, &status) && folder != "/" && folder != ".")
-    {
-        *name = NameOf(folder);
-        folder = FolderOf(folder);
-    }
-    return folder;
-}
 
 // Heap bytes of the text, for the file version to own; null when there is no
 // memory for them, and then the file's stamp alone tells a change.
@@ -80,36 +31,13 @@ HeapText CopyOf(const char *text, size_t size)
 }
 } // namespace
 
-int MyFrame::ModalDialogs::Enter(wxDialog *)
-{
-    ++m_open;
-    return wxID_NONE;
-}
-
-void MyFrame::ModalDialogs::Exit(wxDialog *)
-{
-    if (--m_open == 0 && m_frame->m_diskLookWaiting)
-        m_frame->CallAfter(&MyFrame::CheckFileOnDisk, DiskLook::Contents);
-}
-
 void MyFrame::StartWatching()
 {
-    if (m_watcher)
-        return;
-    m_watcher = std::make_unique<wxFileSystemWatcher>();
-    m_watcher->SetOwner(this);
-    WatchCurrentFolder();
+    m_fileWatch->Start();
 }
 
-// The file's folder, not the file: most programs replace a file by renaming
-// another over it, our own save included, which ends a watch on the file
-// itself. Through a symbolic link, the folder of the file it leads to too.
-// A folder removed (rm -rf run; mkdir run, as a script or a checkout does)
-// takes its watch with it, and one made again under the same name is another
-// folder, maybe with the same inode number: while it is gone its parent is
-// watched for its name, and after an event of the folder itself it is
-// watched anew.
-void MyFrame::WatchCurrentFolder()
+// Through a symbolic link, the file it leads to counts too.
+void MyFrame::WatchCurrentFile()
 {
     std::vector<std::string> paths;
     if (m_fileVersion.Known())
@@ -120,74 +48,7 @@ void MyFrame::WatchCurrentFolder()
         if (!target.empty() && target != path)
             paths.push_back(target);
     }
-    std::vector<WatchedFolder> folders;
-    std::vector<std::string> names;
-    for (const std::string &path : paths)
-    {
-        std::string folderName;
-        WatchedFolder folder{NearestFolderOf(path, &folderName), 0, 0};
-        struct stat status;
-        if (IsFolder(folder.path, &status))
-        {
-            folder.device = status.st_dev;
-            folder.inode = status.st_ino;
-        }
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-        names.push_back(folderName.empty() ? NameOf(path) : folderName);
-    }
-    m_watchedNames = names;
-    if (!m_watcher || (folders == m_watchedFolders && !m_watchesStale))
-        return;
-    // A folder that cannot be watched (the system's limit of watches is
-    // reached) is still looked at when the window becomes active and before
-    // every write; the toolkit must not show its error as a dialog.
-    wxLogNull quiet;
-    m_watcher->RemoveAll();
-    for (const WatchedFolder &folder : folders)
-        m_watcher->Add(wxFileName::DirName(FileNameFromBytes(folder.path)), WATCHED_EVENTS);
-    m_watchedFolders = folders;
-    m_watchesStale = false;
-}
-
-bool MyFrame::IsAboutWatchedFolder(const wxFileName &path) const
-{
-    std::string bytes = FileNameBytes(path.GetFullPath());
-    while (bytes.size() > 1 && bytes.back() == '/')
-        bytes.pop_back();
-    return std::any_of(m_watchedFolders.begin(), m_watchedFolders.end(),
-                       [&](const WatchedFolder &folder) { return folder.path == bytes; });
-}
-
-// Events of other files in the folder, our own temporary files among them,
-// do not count. A name that could not be told counts, and so do events of
-// the folder itself and lost events.
-bool MyFrame::IsAboutWatchedFile(const wxFileName &path) const
-{
-    const std::string name = FileNameBytes(path.GetFullName());
-    return name.empty() || std::find(m_watchedNames.begin(), m_watchedNames.end(), name) != m_watchedNames.end();
-}
-
-// An event of a watched folder itself (removed, moved) and a lost event may
-// each have ended a watch: the folders are watched anew before the look.
-void MyFrame::onFileSystemEvent(wxFileSystemWatcherEvent &event)
-{
-    const int type = event.GetChangeType();
-    const bool renamed = type == wxFSW_EVENT_RENAME;
-    const bool watchesStale = (type & (wxFSW_EVENT_WARNING | wxFSW_EVENT_ERROR)) != 0 ||
-                              IsAboutWatchedFolder(event.GetPath()) ||
-                              (renamed && IsAboutWatchedFolder(event.GetNewPath()));
-    const bool counts = watchesStale || IsAboutWatchedFile(event.GetPath()) ||
-                        (renamed && IsAboutWatchedFile(event.GetNewPath()));
-    m_watchesStale = m_watchesStale || watchesStale;
-    if (counts)
-        m_diskSettled.StartOnce(SETTLE_MILLISECONDS);
-}
-
-void MyFrame::onDiskSettled(wxTimerEvent &)
-{
-    WatchCurrentFolder();
-    CheckFileOnDisk(DiskLook::Stamp);
+    m_fileWatch->Watch(paths);
 }
 
 // The file is looked at after the activation has been handled: a question
@@ -205,12 +66,8 @@ void MyFrame::CheckFileOnDisk(DiskLook look)
 {
     if (m_document.isNull() || !m_fileVersion.Known())
         return;
-    if (m_modalDialogs.AnyOpen())
-    {
-        m_diskLookWaiting = true;
+    if (m_fileWatch->LookMustWait())
         return;
-    }
-    m_diskLookWaiting = false;
     FileStamp now;
     const DiskChange change = m_fileVersion.Compare(look == DiskLook::Contents, &now);
     if (change == DiskChange::None || m_fileVersion.Noticed(now))
@@ -330,11 +187,11 @@ void MyFrame::RememberReadFile(DocumentRead &read)
         m_fileVersion.Forget();
     else
         m_fileVersion.Remember(read.path, read.stamp, std::move(read.bytes), read.size);
-    WatchCurrentFolder();
+    WatchCurrentFile();
 }
 
 void MyFrame::RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size)
 {
     m_fileVersion.Remember(FileNameBytes(path), stamp, CopyOf(text, size), size);
-    WatchCurrentFolder();
+    WatchCurrentFile();
 }

@@ -4,6 +4,7 @@
 #include "fileNames.h"
 #include "simulatorProcess.h"
 
+#include <wx/evtloop.h>
 #include <wx/strconv.h>
 
 #include <signal.h>

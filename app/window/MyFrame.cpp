@@ -4,8 +4,10 @@
 
 #include "appIcon.h"
 #include "fileNames.h"
+#include "fileWatch.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
+#include "runsPane.h"
 #include "statusLine.h"
 
 #include <wx/accel.h>
@@ -67,9 +69,8 @@ int ShowModalForAnswer(wxMessageDialog &question)
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runsTimer(this, TIMER_RUNS),
-      m_runFileDialog(ShowFileDialog), m_runQuestion(ShowModalForAnswer),
-      m_diskSettled(this, TIMER_DISK_SETTLED), m_modalDialogs(this)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowFileDialog),
+      m_runQuestion(ShowModalForAnswer)
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();
@@ -87,7 +88,15 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
     CreateFindBar();
-    CreateRunsPane();
+    m_runsPane = std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
+                                            RunsPane::Owner{[this](int needs) { MakeRoomForBookSide(true, needs); }});
+    FileWatch::Owner watchOwner;
+    watchOwner.settled = [this] {
+        WatchCurrentFile();
+        CheckFileOnDisk(DiskLook::Stamp);
+    };
+    watchOwner.dialogsClosed = [this] { CallAfter(&MyFrame::CheckFileOnDisk, DiskLook::Contents); };
+    m_fileWatch = std::make_unique<FileWatch>(this, std::move(watchOwner));
     m_mainPanel->SetSizer(m_frameSizer);
     m_frameSizer->Fit(this);
     // Room for the menus, one row of a page and the status line.
@@ -109,9 +118,7 @@ MyFrame::~MyFrame()
     // The status line outlives the frame's members, which name its paths.
     if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
         statusLine->SetPathsNamed(nullptr);
-    // Before the window tree goes, so that it goes quietly. Runs still going
-    // go on; their watchers only collect them when they end.
-    m_runsTimer.Stop();
+    // Before the window tree goes, so that it goes quietly.
     m_replacingPages = true;
     RemoveAllPages();
     delete m_pageIcons;
@@ -398,9 +405,6 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(wxID_EXIT, MyFrame::onExit)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
-    EVT_MENU(CMD_STOP, MyFrame::onStop)
-    EVT_MENU(CMD_SHOW_RUNS, MyFrame::onShowRuns)
-    EVT_TIMER(TIMER_RUNS, MyFrame::onRunsTimer)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
     EVT_MENU(CMD_FIND, MyFrame::onFind)
     EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)
@@ -410,7 +414,5 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)
-    EVT_FSWATCHER(wxID_ANY, MyFrame::onFileSystemEvent)
-    EVT_TIMER(TIMER_DISK_SETTLED, MyFrame::onDiskSettled)
     EVT_ACTIVATE(MyFrame::onActivate)
 wxEND_EVENT_TABLE()

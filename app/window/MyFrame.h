@@ -2,14 +2,11 @@
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
 // MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
-// MyFrame_watching.cpp, MyFrame_edits.cpp, MyFrame_find.cpp and
-// MyFrame_runs.cpp.
+// MyFrame_watching.cpp, MyFrame_edits.cpp and MyFrame_find.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
 #include <wx/frame.h>
-#include <wx/fswatcher.h>
-#include <wx/modalhook.h>
 #include <wx/string.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -28,11 +25,12 @@
 #include "fileVersion.h"
 #include "fileWriterThread.h"
 #include "parameterSearch.h"
-#include "simulatorProcess.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
+class FileWatch;
 class FindBar;
+class RunsPane;
 class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxImageList;
@@ -40,9 +38,7 @@ class wxMenuBar;
 class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
-class wxSplitterEvent;
 class wxSplitterWindow;
-class RunPanel;
 
 enum
 {
@@ -59,9 +55,7 @@ enum
     CMD_SHOW_EDITED = 6033,
     CMD_REVERT_ALL = 6034,
     CMD_STOP = 6040,
-    CMD_SHOW_RUNS = 6041,
-    TIMER_RUNS = 6042,
-    TIMER_DISK_SETTLED = 6060
+    CMD_SHOW_RUNS = 6041
 };
 
 // An edited parameter: where it stands, its field, the names that the
@@ -117,16 +111,13 @@ class MyFrame : public wxFrame
     void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
     // Replaces how questions are shown, for the same reason.
     void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
-    // Tells the desktop that a run ended while the window was not active.
-    using Notifier = std::function<void(const wxString &text, bool failed)>;
-
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
 
     // Replaces how the end of a run is told to the desktop.
-    void SetNotifier(Notifier notifier) { m_notify = std::move(notifier); }
+    void SetNotifier(std::function<void(const wxString &text, bool failed)> notifier);
     // How long Stop waits after SIGTERM before SIGKILL; tests shorten it.
-    void SetStopGrace(std::chrono::milliseconds grace) { m_stopGrace = grace; }
+    void SetStopGrace(std::chrono::milliseconds grace);
 
     const ElementHandle &Document() const { return m_document; }
     const wxString &ParametersPath() const { return m_parametersPath; }
@@ -281,48 +272,17 @@ class MyFrame : public wxFrame
     void onRun(wxCommandEvent &event);
 
     // MyFrame_watching.cpp
-    void onFileSystemEvent(wxFileSystemWatcherEvent &event);
-    void onDiskSettled(wxTimerEvent &event);
     void onActivate(wxActivateEvent &event);
     void RememberReadFile(DocumentRead &read);
     void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
-    // A folder as it was when its watch was made: one made again under its
-    // name is another.
-    struct WatchedFolder
-    {
-        std::string path;
-        dev_t device;
-        ino_t inode;
-        bool operator==(const WatchedFolder &other) const
-        {
-            return path == other.path && device == other.device && inode == other.inode;
-        }
-    };
-    void WatchCurrentFolder();
-    bool IsAboutWatchedFolder(const wxFileName &path) const;
-    bool IsAboutWatchedFile(const wxFileName &path) const;
+    // Tells the watch the current file's paths.
+    void WatchCurrentFile();
     bool TakeChangedFile();
     bool TakeUnseenChangeBeforeRun(wxString *done);
     bool EditsFit(const DocumentRead &read);
     // `*expected`: the version of `path` that the write may replace.
     bool MayWriteOverFile(const wxString &path, ExpectedVersion *expected);
 
-    // Counts the program's open modal dialogs, so that a look at the file
-    // waits until they are closed, and then takes place.
-    class ModalDialogs : public wxModalDialogHook
-    {
-      public:
-        explicit ModalDialogs(MyFrame *frame) : m_frame(frame) { Register(); }
-        bool AnyOpen() const { return m_open > 0; }
-
-      protected:
-        int Enter(wxDialog *dialog) override;
-        void Exit(wxDialog *dialog) override;
-
-      private:
-        MyFrame *m_frame;
-        int m_open = 0;
-    };
     // MyFrame_edits.cpp: the marks of edited fields, revert and review.
     void onFieldEditedChanged(wxCommandEvent &event);
     void onRevertAll(wxCommandEvent &event);
@@ -361,28 +321,6 @@ class MyFrame : public wxFrame
     // The pages show another tree: what the search knew of it is old.
     void SearchedDocumentChanged();
 
-    // MyFrame_runs.cpp: the runs pane, below the page book.
-    void onShowRuns(wxCommandEvent &event);
-    void onStop(wxCommandEvent &event);
-    void onRunsTimer(wxTimerEvent &event);
-    void onSashChanging(wxSplitterEvent &event);
-    void onSplitterSize(wxSizeEvent &event);
-    void CreateRunsPane();
-    void ShowRunsPane(bool show);
-    int RunsPaneNeeds() const;
-    // `done` is what Run did first, to stand before "Executing" in the status
-    // line; empty when there was nothing to say.
-    void StartRun(const wxString &done = wxString());
-    wxString StartFailure(const wxString &reason) const;
-    void RefuseRun(const std::string &executable, const std::string &document, const wxString &reason);
-    RunPanel *AddRunEntry(const std::string &executable, const std::string &document,
-                          const std::string &logPath, const wxString &logNote);
-    void DropOldRunEntries();
-    void ReportRunEnd(RunPanel &run);
-    RunPanel *RunToStop();
-    bool AnyRunGoing();
-    void StopAllRuns();
-
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
     DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
@@ -399,16 +337,7 @@ class MyFrame : public wxFrame
     wxWindow *m_emptyHint = nullptr;
     // The page book's parent: it shares the room with the runs pane.
     wxSplitterWindow *m_bookSplitter = nullptr;
-    // The runs pane: a tab per run, the latest last.
-    wxNotebook *m_runsBook = nullptr;
-    int m_runsStarted = 0;
-    // The book's share of the splitter's height (past the sash) as the pane
-    // first opened or the user last left it; 0 before the pane first opens.
-    double m_bookShare = 0;
-    // While a run goes, takes in its output and notices its end.
-    wxTimer m_runsTimer;
-    std::chrono::milliseconds m_stopGrace = simulatorProcess::STOP_GRACE;
-    Notifier m_notify;
+    std::unique_ptr<RunsPane> m_runsPane;
     wxBoxSizer *m_frameSizer = nullptr;
     wxImageList *m_pageIcons = nullptr;
 
@@ -439,18 +368,7 @@ class MyFrame : public wxFrame
 
     // The file as the last load read it or the last save wrote it.
     FileVersion m_fileVersion;
-    // Made once the event loop runs; tests mostly look directly.
-    std::unique_ptr<wxFileSystemWatcher> m_watcher;
-    std::vector<WatchedFolder> m_watchedFolders;
-    // The file's names, and that of a folder on its way which is gone.
-    std::vector<std::string> m_watchedNames;
-    // An event said that a watch may have ended.
-    bool m_watchesStale = false;
-    // Runs once the file's events have stopped for a moment.
-    wxTimer m_diskSettled;
-    ModalDialogs m_modalDialogs;
-    // A look came while a modal dialog was open.
-    bool m_diskLookWaiting = false;
+    std::unique_ptr<FileWatch> m_fileWatch;
     // The find bar, what its lines go to, and the search's index of the
     // shown tree, made when first needed.
     FindBar *m_findBar = nullptr;
