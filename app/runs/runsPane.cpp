@@ -180,8 +180,9 @@ void RunsPane::Start(const wxString &executable, const wxString &document, const
     const std::string executableBytes = FileNameBytes(executable);
     const int error = simulatorProcess::Start(executableBytes, FileNameBytes(document), log.descriptor, &pid);
     const wxString failure =
-        error ? StartFailure(executable, wxString(simulatorProcess::StartFailureReason(error, executableBytes)))
-              : wxString();
+        error
+            ? StartFailure(executable, wxString(simulatorProcess::StartFailureReason(error, executableBytes)))
+            : wxString();
     if (error)
         WriteToLog(log.descriptor, failure);
     const wxString executing =
@@ -215,7 +216,8 @@ RunPanel *RunsPane::AddEntry(const wxString &executable, const wxString &documen
                              const wxString &logNote)
 {
     DropOldEntries();
-    const std::string command = simulatorProcess::ShellCommand(FileNameBytes(executable), FileNameBytes(document));
+    const std::string command =
+        simulatorProcess::ShellCommand(FileNameBytes(executable), FileNameBytes(document));
     RunPanel *run = new RunPanel(m_book, DisplayedFileName(executable), TextFromUtf8Bytes(command),
                                  DisplayedFileName(wxGetCwd()), logPath, logNote);
     ++m_started;

@@ -161,7 +161,8 @@ bool FileWatch::IsAboutWatchedFolder(const wxFileName &path) const
 bool FileWatch::IsAboutWatchedFile(const wxFileName &path) const
 {
     const std::string name = FileNameBytes(path.GetFullName());
-    return name.empty() || std::find(m_watchedNames.begin(), m_watchedNames.end(), name) != m_watchedNames.end();
+    return name.empty() ||
+           std::find(m_watchedNames.begin(), m_watchedNames.end(), name) != m_watchedNames.end();
 }
 
 // An event of a watched folder itself (removed, moved) and a lost event may

@@ -88,10 +88,12 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
     CreateFindBar();
-    m_runsPane = std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
-                                            RunsPane::Owner{[this](int needs) { MakeRoomForBookSide(true, needs); }});
+    m_runsPane =
+        std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
+                                   RunsPane::Owner{[this](int needs) { MakeRoomForBookSide(true, needs); }});
     FileWatch::Owner watchOwner;
-    watchOwner.settled = [this] {
+    watchOwner.settled = [this]
+    {
         WatchCurrentFile();
         CheckFileOnDisk(DiskLook::Stamp);
     };
