@@ -2,8 +2,8 @@
 // they end, Stop, and sharing the splitter's height with the page book.
 #include "runsPane.h"
 
+#include "commandIds.h"
 #include "fileNames.h"
-#include "MyFrame.h" // the menu commands' identifiers
 #include "runLogs.h"
 #include "runPanel.h"
 #include "simulatorProcess.h"

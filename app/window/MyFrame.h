@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "atomicFile.h"
+#include "commandIds.h"
 #include "documentLoad.h"
 #include "frameLayout.h"
 #include "fileVersion.h"
@@ -39,24 +40,6 @@ class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
 class wxSplitterWindow;
-
-enum
-{
-    CMD_OPEN_FILE = 6010,
-    CMD_SELECT_EXECUTABLE = 6011,
-    CMD_RUN = 6012,
-    CMD_SAVE = 6013,
-    CMD_SAVE_AS = 6014,
-    CMD_ABOUT = 6015,
-    WIN_TAB_BOOK = 6021,
-    CMD_FIND = 6030,
-    CMD_FIND_NEXT = 6031,
-    CMD_FIND_PREVIOUS = 6032,
-    CMD_SHOW_EDITED = 6033,
-    CMD_REVERT_ALL = 6034,
-    CMD_STOP = 6040,
-    CMD_SHOW_RUNS = 6041
-};
 
 // An edited parameter: where it stands, its field, the names that the
 // review shows, and its saved and shown texts.
