@@ -4,6 +4,7 @@
 #include "MyFrame.h"
 
 #include "findBar.h"
+#include "frameFit.h"
 #include "frameLayout.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
@@ -120,7 +121,7 @@ void MyFrame::OpenFindBar(bool editedOnly)
         m_reachedField = nullptr;
         m_frameSizer->Show(m_findBar);
         m_frameSizer->Layout();
-        MakeRoomForBookSide();
+        m_fit->MakeRoomForBookSide();
     }
     if (m_findBar->EditedOnly() != editedOnly)
         m_findBar->SetEditedOnly(editedOnly);

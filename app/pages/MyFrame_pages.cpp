@@ -4,6 +4,7 @@
 #include "MyFrame.h"
 
 #include "accessibility.h"
+#include "frameFit.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
 #include "pageRows.h"
@@ -534,7 +535,7 @@ void MyFrame::BuildPages()
         FocusShownPageFirstField();
     }
     ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
-    FitToPage(TallestPageBottom(m_document, m_layoutScale));
+    m_fit->FitToPage(TallestPageBottom(m_document, m_layoutScale));
 }
 
 void MyFrame::FocusShownPageFirstField()

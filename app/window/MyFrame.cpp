@@ -5,6 +5,7 @@
 #include "appIcon.h"
 #include "fileNames.h"
 #include "fileWatch.h"
+#include "frameFit.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
 #include "runsPane.h"
@@ -12,7 +13,6 @@
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -26,25 +26,10 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
 
 namespace
 {
 const char *const FRAME_TITLE = "QUORVEX Settings";
-
-// The height the book's side of the splitter needs: one row of a page, and
-// the smallest runs pane below it with its sash. The splitter's minimum
-// holds for the book's side too. A pane first opening, which needs
-// `firstPaneNeeds` for its entry, is to hold that in a third at most.
-int BookSideNeeds(bool withRunsPane, int firstPaneNeeds, int sashSize, const frameLayout::Scale &scale)
-{
-    const int smallestBook = frameLayout::SmallestBook(scale);
-    if (!withRunsPane)
-        return smallestBook;
-    const int smallestPane = scale(frameLayout::SMALLEST_RUNS_PANE);
-    const int pane = std::max(smallestPane, firstPaneNeeds);
-    return std::max({std::max(smallestBook, smallestPane) + pane, 3 * firstPaneNeeds}) + sashSize;
-}
 
 const wxString EMPTY_HINT =
     wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
@@ -90,7 +75,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     CreateFindBar();
     m_runsPane =
         std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
-                                   RunsPane::Owner{[this](int needs) { MakeRoomForBookSide(true, needs); }});
+                                   RunsPane::Owner{[this](int needs) { m_fit->MakeRoomForBookSide(true, needs); }});
     FileWatch::Owner watchOwner;
     watchOwner.settled = [this]
     {
@@ -106,7 +91,7 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
 
     SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), m_layoutScale(frameLayout::FIRST_CLIENT_HEIGHT));
     Centre(wxBOTH);
-    Bind(wxEVT_SIZE, &MyFrame::onSize, this);
+    m_fit = std::make_unique<FrameFit>(this, m_mainPanel, m_frameSizer, m_bookSplitter, m_layoutScale);
     AcceptDroppedDocuments();
 }
 
@@ -258,97 +243,6 @@ void MyFrame::ShowEmptyHint(bool show)
     m_bookSplitter->ReplaceWindow(replaced, shown);
     replaced->Hide();
     shown->Show();
-}
-
-// Only when a document is opened: the frame takes the height of the tallest
-// page, within the screen, and moves to the middle.
-void MyFrame::FitToPage(int pageBottom)
-{
-    const int wanted = frameLayout::ClientHeightForPage(pageBottom, m_layoutScale);
-    m_wantedClientHeight = 0; // this resize is none of the user's
-    SetClientSize(m_layoutScale(frameLayout::CLIENT_WIDTH), ClientHeightFor(wanted));
-    Centre(wxBOTH);
-    m_wantedClientHeight = wanted;
-    m_fittedClientHeight = GetClientSize().y;
-    m_fittedDecorations = DecorationHeight();
-}
-
-// The wanted height, limited to what the screen's work area leaves below the
-// title bar, menus and status line. Without a work area (a compositor that
-// places windows itself) there is nothing to limit to.
-int MyFrame::ClientHeightFor(int wanted)
-{
-    const int available = wxDisplay(this).GetClientArea().height - DecorationHeight();
-    return available > 0 ? std::min(wanted, available) : wanted;
-}
-
-// Everything of the frame's height that is not client area: the window
-// manager's frame, once it is known, the menu bar and the status line.
-int MyFrame::DecorationHeight() const
-{
-    return std::max(GetSize().y - GetClientSize().y, 0);
-}
-
-// What opens beside the book (the runs pane, the find bar) takes its room
-// from the book; the window keeps its size unless the book's side is then
-// left less than it needs, and grows by what is missing, within the screen.
-// `openingRunsPane`: the room is for the runs pane, not yet open;
-// `firstPaneNeeds`: what it needs, when it opens for the first time.
-void MyFrame::MakeRoomForBookSide(bool openingRunsPane, int firstPaneNeeds)
-{
-    // What the sizer holds beside the book takes its smallest height, however
-    // little room the sizer could give it; the book's side keeps its border.
-    int room = m_mainPanel->GetClientSize().y;
-    for (wxSizerItem *item : m_frameSizer->GetChildren())
-    {
-        if (!item->IsShown())
-            continue;
-        const int withBorder = item->GetMinSizeWithBorder().y;
-        room -= item->GetWindow() == m_bookSplitter ? withBorder - item->GetMinSize().y : withBorder;
-    }
-    const bool withRunsPane = openingRunsPane || m_bookSplitter->IsSplit();
-    const int missing =
-        BookSideNeeds(withRunsPane, firstPaneNeeds, m_bookSplitter->GetSashSize(), m_layoutScale) - room;
-    if (missing <= 0)
-        return;
-    const wxSize client = GetClientSize();
-    SetClientSize(client.x, ClientHeightFor(client.y + missing));
-    KeepOnScreen();
-    m_mainPanel->Layout();
-}
-
-// A window grown downwards moves up so that its bottom stays on the screen.
-void MyFrame::KeepOnScreen()
-{
-    const wxRect area = wxDisplay(this).GetClientArea();
-    const wxRect frame = GetRect();
-    if (area.IsEmpty() || frame.GetBottom() <= area.GetBottom())
-        return;
-    Move(frame.x, std::max(area.y, area.GetBottom() + 1 - frame.height));
-}
-
-// A window manager tells the extents of its frame only after the window is
-// mapped; the frame then grows by them and may reach below the screen's edge.
-// Each time they change, the height the document asked for is limited again,
-// until the user sizes the window: from then on its height is theirs.
-void MyFrame::onSize(wxSizeEvent &event)
-{
-    event.Skip();
-    const int decorations = DecorationHeight();
-    if (m_wantedClientHeight == 0 || decorations == m_fittedDecorations)
-        return;
-    if (GetClientSize().y != m_fittedClientHeight)
-    {
-        m_wantedClientHeight = 0;
-        return;
-    }
-    m_fittedDecorations = decorations;
-    const int limited = ClientHeightFor(m_wantedClientHeight);
-    if (limited == m_fittedClientHeight)
-        return;
-    SetClientSize(GetClientSize().x, limited);
-    m_fittedClientHeight = GetClientSize().y;
-    Centre(wxBOTH);
 }
 
 wxNotebook *MyFrame::CurrentBook()

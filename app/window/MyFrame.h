@@ -31,6 +31,7 @@
 
 class FileWatch;
 class FindBar;
+class FrameFit;
 class RunsPane;
 class wxBookCtrlEvent;
 class wxBoxSizer;
@@ -148,7 +149,6 @@ class MyFrame : public wxFrame
     void onExit(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
-    void onSize(wxSizeEvent &event);
     void AnnounceStatusOnFirstActivation();
     wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void onCharHook(wxKeyEvent &event);
@@ -156,11 +156,6 @@ class MyFrame : public wxFrame
     void CreatePageBook();
     // Without pages the book's place says how to open a document.
     void ShowEmptyHint(bool show);
-    void FitToPage(int pageBottom);
-    int ClientHeightFor(int wanted);
-    int DecorationHeight() const;
-    void MakeRoomForBookSide(bool openingRunsPane = false, int firstPaneNeeds = 0);
-    void KeepOnScreen();
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
@@ -334,12 +329,8 @@ class MyFrame : public wxFrame
     // must build nothing.
     bool m_replacingPages = false;
 
-    // The client height the opened document asked for (0: none, or the user
-    // has sized the window since), the height it was given and the
-    // decorations it was limited with; see onSize.
-    int m_wantedClientHeight = 0;
-    int m_fittedClientHeight = 0;
-    int m_fittedDecorations = 0;
+    // The frame's size as the document and the parts ask for it.
+    std::unique_ptr<FrameFit> m_fit;
 
     // The status was announced again when the window was first activated.
     bool m_statusAnnouncedOnScreen = false;
