@@ -9,6 +9,7 @@
 #include "fileNames.h"
 #include "fileWatch.h"
 #include "parameterDocument.h"
+#include "statusLine.h"
 
 #include <string.h>
 
@@ -58,7 +59,8 @@ void MyFrame::onActivate(wxActivateEvent &event)
     event.Skip();
     if (!event.GetActive())
         return;
-    AnnounceStatusOnFirstActivation();
+    if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
+        statusLine->AnnounceOnFirstActivation();
     CallAfter(&MyFrame::CheckFileOnDisk, DiskLook::Contents);
 }
 

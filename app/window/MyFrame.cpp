@@ -192,19 +192,6 @@ void MyFrame::SetStatusText(const wxString &text, int number)
         wxFrame::SetStatusText(text, number);
 }
 
-// The load at start-up is announced before the program is on the
-// accessibility bus and its window on screen, so nobody hears it. The first
-// time the window is activated, a screen reader attends to it: the status is
-// said then, once.
-void MyFrame::AnnounceStatusOnFirstActivation()
-{
-    if (m_statusAnnouncedOnScreen)
-        return;
-    m_statusAnnouncedOnScreen = true;
-    if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
-        statusLine->AnnounceAgain();
-}
-
 void MyFrame::CreatePageIcons()
 {
     m_pageIcons = new wxImageList(32, 32, true, 1);
@@ -282,13 +269,11 @@ void MyFrame::onAbout(wxCommandEvent &)
 void MyFrame::onIdle(wxIdleEvent &)
 {
     wxNotebook *book = CurrentBook();
-    const int pageCount = book ? static_cast<int>(book->GetPageCount()) : 0;
-    const int selection = book ? book->GetSelection() : -1;
-    if (book == m_idleBook && pageCount == m_idlePageCount && selection == m_idleSelection)
+    const IdleSeen now{book, book ? static_cast<int>(book->GetPageCount()) : 0, book ? book->GetSelection() : -1};
+    if (now.book == m_idleSeen.book && now.pageCount == m_idleSeen.pageCount &&
+        now.selection == m_idleSeen.selection)
         return;
-    m_idleBook = book;
-    m_idlePageCount = pageCount;
-    m_idleSelection = selection;
+    m_idleSeen = now;
     SetTitle(FRAME_TITLE);
 }
 

@@ -149,7 +149,6 @@ class MyFrame : public wxFrame
     void onExit(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
-    void AnnounceStatusOnFirstActivation();
     wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
     void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
@@ -332,9 +331,6 @@ class MyFrame : public wxFrame
     // The frame's size as the document and the parts ask for it.
     std::unique_ptr<FrameFit> m_fit;
 
-    // The status was announced again when the window was first activated.
-    bool m_statusAnnouncedOnScreen = false;
-
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;
     const FileOperations *m_fileOperations = &systemFileOperations;
@@ -359,9 +355,13 @@ class MyFrame : public wxFrame
     std::unordered_map<wxWindow *, wxWeakRef<wxWindow>> m_editedFields;
 
     // What onIdle saw last: the book, its page count and its selection.
-    wxNotebook *m_idleBook = nullptr;
-    int m_idlePageCount = -1;
-    int m_idleSelection = -1;
+    struct IdleSeen
+    {
+        wxNotebook *book = nullptr;
+        int pageCount = -1;
+        int selection = -1;
+    };
+    IdleSeen m_idleSeen;
 
     wxDECLARE_EVENT_TABLE();
 };

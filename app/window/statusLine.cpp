@@ -136,6 +136,14 @@ void StatusLine::DrawFieldText(wxDC &dc, const wxRect &rect, int field, int text
     dc.DrawText(text, x, y);
 }
 
+void StatusLine::AnnounceOnFirstActivation()
+{
+    if (m_announcedOnScreen)
+        return;
+    m_announcedOnScreen = true;
+    Announce(GetStatusText(0));
+}
+
 void StatusLine::onSize(wxSizeEvent &event)
 {
     event.Skip();

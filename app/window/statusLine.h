@@ -28,9 +28,11 @@ class StatusLine : public wxStatusBar
     // Shows an outcome in field 0 and announces it, also when the same text
     // is shown again: a second save must be heard as well as the first.
     void ShowOutcome(const wxString &text);
-    // Announces the shown outcome again, for a screen reader that could not
-    // hear it when it was shown.
-    void AnnounceAgain() { Announce(GetStatusText(0)); }
+    // The load at start-up is announced before the program is on the
+    // accessibility bus and its window on screen, so nobody hears it. The
+    // first time the window is activated, a screen reader attends to it: the
+    // shown outcome is said again then, once.
+    void AnnounceOnFirstActivation();
 
     // The text of a field as it is drawn at the field's current width.
     wxString DrawnText(int field) const;
@@ -46,6 +48,7 @@ class StatusLine : public wxStatusBar
     void Announce(const wxString &text);
 
     PathsNamed m_pathsNamed;
+    bool m_announcedOnScreen = false;
 };
 
 // `text` as it fits in `width`, `measure` giving the width of a text: whole
