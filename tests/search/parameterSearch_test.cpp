@@ -117,6 +117,10 @@ TEST_F(SearchTest, FindsTypedValuesInsteadOfSavedOnes)
         {"a typed value, in document order with a saved one", "rk4", {"Stepper"}, {"Stepper", "Folder"}},
         {"the saved value replaced", "results", {"Folder"}, {}},
         {"a value typed away", "7", {"Step"}, {}},
+        {"the names rank as they did",
+         "step",
+         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "\xC3\x9C" "BER Folder"},
+         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "\xC3\x9C" "BER Folder"}},
     };
     for (const auto &c : cases)
     {
