@@ -191,8 +191,10 @@ std::vector<size_t> ParameterIndex::Find(const SearchQuery &query,
             rank = RankOf(entry.folded, entry.nameEnd, query);
         else
         {
+            // The record first: its name's end is known only once it is made.
             size_t nameEnd = 0;
-            rank = RankOf(FoldedRecord(entry.texts, ValidUtf8(typed->second), &nameEnd), nameEnd, query);
+            const std::string record = FoldedRecord(entry.texts, ValidUtf8(typed->second), &nameEnd);
+            rank = RankOf(record, nameEnd, query);
         }
         if (rank != RANK_COUNT)
             ranked[rank].push_back(i);

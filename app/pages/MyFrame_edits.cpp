@@ -3,7 +3,7 @@
 // changed for the review and the unsaved-edits question.
 #include "MyFrame.h"
 
-#include "findBar.h"
+#include "finder.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -275,8 +275,7 @@ void MyFrame::ShowEditedState(wxWindow *field, bool edited)
     const int page = CurrentBook()->FindPage(content->GetParent());
     if (page != wxNOT_FOUND)
         MarkPageTab(static_cast<size_t>(page), edited || ContentHasEdits(content));
-    if (m_findBar && m_findBar->IsShown() && m_findBar->EditedOnly())
-        RefreshFindListLater();
+    m_finder->EditsChanged();
 }
 
 std::vector<EditedParameter> MyFrame::EditedParameters()
@@ -350,17 +349,14 @@ wxString MyFrame::BothChangedSummary(const DocumentRead &read)
     return SummaryOf(lines, total);
 }
 
-std::unordered_map<size_t, std::string> MyFrame::TypedValues(const ParameterIndex &index)
+std::vector<std::pair<ParameterPlace, std::string>> MyFrame::TypedValues()
 {
-    std::unordered_map<size_t, std::string> typed;
+    std::vector<std::pair<ParameterPlace, std::string>> typed;
     for (const auto &edited : m_editedFields)
     {
         wxWindow *field = edited.second.get();
-        if (!field)
-            continue;
-        const long entry = index.EntryAt(PlaceOf(field));
-        if (entry >= 0)
-            typed[static_cast<size_t>(entry)] = FieldShownText(field).utf8_string();
+        if (field)
+            typed.emplace_back(PlaceOf(field), FieldShownText(field).utf8_string());
     }
     return typed;
 }

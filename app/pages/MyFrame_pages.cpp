@@ -5,6 +5,7 @@
 
 #include "accessibility.h"
 #include "frameFit.h"
+#include "finder.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
 #include "pageRows.h"
@@ -592,7 +593,7 @@ void MyFrame::ReplacePages(int selection)
         }
     }
     m_replacingPages = false;
-    SearchedDocumentChanged();
+    m_finder->ShownTreeChanged();
 
     const int count = static_cast<int>(book->GetPageCount());
     if (count == 0)
@@ -648,7 +649,7 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
         if (selected)
             RestoreView(rebuilt, view);
     }
-    SearchedDocumentChanged();
+    m_finder->ShownTreeChanged();
 }
 
 // GTK lays out and draws a tab given its own title again, as it does for a

@@ -5,9 +5,11 @@
 #include "appIcon.h"
 #include "fileNames.h"
 #include "fileWatch.h"
+#include "finder.h"
 #include "frameFit.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
+#include "parameterFields.h"
 #include "runsPane.h"
 #include "statusLine.h"
 
@@ -72,7 +74,8 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
                               wxTAB_TRAVERSAL | wxNO_BORDER | wxCLIP_CHILDREN);
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
-    CreateFindBar();
+    CreateFinder();
+    Bind(EVT_FIELD_EDITED_CHANGED, &MyFrame::onFieldEditedChanged, this);
     m_runsPane =
         std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
                                    RunsPane::Owner{[this](int needs) { m_fit->MakeRoomForBookSide(true, needs); }});
@@ -221,6 +224,30 @@ void MyFrame::CreatePageBook()
     m_frameSizer->Layout();
 }
 
+void MyFrame::CreateFinder()
+{
+    Finder::Owner owner;
+    owner.indexShownTree = [this] { return IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding); };
+    owner.editedParameters = [this] { return EditedParameters(); };
+    owner.typedTexts = [this] { return TypedValues(); };
+    owner.fieldAt = [this](const ParameterPlace &place) { return FieldAt(place); };
+    owner.book = [this] { return CurrentBook(); };
+    owner.makeRoomForBookSide = [this] { m_fit->MakeRoomForBookSide(); };
+    owner.focusShownPageFirstField = [this] { FocusShownPageFirstField(); };
+    owner.showStatus = [this](const wxString &text) { SetStatusText(text, 0); };
+    m_finder = std::make_unique<Finder>(this, m_mainPanel, m_frameSizer, std::move(owner));
+}
+
+FindBar *MyFrame::CurrentFindBar()
+{
+    return m_finder->Bar();
+}
+
+void MyFrame::GoToLine(int line)
+{
+    m_finder->GoToLine(line);
+}
+
 void MyFrame::ShowEmptyHint(bool show)
 {
     wxWindow *shown = show ? m_emptyHint : static_cast<wxWindow *>(m_tabBook);
@@ -250,7 +277,7 @@ void MyFrame::onCharHook(wxKeyEvent &event)
         CurrentBook()->AdvanceSelection(key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN);
         return;
     }
-    if (!HandleFindBarKey(event))
+    if (!m_finder->HandleKey(event))
         event.Skip();
 }
 
@@ -287,10 +314,6 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
-    EVT_MENU(CMD_FIND, MyFrame::onFind)
-    EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)
-    EVT_MENU(CMD_FIND_NEXT, MyFrame::onFindNext)
-    EVT_MENU(CMD_FIND_PREVIOUS, MyFrame::onFindPrevious)
     EVT_MENU(CMD_REVERT_ALL, MyFrame::onRevertAll)
     EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_IDLE(MyFrame::onIdle)

@@ -2,7 +2,7 @@
 // Its operations are split into files named after it, by concern:
 // MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
 // MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
-// MyFrame_watching.cpp, MyFrame_edits.cpp and MyFrame_find.cpp.
+// MyFrame_watching.cpp and MyFrame_edits.cpp.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "atomicFile.h"
@@ -25,12 +26,13 @@
 #include "frameLayout.h"
 #include "fileVersion.h"
 #include "fileWriterThread.h"
-#include "parameterSearch.h"
+#include "parameterList.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
 class FileWatch;
 class FindBar;
+class Finder;
 class FrameFit;
 class RunsPane;
 class wxBookCtrlEvent;
@@ -85,7 +87,7 @@ class MyFrame : public wxFrame
 
     wxNotebook *CurrentBook();
     // The find bar above the page book; hidden until Find opens it.
-    FindBar *CurrentFindBar() { return m_findBar; }
+    FindBar *CurrentFindBar();
 
     // Every outcome goes through here, wxLogStatus's too: shown in the
     // status line and announced to a screen reader (statusLine.h).
@@ -141,7 +143,7 @@ class MyFrame : public wxFrame
     // edits, or says that it was removed or cannot be loaded. While a modal
     // dialog is open, the look waits until it closes.
     void CheckFileOnDisk(DiskLook look);
-    // MyFrame_find.cpp: the lines of the find bar, and going to one.
+    // Goes to the field of one of the find bar's lines.
     void GoToLine(int line);
 
   private:
@@ -272,31 +274,15 @@ class MyFrame : public wxFrame
     // new version changed too, to another value than the one typed or picked,
     // as `Name: on disk 350 → 380, yours 400`. The edits must fit it.
     wxString BothChangedSummary(const DocumentRead &read);
-    // The UTF-8 text now shown by each edited field, by its search entry.
-    std::unordered_map<size_t, std::string> TypedValues(const ParameterIndex &index);
+    // The UTF-8 text now shown by each edited field, by its row's place.
+    std::vector<std::pair<ParameterPlace, std::string>> TypedValues();
     // Where a field of a built page stands, or page -1 when it is no field.
     ParameterPlace PlaceOf(wxWindow *field);
     wxWindow *FieldAt(const ParameterPlace &place);
 
-    // MyFrame_find.cpp
-    void onFind(wxCommandEvent &event);
-    void onShowEdited(wxCommandEvent &event);
-    void onFindNext(wxCommandEvent &event);
-    void onFindPrevious(wxCommandEvent &event);
-    // Escape, F3 and Shift+F3, and Enter in the field a go-to reached, while
-    // the bar is open.
-    bool HandleFindBarKey(const wxKeyEvent &event);
-    void onHighlightEnd(wxTimerEvent &event);
-    void CreateFindBar();
-    void OpenFindBar(bool editedOnly);
-    void CloseFindBar();
-    void RefreshFindList();
-    void RefreshFindListLater();
-    void GoToStep(int step);
-    void HighlightRow(wxWindow *field);
-    const ParameterIndex &SearchIndex();
-    // The pages show another tree: what the search knew of it is old.
-    void SearchedDocumentChanged();
+    // Finding a parameter: the find bar above the page book, with what it
+    // asks of the pages.
+    void CreateFinder();
 
     ElementHandle m_document;
     // Decided at load from the document's bytes; see textEncoding.h.
@@ -339,18 +325,7 @@ class MyFrame : public wxFrame
     // The file as the last load read it or the last save wrote it.
     FileVersion m_fileVersion;
     std::unique_ptr<FileWatch> m_fileWatch;
-    // The find bar, what its lines go to, and the search's index of the
-    // shown tree, made when first needed.
-    FindBar *m_findBar = nullptr;
-    std::vector<ParameterPlace> m_findPlaces;
-    std::unique_ptr<ParameterIndex> m_searchIndex;
-    bool m_findRefreshPending = false;
-    // Where the focus was when the bar opened, the field the last go-to
-    // reached, and the field lit up for a moment after it.
-    wxWeakRef<wxWindow> m_focusBeforeFind;
-    wxWeakRef<wxWindow> m_reachedField;
-    wxWeakRef<wxWindow> m_highlightedField;
-    wxTimer m_highlightTimer;
+    std::unique_ptr<Finder> m_finder;
     // The fields now edited; one destroyed with its page reads as null.
     std::unordered_map<wxWindow *, wxWeakRef<wxWindow>> m_editedFields;
 

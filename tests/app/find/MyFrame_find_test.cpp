@@ -124,6 +124,22 @@ TEST_F(FindTest, FindsTheValueTypedButNotSaved)
     EXPECT_EQ(findLines(*frame), std::vector<std::string>{});
 }
 
+// A parameter whose field was edited keeps its place among the matches: its
+// exact name still comes first.
+TEST_F(FindTest, AnEditedParameterKeepsItsRankAmongTheMatches)
+{
+    wxTextCtrl *step = dynamic_cast<wxTextCtrl *>(fieldOf(*frame, 1, 2));
+    ASSERT_NE(step, nullptr);
+    step->SetValue("42");
+    openFind();
+
+    typeQuery(*frame, "step");
+    EXPECT_EQ(findLines(*frame),
+              (std::vector<std::string>{"Output › Files › Step = 42", "Engine › Timing › Step count = 100",
+                                        "Engine › Timing › Time step = 0.5 ms",
+                                        "Physics › Gravity › Timestep = 0.01 s"}));
+}
+
 TEST_F(FindTest, ShowsTwoHundredLinesAndCountsTheRest)
 {
     frame = frameWithDocument(folder, documentOf({{120, 130}}));

@@ -1,15 +1,15 @@
-// MyFrame, finding a parameter: the find bar above the page book, the lines
-// it shows (matches of the query, or the edited parameters), and going to
-// the field of a line, on whichever page it is.
-#include "MyFrame.h"
+// Finding a parameter: the find bar above the page book, the lines it shows
+// (matches of the query, or the edited parameters), and going to the field
+// of a line, on whichever page it is.
+#include "finder.h"
 
+#include "MyFrame.h"
 #include "findBar.h"
 #include "frameFit.h"
 #include "frameLayout.h"
-#include "pageRows.h"
-#include "parameterDocument.h"
 #include "parameterFields.h"
 
+#include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -75,59 +75,62 @@ wxString ParameterPath(const wxString &page, const wxString &group, const wxStri
     return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
 }
 
-// Hidden until Find opens it; above the page book, in the frame's sizer.
-void MyFrame::CreateFindBar()
+Finder::Finder(wxFrame *frame, wxWindow *parent, wxSizer *sizer, Owner owner)
+    : m_owner(std::move(owner)), m_frame(frame), m_sizer(sizer)
 {
-    FindBar::Owner owner;
-    owner.searchChanged = [this] { RefreshFindList(); };
-    owner.goToLine = [this](int line) { GoToLine(line); };
-    owner.goToStep = [this](int step) { GoToStep(step); };
-    owner.close = [this] { CloseFindBar(); };
-    m_findBar = new FindBar(m_mainPanel, std::move(owner));
-    m_frameSizer->Insert(0, m_findBar, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, frameLayout::BOOK_BORDER);
-    m_frameSizer->Hide(m_findBar);
-    m_highlightTimer.SetOwner(this);
-    Bind(wxEVT_TIMER, &MyFrame::onHighlightEnd, this, m_highlightTimer.GetId());
-    Bind(EVT_FIELD_EDITED_CHANGED, &MyFrame::onFieldEditedChanged, this);
+    FindBar::Owner barOwner;
+    barOwner.searchChanged = [this] { RefreshList(); };
+    barOwner.goToLine = [this](int line) { GoToLine(line); };
+    barOwner.goToStep = [this](int step) { GoToStep(step); };
+    barOwner.close = [this] { Close(); };
+    m_bar = new FindBar(parent, std::move(barOwner));
+    m_sizer->Insert(0, m_bar, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, frameLayout::BOOK_BORDER);
+    m_sizer->Hide(m_bar);
+    m_frame->Bind(wxEVT_MENU, &Finder::onFind, this, CMD_FIND);
+    m_frame->Bind(wxEVT_MENU, &Finder::onShowEdited, this, CMD_SHOW_EDITED);
+    m_frame->Bind(wxEVT_MENU, &Finder::onFindNext, this, CMD_FIND_NEXT);
+    m_frame->Bind(wxEVT_MENU, &Finder::onFindPrevious, this, CMD_FIND_PREVIOUS);
+    m_highlightTimer.SetOwner(m_frame);
+    m_frame->Bind(wxEVT_TIMER, &Finder::onHighlightEnd, this, m_highlightTimer.GetId());
 }
 
-void MyFrame::onFind(wxCommandEvent &)
+void Finder::onFind(wxCommandEvent &)
 {
-    OpenFindBar(false);
+    Open(false);
 }
 
-void MyFrame::onShowEdited(wxCommandEvent &)
+void Finder::onShowEdited(wxCommandEvent &)
 {
-    OpenFindBar(true);
+    Open(true);
 }
 
-void MyFrame::onFindNext(wxCommandEvent &)
+void Finder::onFindNext(wxCommandEvent &)
 {
     GoToStep(1);
 }
 
-void MyFrame::onFindPrevious(wxCommandEvent &)
+void Finder::onFindPrevious(wxCommandEvent &)
 {
     GoToStep(-1);
 }
 
-void MyFrame::OpenFindBar(bool editedOnly)
+void Finder::Open(bool editedOnly)
 {
-    if (!m_findBar->IsShown())
+    if (!m_bar->IsShown())
     {
         // Indexed now, so that the first keystroke scans the index only.
-        SearchIndex();
-        m_focusBeforeFind = wxWindow::FindFocus();
+        Index();
+        m_focusBeforeOpening = wxWindow::FindFocus();
         m_reachedField = nullptr;
-        m_frameSizer->Show(m_findBar);
-        m_frameSizer->Layout();
-        m_fit->MakeRoomForBookSide();
+        m_sizer->Show(m_bar);
+        m_sizer->Layout();
+        m_owner.makeRoomForBookSide();
     }
-    if (m_findBar->EditedOnly() != editedOnly)
-        m_findBar->SetEditedOnly(editedOnly);
+    if (m_bar->EditedOnly() != editedOnly)
+        m_bar->SetEditedOnly(editedOnly);
     else
-        RefreshFindList();
-    m_findBar->FocusEntry();
+        RefreshList();
+    m_bar->FocusEntry();
 }
 
 // The focus goes to the field the last go-to reached, else back where it
@@ -135,63 +138,81 @@ void MyFrame::OpenFindBar(bool editedOnly)
 // replaced on screen meanwhile, where typing would change a value the user
 // cannot see. Then, and when that window is gone, it goes to the first field
 // of the page shown.
-void MyFrame::CloseFindBar()
+void Finder::Close()
 {
-    if (!m_findBar->IsShown())
+    if (!m_bar->IsShown())
         return;
-    m_frameSizer->Hide(m_findBar);
-    m_frameSizer->Layout();
-    wxWindow *target = m_reachedField ? m_reachedField.get() : m_focusBeforeFind.get();
-    wxNotebook *book = CurrentBook();
+    m_sizer->Hide(m_bar);
+    m_sizer->Layout();
+    wxWindow *target = m_reachedField ? m_reachedField.get() : m_focusBeforeOpening.get();
+    wxNotebook *book = m_owner.book();
     const bool onHiddenPage =
         target && Holds(book, target) && target != book && !Holds(book->GetCurrentPage(), target);
     if (target && !onHiddenPage)
         target->SetFocus();
     else
-        FocusShownPageFirstField();
+        m_owner.focusShownPageFirstField();
 }
 
 // The tree is indexed once, when the bar opens or the search first needs
 // it after the pages got another tree.
-const ParameterIndex &MyFrame::SearchIndex()
+const ParameterIndex &Finder::Index()
 {
-    if (!m_searchIndex)
-        m_searchIndex =
-            std::make_unique<ParameterIndex>(IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding));
-    return *m_searchIndex;
+    if (!m_index)
+        m_index = std::make_unique<ParameterIndex>(m_owner.indexShownTree());
+    return *m_index;
 }
 
-void MyFrame::SearchedDocumentChanged()
+void Finder::ShownTreeChanged()
 {
-    m_searchIndex.reset();
-    if (m_findBar && m_findBar->IsShown())
+    m_index.reset();
+    if (m_bar->IsShown())
     {
-        SearchIndex();
-        RefreshFindList();
+        Index();
+        RefreshList();
     }
 }
 
-void MyFrame::RefreshFindListLater()
+void Finder::EditsChanged()
 {
-    if (m_findRefreshPending)
+    if (m_bar->IsShown() && m_bar->EditedOnly())
+        RefreshListLater();
+}
+
+void Finder::RefreshListLater()
+{
+    if (m_refreshPending)
         return;
-    m_findRefreshPending = true;
-    CallAfter([this] { RefreshFindList(); });
+    m_refreshPending = true;
+    m_frame->CallAfter([this] { RefreshList(); });
+}
+
+// The values typed in edited fields, by the index's entry of their rows.
+std::unordered_map<size_t, std::string> Finder::TypedValues(const ParameterIndex &index)
+{
+    std::unordered_map<size_t, std::string> typed;
+    for (std::pair<ParameterPlace, std::string> &text : m_owner.typedTexts())
+    {
+        const long entry = index.EntryAt(text.first);
+        if (entry >= 0)
+            typed[static_cast<size_t>(entry)] = std::move(text.second);
+    }
+    return typed;
 }
 
 // The lines of the query, or of the edited parameters that hold its words.
-void MyFrame::RefreshFindList()
+void Finder::RefreshList()
 {
-    m_findRefreshPending = false;
-    if (!m_findBar || !m_findBar->IsShown())
+    m_refreshPending = false;
+    if (!m_bar->IsShown())
         return;
-    const SearchQuery query = ParseQuery(m_findBar->Query().utf8_string());
+    const SearchQuery query = ParseQuery(m_bar->Query().utf8_string());
     std::vector<wxString> lines;
-    m_findPlaces.clear();
+    m_places.clear();
     size_t total = 0;
-    if (m_findBar->EditedOnly())
+    if (m_bar->EditedOnly())
     {
-        for (const EditedParameter &parameter : EditedParameters())
+        for (const EditedParameter &parameter : m_owner.editedParameters())
         {
             const wxString line = EditedLine(parameter);
             if (!TextHoldsEveryWord(line.utf8_string(), query))
@@ -199,15 +220,14 @@ void MyFrame::RefreshFindList()
             if (++total > FindBar::MOST_LINES)
                 continue;
             lines.push_back(Markup(line, query));
-            m_findPlaces.push_back(parameter.place);
+            m_places.push_back(parameter.place);
         }
-        SetStatusText(total == 0 ? wxString("No edited parameters")
-                                 : wxString::Format("%zu edited parameter%s", total, total == 1 ? "" : "s"),
-                      0);
+        m_owner.showStatus(total == 0 ? wxString("No edited parameters")
+                                      : wxString::Format("%zu edited parameter%s", total, total == 1 ? "" : "s"));
     }
     else if (!query.empty())
     {
-        const ParameterIndex &index = SearchIndex();
+        const ParameterIndex &index = Index();
         const std::unordered_map<size_t, std::string> typed = TypedValues(index);
         const std::vector<size_t> found = index.Find(query, typed);
         total = found.size();
@@ -216,52 +236,51 @@ void MyFrame::RefreshFindList()
             const auto value = typed.find(found[i]);
             const ParameterTexts &texts = index.Texts(found[i]);
             lines.push_back(Markup(MatchLine(texts, value == typed.end() ? texts.value : value->second), query));
-            m_findPlaces.push_back(index.Place(found[i]));
+            m_places.push_back(index.Place(found[i]));
         }
-        SetStatusText(total == 0 ? wxString("No parameter matches")
-                                 : wxString::Format("%zu parameter%s match%s", total, total == 1 ? "" : "s",
-                                                    total == 1 ? "es" : ""),
-                      0);
+        m_owner.showStatus(total == 0 ? wxString("No parameter matches")
+                                      : wxString::Format("%zu parameter%s match%s", total, total == 1 ? "" : "s",
+                                                         total == 1 ? "es" : ""));
     }
-    m_findBar->ShowLines(std::move(lines), total - m_findPlaces.size());
+    m_bar->ShowLines(std::move(lines), total - m_places.size());
 }
 
 // Selects the line's page as its tab would, building it if it never was
 // shown, then brings the row into view, puts the focus in its field and
 // lights the field up for a moment.
-void MyFrame::GoToLine(int line)
+void Finder::GoToLine(int line)
 {
-    if (line < 0 || static_cast<size_t>(line) >= m_findPlaces.size())
+    if (line < 0 || static_cast<size_t>(line) >= m_places.size())
         return;
-    const ParameterPlace place = m_findPlaces[line];
-    wxNotebook *book = CurrentBook();
+    const ParameterPlace place = m_places[line];
+    wxNotebook *book = m_owner.book();
     if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount())
         return;
     book->SetSelection(static_cast<size_t>(place.page));
-    wxWindow *field = FieldAt(place);
+    wxWindow *field = m_owner.fieldAt(place);
     if (!field)
         return;
     ScrollIntoView(field);
     field->SetFocus();
     HighlightRow(field);
     m_reachedField = field;
-    m_findBar->ChooseLine(line);
-    m_findBar->SetLastLine(line);
+    m_bar->ChooseLine(line);
+    m_bar->SetLastLine(line);
 }
 
 // From the last line gone to; before any, from the chosen line.
-void MyFrame::GoToStep(int step)
+void Finder::GoToStep(int step)
 {
-    if (!m_findBar->IsShown() || m_findPlaces.empty())
+    if (!m_bar->IsShown() || m_places.empty())
         return;
-    const int count = static_cast<int>(m_findPlaces.size());
-    const int last = m_findBar->LastLine();
-    const int chosen = std::max(m_findBar->ChosenLine(), 0);
+    const int count = static_cast<int>(m_places.size());
+    const int last = m_bar->LastLine();
+    const int chosen = std::max(m_bar->ChosenLine(), 0);
     const int next = last >= 0 ? last + step : (step > 0 ? chosen : chosen - 1);
     GoToLine((next % count + count) % count);
 }
 
-void MyFrame::HighlightRow(wxWindow *field)
+void Finder::HighlightRow(wxWindow *field)
 {
     if (m_highlightedField)
         HighlightField(m_highlightedField, false);
@@ -270,7 +289,7 @@ void MyFrame::HighlightRow(wxWindow *field)
     m_highlightTimer.StartOnce(HIGHLIGHT_MS);
 }
 
-void MyFrame::onHighlightEnd(wxTimerEvent &)
+void Finder::onHighlightEnd(wxTimerEvent &)
 {
     if (m_highlightedField)
         HighlightField(m_highlightedField, false);
@@ -279,14 +298,14 @@ void MyFrame::onHighlightEnd(wxTimerEvent &)
 
 // While the bar is open, Enter in the field that a go-to reached goes on to
 // the next line (Shift+Enter: back), and Escape anywhere closes the bar.
-bool MyFrame::HandleFindBarKey(const wxKeyEvent &event)
+bool Finder::HandleKey(const wxKeyEvent &event)
 {
-    if (!m_findBar->IsShown())
+    if (!m_bar->IsShown())
         return false;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE)
     {
-        CloseFindBar();
+        Close();
         return true;
     }
     // From anywhere in the window, whichever control has the focus.
