@@ -155,8 +155,8 @@ void MyFrame::CloseFindBar()
 const ParameterIndex &MyFrame::SearchIndex()
 {
     if (!m_searchIndex)
-        m_searchIndex =
-            std::make_unique<ParameterIndex>(IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding));
+        m_searchIndex = std::make_unique<ParameterIndex>(
+            IndexParameters(ListParameters(m_pagesDocument), m_openDocument.Encoding()));
     return *m_searchIndex;
 }
 

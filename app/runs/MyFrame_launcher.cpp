@@ -24,7 +24,7 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
 {
     // In the current executable's folder with it selected; without one, in
     // the document's folder.
-    const wxString &current = m_executablePath.empty() ? m_parametersPath : m_executablePath;
+    const wxString &current = m_executablePath.empty() ? ParametersPath() : m_executablePath;
     const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
     const wxString path =
         m_runFileDialog({this, "Select a file", wxPathOnly(current), name, EXECUTABLE_WILDCARD, 0}).path;
@@ -55,10 +55,10 @@ void MyFrame::onRun(wxCommandEvent &)
     // program's change of it is loaded. A failed save has put its reason in
     // the status line; starting the simulator on an old or missing file would
     // hide it. Without a document the save refuses.
-    const bool mustSave = m_document.isNull() || HasUnsavedEdits();
+    const bool mustSave = Document().isNull() || HasUnsavedEdits();
     if (mustSave)
     {
-        if (SaveDocumentTo(m_parametersPath))
+        if (SaveDocumentTo(ParametersPath()))
             StartRun();
         return;
     }

@@ -147,7 +147,7 @@ void MyFrame::onSplitterSize(wxSizeEvent &event)
 void MyFrame::StartRun(const wxString &done)
 {
     const std::string executable = FileNameBytes(m_executablePath);
-    const std::string document = FileNameBytes(m_parametersPath);
+    const std::string document = m_openDocument.Path();
     const runLogs::Folder logs(runLogs::LogFolder());
     if (!logs.Refusal().empty())
     {

@@ -182,7 +182,7 @@ wxStatusBar *MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, c
     statusLine->SetFieldsCount(number);
     statusLine->SetPathsNamed(
         [this] {
-            return std::vector<wxString>{DisplayedFileName(m_parametersPath),
+            return std::vector<wxString>{DisplayedFileName(ParametersPath()),
                                          DisplayedFileName(m_executablePath)};
         });
     return statusLine;
