@@ -59,7 +59,8 @@ bool Load(const char *path, Document *document, bool warnHidden = false)
             Complain(std::string(path) + ": Warning: " + hidden.message + " at line " + std::to_string(hidden.line) +
                      ", column " + std::to_string(hidden.column) + ".");
     }
-    document->version.Remember(path, StampOfStatus(kept.status), std::move(bytes), kept.size);
+    const FileStamp stamp = bytes ? StampOfStatus(kept.status) : StampOfFile(path);
+    document->version.Remember(path, stamp, std::move(bytes), kept.size);
     document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0, report.declaredEncoding);
     document->entries = ListParameters(document->system);
     return true;
@@ -310,7 +311,8 @@ bool Save(const Document &document, const std::vector<PageValues> &pages, const 
         Complain(std::string(target) + ": " + strerror(ENOMEM));
         return false;
     }
-    const ExpectedVersion expected = document.version.Names(target) ? document.version.Expected() : ExpectedVersion();
+    const ExpectedVersion expected =
+        document.version.Names(target) ? document.version.Expected() : ExpectedVersion();
     FileWriterThread writer;
     const SaveResult result = save.Write(writer, target, expected);
     if (result.outcome == ReplaceOutcome::Replaced)

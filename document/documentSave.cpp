@@ -15,8 +15,8 @@ class GivenValuesWriter
     void Row(ElementHandle &param, int)
     {
         const char *current = param.attributeNamed("value");
-        const std::string_view value =
-            m_next < m_values.size() ? std::string_view(m_values[m_next]) : std::string_view(current ? current : "");
+        const std::string_view value = m_next < m_values.size() ? std::string_view(m_values[m_next])
+                                                                : std::string_view(current ? current : "");
         ++m_next;
         m_stored = StoreValue(param, value) && m_stored;
     }
@@ -64,8 +64,9 @@ DocumentSave::DocumentSave(const ElementHandle &system, DocumentEncoding encodin
         m_text.reset(SavedDocumentText(system, encoding, &m_size));
 }
 
-SaveResult DocumentSave::Write(FileWriterThread &writer, const std::string &path, const ExpectedVersion &expected,
-                               const FileOperations &operations, const std::function<void()> &meanwhile) const
+SaveResult DocumentSave::Write(FileWriterThread &writer, const std::string &path,
+                               const ExpectedVersion &expected, const FileOperations &operations,
+                               const std::function<void()> &meanwhile) const
 {
     writer.Start(path, m_text.get(), m_size, expected, operations);
     if (meanwhile)

@@ -42,7 +42,8 @@ class DocumentSave
     // order (a page element past their end goes back untouched), and makes
     // the text that a save writes, in `encoding` (SavedDocumentText). The
     // tree is not kept: the caller may let it go while the text is written.
-    DocumentSave(const ElementHandle &system, DocumentEncoding encoding, const std::vector<PageValues> &pages);
+    DocumentSave(const ElementHandle &system, DocumentEncoding encoding,
+                 const std::vector<PageValues> &pages);
     DocumentSave(const DocumentSave &) = delete;
     DocumentSave &operator=(const DocumentSave &) = delete;
 

@@ -156,11 +156,12 @@ WrittenDocument OpenDocument::WriteAndReadBack(const std::string &path, const Do
                                                const ExpectedVersion &expected)
 {
     TreeOfText textTree;
-    WrittenDocument written;
-    written.write = save.Write(m_fileWriter, path, expected, *m_fileOperations, [&] {
+    const auto readTextMeanwhile = [&] {
         m_document = ElementHandle();
         textTree = ReadTreeOfText(save.Text(), save.Size());
-    });
+    };
+    WrittenDocument written;
+    written.write = save.Write(m_fileWriter, path, expected, *m_fileOperations, readTextMeanwhile);
     if (written.write.outcome != ReplaceOutcome::Replaced)
     {
         m_document = textTree.document;
@@ -174,9 +175,10 @@ WrittenDocument OpenDocument::WriteAndReadBack(const std::string &path, const Do
     {
         // The file holds the text: the text's tree is the document read back.
         m_parametersPath = path;
-        TakeDocument(textTree.document, textTree.report,
-                     DetectDocumentEncoding(textTree.document, textTree.textIsUtf8, textTree.report.declaredEncoding),
-                     save.Text(), save.Size());
+        TakeDocument(
+            textTree.document, textTree.report,
+            DetectDocumentEncoding(textTree.document, textTree.textIsUtf8, textTree.report.declaredEncoding),
+            save.Text(), save.Size());
         m_fileVersion.Remember(path, writtenStamp, CopyOf(save.Text(), save.Size()), save.Size());
     }
     else

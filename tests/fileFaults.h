@@ -118,7 +118,8 @@ class FaultyFileSystem
 class WriterMeanwhile
 {
   public:
-    WriterMeanwhile(std::string path, std::string theirs) : m_path(std::move(path)), m_theirs(std::move(theirs))
+    WriterMeanwhile(std::string path, std::string theirs)
+        : m_path(std::move(path)), m_theirs(std::move(theirs))
     {
         m_operations = systemFileOperations;
         m_operations.context = this;

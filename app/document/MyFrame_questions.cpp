@@ -46,8 +46,8 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    wxMessageDialog question(this, "Save changes to " + ShownFileName(ParametersPath()) + "?", QUESTION_CAPTION,
-                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    wxMessageDialog question(this, "Save changes to " + ShownFileName(ParametersPath()) + "?",
+                             QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
     question.SetExtendedMessage(EditedSummary());
     switch (m_runQuestion(question))

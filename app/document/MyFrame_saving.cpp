@@ -161,7 +161,8 @@ bool MyFrame::WriteAndReload(const wxString &path, const DocumentSave &save, con
     switch (written.write.outcome)
     {
     case ReplaceOutcome::Failed:
-        SetStatusText(NotCreatedMessage(WriteFailureReason(written.write.error, written.write.oldContentLost)), 0);
+        SetStatusText(
+            NotCreatedMessage(WriteFailureReason(written.write.error, written.write.oldContentLost)), 0);
         return false;
     case ReplaceOutcome::ChangedMeanwhile:
         if (MayReplaceChangedFile(path))

@@ -657,7 +657,8 @@ void MyFrame::MarkPageTab(size_t index, bool edited)
     const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
     if (pageElement.isNull())
         return;
-    const wxString title = TabText(TextFromBytes(pageElement.elementName(), m_openDocument.Encoding()), edited);
+    const wxString title =
+        TabText(TextFromBytes(pageElement.elementName(), m_openDocument.Encoding()), edited);
     if (CurrentBook()->GetPageText(index) != title)
         CurrentBook()->SetPageText(index, title);
 }

@@ -350,9 +350,9 @@ TEST_F(QuorvexParams, SetNeverWritesOverAnotherProgramsVersion)
     const struct
     {
         const char *what;
-        const char *output;  // -o OUT, in the folder; null: none
+        const char *output;    // -o OUT, in the folder; null: none
         std::string meanwhile; // what the other program saves
-        const char *changed; // the file it saves, in the folder
+        const char *changed;   // the file it saves, in the folder
         int status;
         std::string err; // FILE1 stands for the file that set writes
         std::string documentAfter, outAfter;
@@ -368,8 +368,9 @@ TEST_F(QuorvexParams, SetNeverWritesOverAnotherProgramsVersion)
         const std::string path = write("doc.xml", document);
         write("out.xml", oldOut);
         programRun::Options another;
-        another.environment = "QUORVEX_MEANWHILE_FROM=" + programRun::shellQuoted(write("theirs.xml", c.meanwhile)) +
-                              " QUORVEX_MEANWHILE_TO=" + programRun::shellQuoted(folder / c.changed);
+        another.environment =
+            "QUORVEX_MEANWHILE_FROM=" + programRun::shellQuoted(write("theirs.xml", c.meanwhile)) +
+            " QUORVEX_MEANWHILE_TO=" + programRun::shellQuoted(folder / c.changed);
         std::vector<std::string> args = {"set", path, "a=2"};
         if (c.output)
             args.insert(args.end(), {"-o", folder / c.output});

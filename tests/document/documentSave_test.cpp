@@ -16,10 +16,11 @@ namespace
 
 // Two groups, an element that is no param between two params, a param
 // without a value, and pages whose values are not given.
-const std::string DOCUMENT = "<System><P0><G><param name='a' value='1'/><note/><param name='b' value='2'/></G>"
-                             "<H><param name='c' value='3'/><param name='none'/></H></P0>"
-                             "<P1><G><param name='d' value='4  '/></G></P1>"
-                             "<P2><G><param name='e' value=''/></G></P2></System>";
+const std::string DOCUMENT =
+    "<System><P0><G><param name='a' value='1'/><note/><param name='b' value='2'/></G>"
+    "<H><param name='c' value='3'/><param name='none'/></H></P0>"
+    "<P1><G><param name='d' value='4  '/></G></P1>"
+    "<P2><G><param name='e' value=''/></G></P2></System>";
 
 // The value of each param of the saved text, in order; "" for none.
 std::vector<std::string> savedValues(const DocumentSave &save)

@@ -26,8 +26,9 @@ namespace
 using scratch::readFile;
 using scratch::writeFile;
 
-const std::string LOADED = "<System><Page><G><param name='a' value='1  '/><param name='b' value='x'/></G></Page>"
-                           "<Other><G><param name='c' value='3  '/></G></Other></System>";
+const std::string LOADED =
+    "<System><Page><G><param name='a' value='1  '/><param name='b' value='x'/></G></Page>"
+    "<Other><G><param name='c' value='3  '/></G></Other></System>";
 const std::string THEIRS = "<System><Page><G><param name='a' value='theirs'/></G></Page></System>";
 // What the save below stores: the first page's values typed, the other
 // page's as left untouched.
@@ -73,7 +74,8 @@ TEST(OpenDocument, ReadGivesTheDocumentAndTakingItMakesItTheOpenOne)
     } cases[] = {
         {"UTF-8", LOADED, DocumentEncoding::Utf8, 0},
         {"declared Windows-1252",
-         "<?xml version='1.0' encoding='windows-1252'?><System><P><G><param name='\xB5' value='1'/></G></P></System>",
+         "<?xml version='1.0' encoding='windows-1252'?><System><P><G><param name='\xB5' "
+         "value='1'/></G></P></System>",
          DocumentEncoding::Windows1252, 0},
         {"a param outside any group", "<System>\n<P>\n<param name='lost' value='1'/>\n<G/></P></System>",
          DocumentEncoding::Utf8, 3},
@@ -175,7 +177,8 @@ TEST_F(OpenDocumentTest, LooksTellWhatBecameOfTheFile)
         EXPECT_TRUE(SameStamp(expected.stamp, StampOfFile(path)));
     }
     bool asked = true;
-    EXPECT_TRUE(document.VersionToReplace(folder / "other.xml", &asked).anyVersion) << "no version of ours to keep";
+    EXPECT_TRUE(document.VersionToReplace(folder / "other.xml", &asked).anyVersion)
+        << "no version of ours to keep";
     EXPECT_FALSE(asked);
 }
 
@@ -239,7 +242,8 @@ TEST_F(OpenDocumentTest, FailedWriteKeepsTheSavedValuesAndTheFile)
     const DocumentSave save(document.Document(), document.Encoding(), savedPages());
     bool asked = false;
 
-    const WrittenDocument written = document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
+    const WrittenDocument written =
+        document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
 
     EXPECT_EQ(written.write.outcome, ReplaceOutcome::Failed);
     EXPECT_EQ(written.write.error, ENOSPC);
@@ -260,7 +264,8 @@ TEST_F(OpenDocumentTest, VersionWrittenMeanwhileStaysUntilReplacedOnPurpose)
     const DocumentSave save(document.Document(), document.Encoding(), savedPages());
     bool asked = false;
 
-    const WrittenDocument written = document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
+    const WrittenDocument written =
+        document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
 
     EXPECT_EQ(written.write.outcome, ReplaceOutcome::ChangedMeanwhile);
     EXPECT_EQ(readFile(path), THEIRS);
@@ -288,7 +293,8 @@ TEST_F(OpenDocumentTest, SavedFileThatNoLongerLoadsKeepsTheTreeItWrote)
     const DocumentSave save(document.Document(), document.Encoding(), savedPages());
     bool asked = false;
 
-    const WrittenDocument written = document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
+    const WrittenDocument written =
+        document.WriteAndReadBack(path, save, document.VersionToReplace(path, &asked));
 
     EXPECT_EQ(written.write.outcome, ReplaceOutcome::Replaced);
     EXPECT_FALSE(written.readBack);
@@ -299,7 +305,8 @@ TEST_F(OpenDocumentTest, SavedFileThatNoLongerLoadsKeepsTheTreeItWrote)
 
     document.SetFileOperations(systemFileOperations);
     const DocumentSave again(document.Document(), document.Encoding(), {});
-    const WrittenDocument saved = document.WriteAndReadBack(path, again, document.VersionToReplace(path, &asked));
+    const WrittenDocument saved =
+        document.WriteAndReadBack(path, again, document.VersionToReplace(path, &asked));
     EXPECT_TRUE(saved.readBack);
     EXPECT_EQ(valuesOf(ReadDocumentFile(path).document), SAVED_VALUES);
 }
