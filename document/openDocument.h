@@ -88,8 +88,9 @@ class OpenDocument
     // Reads `path`, the document's file from now on, and takes what it read.
     void Load(const std::string &path);
     // Takes a read: its file is the document's, and its document (none after
-    // a failure) is the one open, whose version is looked at from now on.
-    // After a failure the encoding stays the one of the document before.
+    // a failure) is the one open, whose version (the read's bytes, taken
+    // from it) is looked at from now on. After a failure the encoding stays
+    // the one of the document before.
     void Take(DocumentRead &read);
 
     // Looks at the file for what the user has not heard of.
