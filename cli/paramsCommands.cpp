@@ -2,6 +2,9 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "documentSave.h"
+#include "fileVersion.h"
+#include "fileWriterThread.h"
 #include "heapText.h"
 #include "parameterDocument.h"
 #include "parameterPaths.h"
@@ -20,12 +23,14 @@
 namespace
 {
 
-// A loaded document with its encoding and its params.
+// A loaded document with its encoding, its params, and its file as it was
+// read, which set writes over only when nobody changed it since.
 struct Document
 {
     ElementHandle system;
     DocumentEncoding encoding = DocumentEncoding::Utf8;
     std::vector<ParameterEntry> entries;
+    FileVersion version;
 };
 
 void Complain(const std::string &message)
@@ -39,8 +44,9 @@ bool Load(const char *path, Document *document, bool warnHidden = false)
 {
     ParseReport report = PARSE_REPORT_NONE;
     int textIsUtf8 = 0;
-    FileBytesRead kept;
-    document->system = LoadDocumentQuietly(path, DOCUMENT_TAG, &report, &textIsUtf8, warnHidden ? &kept : nullptr);
+    FileBytesRead kept = {};
+    document->system = LoadDocumentQuietly(path, DOCUMENT_TAG, &report, &textIsUtf8, &kept);
+    HeapText bytes(kept.bytes);
     if (document->system.isNull())
     {
         Complain(std::string(path) + ": " + LoadFailureReason(report));
@@ -48,12 +54,13 @@ bool Load(const char *path, Document *document, bool warnHidden = false)
     }
     if (warnHidden)
     {
-        const HeapText bytes(kept.bytes);
         const LoadWarning hidden = HiddenParameterWarning(document->system, bytes.get(), kept.size);
         if (hidden.message)
             Complain(std::string(path) + ": Warning: " + hidden.message + " at line " + std::to_string(hidden.line) +
                      ", column " + std::to_string(hidden.column) + ".");
     }
+    const FileStamp stamp = bytes ? StampOfStatus(kept.status) : StampOfFile(path);
+    document->version.Remember(path, stamp, std::move(bytes), kept.size);
     document->encoding = DetectDocumentEncoding(document->system, textIsUtf8 != 0, report.declaredEncoding);
     document->entries = ListParameters(document->system);
     return true;
@@ -268,39 +275,57 @@ bool AcceptedAssignment(const Document &document, const char *argument, const Pa
     return true;
 }
 
-// Saves as the editor's Save does: every page's values by the rule of a field
-// left alone, then the assigned ones, then the atomic write.
-bool Save(Document &document, const std::vector<std::pair<ElementHandle, std::string>> &changes,
-          const char *target)
+// What the editor's Save writes into each page for the same edits: a page
+// without a change goes back untouched, a page with one gets the value of
+// each of its params, the assigned ones in place of theirs.
+std::vector<PageValues> PagesWith(const Document &document,
+                                  const std::vector<std::pair<const ParameterEntry *, std::string>> &changes)
 {
-    bool stored = true;
-    for (int i = 0;; ++i)
-    {
-        const ElementHandle page = document.system.childAt(i);
-        if (page.isNull())
-            break;
-        stored = StoreUntouchedValues(page) && stored;
-    }
+    std::vector<PageValues> pages;
     for (const auto &change : changes)
     {
-        ElementHandle param = change.first;
-        stored = StoreValue(param, change.second) && stored;
+        const size_t page = static_cast<size_t>(change.first->place.page);
+        if (pages.size() <= page)
+            pages.resize(page + 1);
+        pages[page].given = true;
     }
-    size_t length = 0;
-    const HeapText text(stored ? SavedDocumentText(document.system, document.encoding, &length) : nullptr);
-    if (!text)
+    for (const ParameterEntry &entry : document.entries)
+    {
+        const size_t page = static_cast<size_t>(entry.place.page);
+        if (page < pages.size() && pages[page].given)
+            pages[page].values.push_back(BytesOf(entry.param.attributeNamed("value")));
+    }
+    for (const auto &change : changes)
+        pages[change.first->place.page].values[change.first->place.row] = change.second;
+    return pages;
+}
+
+// Saves as the editor's Save does, through the same composition, over the
+// version of the file that was read: another program's change made since is
+// not written over.
+bool Save(const Document &document, const std::vector<PageValues> &pages, const char *target)
+{
+    const DocumentSave save(document.system, document.encoding, pages);
+    if (!save.HasText())
     {
         Complain(std::string(target) + ": " + strerror(ENOMEM));
         return false;
     }
-    bool oldContentLost = false;
-    const bool written =
-        ReplaceFileContent(target, text.get(), length, systemFileOperations, &oldContentLost);
-    const int error = errno;
-    if (!written)
-        Complain(std::string(target) + ": " + strerror(error) +
-                 (oldContentLost ? "; the old content could not be put back" : ""));
-    return written;
+    const ExpectedVersion expected =
+        document.version.Names(target) ? document.version.Expected() : ExpectedVersion();
+    FileWriterThread writer;
+    const SaveResult result = save.Write(writer, target, expected);
+    if (result.outcome == ReplaceOutcome::Replaced)
+        return true;
+    if (result.outcome == ReplaceOutcome::ChangedMeanwhile)
+    {
+        Complain(std::string(target) + " changed on disk since it was read");
+        Complain(std::string("nothing written to ") + target);
+    }
+    else
+        Complain(std::string(target) + ": " + strerror(result.error) +
+                 (result.oldContentLost ? "; the old content could not be put back" : ""));
+    return false;
 }
 
 // ---------------------------------------------------------------- diff
@@ -413,14 +438,14 @@ int SetCommand(const char *path, const std::vector<const char *> &assignments, c
     if (!Load(path, &document))
         return EXIT_FAILED;
     // Every assignment is checked, so that all refusals are reported at once.
-    std::vector<std::pair<ElementHandle, std::string>> changes;
+    std::vector<std::pair<const ParameterEntry *, std::string>> changes;
     bool refused = false;
     for (const char *assignment : assignments)
     {
         const ParameterEntry *entry = nullptr;
         std::string bytes;
         if (AcceptedAssignment(document, assignment, &entry, &bytes))
-            changes.emplace_back(entry->param, std::move(bytes));
+            changes.emplace_back(entry, std::move(bytes));
         else
             refused = true;
     }
@@ -429,7 +454,7 @@ int SetCommand(const char *path, const std::vector<const char *> &assignments, c
         Complain(std::string("nothing written to ") + (output ? output : path));
         return EXIT_FAILED;
     }
-    return Save(document, changes, output ? output : path) ? EXIT_DONE : EXIT_FAILED;
+    return Save(document, PagesWith(document, changes), output ? output : path) ? EXIT_DONE : EXIT_FAILED;
 }
 
 int DiffCommand(const char *firstPath, const char *secondPath, bool json)

@@ -69,8 +69,9 @@ const size_t MAX_NAME_IN_TEMPORARY = 200;
 // Names are random, so a clash is rare; a few retries make it harmless.
 const int TEMPORARY_NAME_ATTEMPTS = 100;
 
-// Everything up to and including the last '/', or "" for a bare file name.
-std::string FolderOf(const std::string &path)
+// Everything up to and including the last '/', or "" for a bare file name:
+// what a name in the same folder is appended to.
+std::string FolderPrefixOf(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -105,7 +106,7 @@ std::string ReadLinkText(const std::string &link, off_t sizeHint)
 bool MayFollowLink(const std::string &link, const struct stat &linkStatus)
 {
     struct stat folder;
-    const std::string folderPath = FolderOf(link);
+    const std::string folderPath = FolderPrefixOf(link);
     if (stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0)
         return false;
     const bool sharedSticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
@@ -135,7 +136,7 @@ int CreateTemporary(const std::string &target, mode_t mode, const FileOperations
                     std::string *name)
 {
     const std::string prefix =
-        FolderOf(target) + "." + BaseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";
+        FolderPrefixOf(target) + "." + BaseNameOf(target).substr(0, MAX_NAME_IN_TEMPORARY) + ".saving-";
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt)
     {
         *name = prefix + RandomSuffix();
@@ -428,7 +429,7 @@ RenameOutcome RenameOver(const std::string &temporary, const SaveTarget &target,
         // the file itself may still be ours to write.
         return target.exists && errno == EPERM ? RenameOutcome::Refused : RenameOutcome::Failed;
     }
-    SyncFolder(FolderOf(target.path), operations);
+    SyncFolder(FolderPrefixOf(target.path), operations);
     return RenameOutcome::Replaced;
 }
 
@@ -470,7 +471,7 @@ RenameOutcome KeepExchanged(const std::string &temporary, const SaveTarget &targ
         return RenameOutcome::ChangedMeanwhile;
     }
     unlink(temporary.c_str());
-    SyncFolder(FolderOf(target.path), operations);
+    SyncFolder(FolderPrefixOf(target.path), operations);
     return RenameOutcome::Replaced;
 }
 
@@ -592,7 +593,7 @@ std::string ResolveSaveTarget(const std::string &path)
         std::string linkText = ReadLinkText(current, status.st_size);
         if (linkText.empty())
             return std::string();
-        current = linkText[0] == '/' ? linkText : FolderOf(current) + linkText;
+        current = linkText[0] == '/' ? linkText : FolderPrefixOf(current) + linkText;
     }
     errno = ELOOP;
     return std::string();

@@ -55,6 +55,14 @@ bool SameStamp(const FileStamp &first, const FileStamp &second)
            SameTime(first.modified, second.modified) && SameTime(first.changed, second.changed);
 }
 
+bool SameFile(const std::string &path, const std::string &other)
+{
+    const FileStamp first = StampOfFile(path);
+    const FileStamp second = StampOfFile(other);
+    return first.presence == FileStamp::Present && second.presence == FileStamp::Present &&
+           first.device == second.device && first.inode == second.inode;
+}
+
 ExpectedVersion VersionWithStamp(const FileStamp &stamp)
 {
     ExpectedVersion version;
@@ -79,17 +87,10 @@ void FileVersion::Forget()
 
 bool FileVersion::Names(const std::string &path) const
 {
-    if (!Known())
-        return false;
-    if (path == m_path)
-        return true;
-    const FileStamp other = StampOfFile(path);
-    const FileStamp own = StampOfFile(m_path);
-    return other.presence == FileStamp::Present && own.presence == FileStamp::Present &&
-           other.device == own.device && other.inode == own.inode;
+    return Known() && (path == m_path || SameFile(path, m_path));
 }
 
-DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
+DiskChange FileVersion::Compare(DiskLook look, FileStamp *now)
 {
     *now = StampOfFile(m_path);
     if (now->presence == FileStamp::Absent)
@@ -97,7 +98,7 @@ DiskChange FileVersion::Compare(bool compareContents, FileStamp *now)
     if (now->presence == FileStamp::Unknown)
         return DiskChange::None;
     const bool sameStamp = SameStamp(*now, m_stamp);
-    if (sameStamp && !compareContents && StampTellsRewrites(*now, m_stamp))
+    if (sameStamp && look == DiskLook::Stamp && StampTellsRewrites(*now, m_stamp))
         return DiskChange::None;
     if (!m_bytes)
         return sameStamp ? DiskChange::None : DiskChange::Changed;

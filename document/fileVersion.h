@@ -36,6 +36,10 @@ FileStamp StampOfStatus(const struct stat &status);
 FileStamp StampOfFile(const std::string &path);
 bool SameStamp(const FileStamp &first, const FileStamp &second);
 
+// Whether two paths name the same existing file, also through another
+// spelling or a link.
+bool SameFile(const std::string &path, const std::string &other);
+
 // The version of a file that a write may replace (ReplaceFileVersion): the
 // writer looks at the file again just before it replaces it, and writes
 // nothing over another version.
@@ -53,6 +57,15 @@ struct ExpectedVersion
 // A version known by its stamp alone, such as one the user agreed to replace
 // without it being read.
 ExpectedVersion VersionWithStamp(const FileStamp &stamp);
+
+// How a look at the file tells a change: by its stamp (a change of device,
+// inode, size or times), or by its bytes, which a rewrite of the same size
+// within one tick of the clock cannot fool.
+enum class DiskLook
+{
+    Stamp,
+    Contents
+};
 
 enum class DiskChange
 {
@@ -73,14 +86,14 @@ class FileVersion
     // one to the same file.
     bool Names(const std::string &path) const;
 
-    // What has become of the file since, `now` receiving its stamp. With
-    // `compareContents` the bytes decide, also where the stamp is the same.
-    // Without, a different stamp is needed before the bytes are read, and
-    // they only confirm it: a file touched or written again with the same
-    // bytes is the same version, whose new stamp is taken. Only where both
+    // What has become of the file since, `now` receiving its stamp. By its
+    // contents the bytes decide, also where the stamp is the same. By its
+    // stamp, a different stamp is needed before the bytes are read, and they
+    // only confirm it: a file touched or written again with the same bytes
+    // is the same version, whose new stamp is taken. Only where both
     // modification times are whole seconds, as a coarse file system keeps
     // them, are the bytes read whatever the stamp.
-    DiskChange Compare(bool compareContents, FileStamp *now);
+    DiskChange Compare(DiskLook look, FileStamp *now);
     // The remembered version, for a write that may replace only it. Its bytes
     // stay the version's own: nothing may be remembered until the write ends.
     ExpectedVersion Expected() const;

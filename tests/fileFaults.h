@@ -1,13 +1,19 @@
 // File operations for the tests of saving: every call goes to the system,
-// except the planned calls of one step, which fail the way a disk fails.
-// Each object counts its own calls, so tests share no state.
+// except the planned calls of one step, which fail the way a disk fails, or
+// where another program changes the file in the middle of the save. Each
+// object counts its own calls, so tests share no state.
 #ifndef QUORVEX_TESTS_FILEFAULTS_H
 #define QUORVEX_TESTS_FILEFAULTS_H
 
 #include "atomicFile.h"
+#include "scratchFolder.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <string>
+#include <utility>
 
 namespace fileFaults
 {
@@ -103,6 +109,82 @@ class FaultyFileSystem
     bool m_halfWrites;
     int m_calls[STEP_COUNT] = {};
     FileOperations m_operations;
+};
+
+// Another program that writes its version of the document in the middle of
+// our save: as our new file is flushed to disk (the long part of a save by
+// rename) by renaming its own over the document, or, for a save in place,
+// into the file itself just before the writer opens it.
+class WriterMeanwhile
+{
+  public:
+    WriterMeanwhile(std::string path, std::string theirs)
+        : m_path(std::move(path)), m_theirs(std::move(theirs))
+    {
+        m_operations = systemFileOperations;
+        m_operations.context = this;
+        m_operations.fsync = [](void *context, int fd) {
+            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
+            if (self.m_writes++ == 0)
+            {
+                scratch::writeFile(self.m_path + ".theirs", self.m_theirs);
+                ::rename((self.m_path + ".theirs").c_str(), self.m_path.c_str());
+            }
+            return ::fsync(fd);
+        };
+        m_operations.open = [](void *context, const char *path, int flags) {
+            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
+            if (self.m_writes++ == 0)
+                scratch::writeFile(self.m_path, self.m_theirs);
+            return systemFileOperations.open(nullptr, path, flags);
+        };
+    }
+    WriterMeanwhile(const WriterMeanwhile &) = delete;
+    WriterMeanwhile &operator=(const WriterMeanwhile &) = delete;
+
+    const FileOperations &operations() const { return m_operations; }
+
+  private:
+    std::string m_path;
+    std::string m_theirs;
+    int m_writes = 0;
+    FileOperations m_operations;
+};
+
+// Another program that cuts the file off right after a save has put it in
+// place: the rename (or the exchange of names) goes through, then the file
+// loses its end. What the save wrote is kept aside, at `written`.
+struct CutOffAfterPutInPlace
+{
+    std::string written;
+
+    static int cutOff(void *context, int result, const char *target)
+    {
+        if (result == 0)
+        {
+            CutOffAfterPutInPlace &self = *static_cast<CutOffAfterPutInPlace *>(context);
+            scratch::writeFile(self.written, scratch::readFile(target));
+            scratch::writeFile(target, "<System><Page0>");
+        }
+        return result;
+    }
+    static int rename(void *context, const char *from, const char *to)
+    {
+        return cutOff(context, ::rename(from, to), to);
+    }
+    static int exchange(void *context, const char *first, const char *second)
+    {
+        return cutOff(context, systemFileOperations.exchange(nullptr, first, second), second);
+    }
+
+    FileOperations operations()
+    {
+        FileOperations operations = systemFileOperations;
+        operations.rename = rename;
+        operations.exchange = exchange;
+        operations.context = this;
+        return operations;
+    }
 };
 
 } // namespace fileFaults

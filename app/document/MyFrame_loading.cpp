@@ -9,31 +9,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace
 {
-// Run changes the working directory later, so a relative path is fixed
-// against the directory the program started in. Works on the bytes, so that
-// a folder name in no encoding stays what it is.
-std::string AbsolutePath(const std::string &path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    size_t start = 0;
-    while (path.compare(start, 2, "./") == 0)
-        start += 2;
-    char *cwd = getcwd(nullptr, 0);
-    if (!cwd)
-        return path;
-    std::string absolute = cwd;
-    free(cwd);
-    if (absolute.back() != '/')
-        absolute += '/';
-    return absolute + path.substr(start);
-}
-
 // What the load warns of, after its text: the document loaded, but may hide
 // what its author meant. Nothing for a clean one.
 wxString WarningText(const LoadWarning &warning)
@@ -97,7 +74,7 @@ void MyFrame::onOpenFile(wxCommandEvent &)
 {
     if (!SettleUnsavedEdits())
         return;
-    const wxString path = ChooseDocumentFile(wxFD_OPEN, m_parametersPath);
+    const wxString path = ChooseDocumentFile(wxFD_OPEN, ParametersPath());
     // Cancel keeps everything as it was: a rebuild would throw away what was
     // typed since the last save.
     if (!path.empty())
@@ -110,10 +87,16 @@ void MyFrame::OpenDocumentFile(const wxString &path)
         LoadFromPath(path);
 }
 
+wxString MyFrame::ParametersPath() const
+{
+    return FileNameFromBytes(m_openDocument.Path());
+}
+
+// Run changes the working directory later, so a relative path is fixed
+// against the directory the program started in.
 void MyFrame::LoadFromPath(const wxString &path)
 {
-    m_parametersPath = FileNameFromBytes(AbsolutePath(FileNameBytes(path)));
-    LoadDocument(m_parametersPath);
+    LoadDocument(FileNameFromBytes(AbsolutePath(FileNameBytes(path))));
     BuildPages();
 }
 
@@ -121,71 +104,27 @@ void MyFrame::ReloadDocument()
 {
     // Only a load that succeeds sets the encoding, and it builds pages from
     // it: until this load, it is the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
+    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
     const ShownPages shown = CurrentPages();
-    LoadDocument(m_parametersPath);
+    LoadDocument(ParametersPath());
     ReloadPages(shown, pagesEncoding);
 }
 
+// The watch follows what was read: the file, or none after a failure.
 void MyFrame::LoadDocument(const wxString &path)
 {
-    DocumentRead read = ReadDocumentFile(path);
-    TakeDocumentRead(read);
-}
-
-// Every read of the document comes here: Open, a reload, a look that found a
-// change. Only a regular file is read, and opening never waits: a named pipe
-// would hold the window until some other program wrote to it, and a device
-// may never end. Also keeps what the file held, for a later look to tell
-// whether another program changed it; the stamp is the one of the file as it
-// was opened.
-MyFrame::DocumentRead MyFrame::ReadDocumentFile(const wxString &path)
-{
-    DocumentRead read;
-    read.path = FileNameBytes(path);
-    FileBytesRead kept;
-    int textIsUtf8 = 0;
-    read.document = openDocumentReporting(read.path.c_str(), DOCUMENT_TAG, &read.report, &textIsUtf8, &kept,
-                                          LOAD_REGULAR_FILES);
-    read.encoding = DetectDocumentEncoding(read.document, textIsUtf8 != 0, read.report.declaredEncoding);
-    read.bytes.reset(kept.bytes);
-    read.size = kept.size;
-    read.stamp = kept.bytes ? StampOfStatus(kept.status) : StampOfFile(read.path);
-    return read;
-}
-
-void MyFrame::TakeDocumentRead(DocumentRead &read)
-{
-    TakeDocument(read.document, read.report, read.encoding, read.bytes.get(), read.size);
-    RememberReadFile(read);
-}
-
-void MyFrame::TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
-                                 const char *text, size_t size)
-{
-    TakeDocument(document, report, DetectDocumentEncoding(document, textIsUtf8, report.declaredEncoding), text,
-                 size);
-}
-
-void MyFrame::TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding,
-                           const char *text, size_t size)
-{
-    m_document = document;
-    m_loadReport = report;
-    m_loadWarning = LoadWarning();
-    if (!m_document.isNull())
-        m_loadWarning = FirstInText(RepairWarning(report), HiddenParameterWarning(m_document, text, size));
-    // After a failed load the old pages stay on screen, read as before.
-    if (!m_document.isNull())
-        m_documentEncoding = encoding;
+    m_openDocument.Load(FileNameBytes(path));
+    WatchCurrentFile();
 }
 
 wxString MyFrame::LoadStatusText() const
 {
-    if (!m_document.isNull())
-        return DisplayedFileName(m_parametersPath) + " loaded." + WarningText(m_loadWarning);
+    // A save whose file did not read back keeps its document: the load failed.
+    const ParseReport &report = m_openDocument.LoadReport();
+    if (!Document().isNull() && report.error == PARSE_ERR_NONE)
+        return DisplayedFileName(ParametersPath()) + " loaded." + WarningText(m_openDocument.Warning());
     // Without a path there is no reason to give: nothing was asked for.
-    if (m_parametersPath.empty() || m_loadReport.error == PARSE_ERR_NONE)
+    if (m_openDocument.Path().empty() || report.error == PARSE_ERR_NONE)
         return "ERROR: No XML file loaded!";
-    return "ERROR: No XML file loaded! (" + wxString::FromUTF8(LoadFailureReason(m_loadReport)) + ")";
+    return "ERROR: No XML file loaded! (" + wxString::FromUTF8(LoadFailureReason(report)) + ")";
 }

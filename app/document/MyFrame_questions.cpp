@@ -28,15 +28,6 @@ bool AnyFieldEdited(wxWindow *window)
     return false;
 }
 
-// Whether two paths name the same file, also through another spelling or link.
-bool SameFile(const wxString &path, const wxString &other)
-{
-    struct stat first, second;
-    return stat(FileNameBytes(path).c_str(), &first) == 0 &&
-           stat(FileNameBytes(other).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 bool Exists(const wxString &path)
 {
     struct stat status;
@@ -46,7 +37,7 @@ bool Exists(const wxString &path)
 
 bool MyFrame::HasUnsavedEdits()
 {
-    return !m_document.isNull() && AnyFieldEdited(CurrentBook());
+    return !Document().isNull() && AnyFieldEdited(CurrentBook());
 }
 
 // Answers whether the caller may go on and drop what the fields hold: there
@@ -56,14 +47,14 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    wxMessageDialog question(this, "Save changes to " + ShownFileName(m_parametersPath) + "?", QUESTION_CAPTION,
-                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    wxMessageDialog question(this, "Save changes to " + ShownFileName(ParametersPath()) + "?",
+                             QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
     question.SetExtendedMessage(EditedSummary());
     switch (m_runQuestion(question))
     {
     case wxID_YES:
-        return SaveDocumentTo(m_parametersPath);
+        return SaveDocumentTo(ParametersPath());
     case wxID_NO:
         return true;
     default:
@@ -75,7 +66,7 @@ bool MyFrame::SettleUnsavedEdits()
 // there is nothing to ask.
 bool MyFrame::MayReplaceFile(const wxString &path)
 {
-    if (m_document.isNull() || !Exists(path) || SameFile(path, m_parametersPath))
+    if (Document().isNull() || !Exists(path) || SameFile(FileNameBytes(path), m_openDocument.Path()))
         return true;
     wxMessageDialog question(this, ShownFileName(path) + " already exists. Replace it?", QUESTION_CAPTION,
                              wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
@@ -88,7 +79,7 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 // must not lose them.
 MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged)
 {
-    const wxString message = ShownFileName(m_parametersPath) + " changed on disk.";
+    const wxString message = ShownFileName(ParametersPath()) + " changed on disk.";
     if (offerKeepingEdits)
     {
         wxMessageDialog question(this, message, QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);

@@ -6,7 +6,6 @@
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileNames.h"
-#include "heapText.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -15,7 +14,6 @@
 #include <wx/log.h>
 #include <wx/notebook.h>
 
-#include <errno.h>
 #include <unistd.h>
 
 #include <string>
@@ -70,25 +68,6 @@ class PageFieldsReader
     wxString m_refusal;
 };
 
-// Stores values read from a page's fields into its params, in the same order.
-class PageValuesWriter
-{
-  public:
-    explicit PageValuesWriter(const std::vector<std::string> &values) : m_values(values) {}
-
-    // The same walk as the reader's, over the same element: one value a row.
-    void Row(ElementHandle &param, int) { m_stored = StoreValue(param, m_values[m_next++]) && m_stored; }
-    void GroupEnd(const ElementHandle &, int) {}
-
-    // False when a value could not be stored.
-    bool Stored() const { return m_stored; }
-
-  private:
-    const std::vector<std::string> &m_values;
-    size_t m_next = 0;
-    bool m_stored = true;
-};
-
 // The status text of a save that wrote nothing, and why.
 wxString NotCreatedMessage(const wxString &reason)
 {
@@ -102,91 +81,51 @@ wxString WriteFailureReason(int error, bool oldContentLost)
     return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
 }
 
-// The tree of a saved text, made as the loader makes it from a file with
-// those bytes, with what the load reports.
-struct TreeOfText
+// Until the page book gives them: what a save writes into each page
+// element, read from the built pages' fields; a page never shown has none,
+// and its values go back untouched. Every built page's fields are read, once,
+// before anything reaches the tree: a value that would have to change to fit
+// the file, or that would make other readers refuse it, must not be saved in
+// silence. Answers why the first value that cannot be saved cannot; empty
+// when all can. The i-th page shows the i-th page element.
+wxString ReadPageValues(wxNotebook *book, const ElementHandle &document, DocumentEncoding encoding,
+                        std::vector<PageValues> *pages)
 {
-    ElementHandle document;
-    ParseReport report = PARSE_REPORT_NONE;
-    bool textIsUtf8 = false;
-};
-
-// The loader's memory estimate may refuse the text although a tree of it
-// existed a moment ago: then the tree is made without the estimate.
-TreeOfText ReadTreeOfText(const char *text, size_t size)
-{
-    TreeOfText tree;
-    int textIsUtf8 = 0;
-    tree.document = loadDocumentText(text, size, DOCUMENT_TAG, &tree.report, &textIsUtf8);
-    tree.textIsUtf8 = textIsUtf8 != 0;
-    if (tree.document.isNull())
+    pages->assign(book->GetPageCount(), PageValues());
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
-        tree.report = PARSE_REPORT_NONE;
-        tree.textIsUtf8 = false;
-        tree.document = parseDocumentText(text, DOCUMENT_TAG, &tree.report);
+        wxWindow *content = PageContent(book->GetPage(i));
+        const ElementHandle pageElement = document.childAt(static_cast<int>(i));
+        if (!content || pageElement.isNull())
+            continue;
+        PageFieldsReader fields(content, encoding);
+        WalkPage(pageElement, fields);
+        if (!fields.Refusal().empty())
+            return fields.Refusal();
+        (*pages)[i] = {true, fields.TakeValues()};
     }
-    return tree;
+    return wxString();
 }
 
 } // namespace
 
 bool MyFrame::SaveDocumentTo(wxString path)
 {
-    if (m_document.isNull())
+    if (Document().isNull())
     {
         SetStatusText(NO_DOCUMENT, 0);
         return false;
     }
-
-    // Every built page's fields are read, once, before anything reaches the
-    // tree: a value that would have to change to fit the file, or that would
-    // make other readers refuse it, must not be saved in silence. The i-th page shows the i-th page element.
-    wxNotebook *book = CurrentBook();
-    std::vector<std::vector<std::string>> builtValues(book->GetPageCount());
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    std::vector<PageValues> pages;
+    const wxString refusal = ReadPageValues(CurrentBook(), Document(), m_openDocument.Encoding(), &pages);
+    if (!refusal.empty())
     {
-        wxWindow *content = PageContent(book->GetPage(i));
-        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
-        if (!content || pageElement.isNull())
-            continue;
-        PageFieldsReader fields(content, m_documentEncoding);
-        WalkPage(pageElement, fields);
-        if (!fields.Refusal().empty())
-        {
-            SetStatusText(NotCreatedMessage(fields.Refusal()), 0);
-            return false;
-        }
-        builtValues[i] = fields.TakeValues();
-    }
-
-    // A page that was shown is written back from its fields. A page that
-    // never was has none, and its values go back as if it had been shown and
-    // left untouched. A value that cannot be stored fails the save, which
-    // would otherwise write the old one; the fields keep what was typed.
-    bool stored = true;
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
-    {
-        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
-        if (pageElement.isNull())
-            break;
-        if (PageContent(book->GetPage(i)))
-        {
-            PageValuesWriter values(builtValues[i]);
-            WalkPage(pageElement, values);
-            stored = values.Stored() && stored;
-        }
-        else
-            stored = StoreUntouchedValues(pageElement) && stored;
-    }
-    if (!stored)
-    {
-        SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
+        SetStatusText(NotCreatedMessage(refusal), 0);
         return false;
     }
-
-    size_t length = 0;
-    const HeapText text(SavedDocumentText(m_document, m_documentEncoding, &length));
-    if (!text)
+    // The fields keep what was typed when the save stops here.
+    const DocumentSave save(Document(), m_openDocument.Encoding(), pages);
+    if (!save.HasText())
     {
         SetStatusText(NotCreatedMessage(parseErrorMessage(PARSE_ERR_OUT_OF_MEMORY)), 0);
         return false;
@@ -196,77 +135,50 @@ bool MyFrame::SaveDocumentTo(wxString path)
     ExpectedVersion expected;
     if (!MayWriteOverFile(path, &expected))
         return false;
-    return WriteAndReload(path, text.get(), length, expected);
+    return WriteAndReload(path, save, expected);
 }
 
-// Most of a save's time goes to the system putting the file on disk. Meanwhile
-// the tree that the reload would read is made from the same bytes, as the
-// loader makes it from a file, and it is taken once the file is found to hold
-// exactly them. The tree that was written is released first, so that the new
-// one takes its memory instead of memory the process has never touched, which
-// the system must first provide (a large document's save took half as long
-// again for it); only the built pages' elements stay, for the comparison of
-// their rows. Should the file not read back (changed since it was written),
-// the document stays the text's tree, so that the edits can be saved again,
-// and the pages stay as they were, edits included. A version that another
+// The document writes and reads back (OpenDocument::WriteAndReadBack); the
+// pages go with what it found. Only the built pages' elements stay meanwhile,
+// for the comparison of their rows. Should the file not read back (changed
+// since it was written), the pages stay as they were, edits included, on the
+// text's tree, so that the edits can be saved again. A version that another
 // program wrote while ours went to disk is asked about as any change nobody
 // has seen, and replaced only when the user says so.
-bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected)
+bool MyFrame::WriteAndReload(const wxString &path, const DocumentSave &save, const ExpectedVersion &expected)
 {
-    m_fileWriter.Start(FileNameBytes(path), text, size, expected, *m_fileOperations);
     // Only a load that succeeds sets the encoding: until the reload, it is
     // the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
+    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
     const ShownPages shown = CurrentPages();
-    // The pages, as they are, stand on `tree` from here on.
-    const auto standPagesOn = [this](const ElementHandle &tree) {
-        m_document = tree;
-        m_pagesDocument = tree;
-    };
-    // The saved tree goes first; until one of the two trees below is taken,
-    // none stands behind the pages.
-    standPagesOn(ElementHandle());
-    const TreeOfText textTree = ReadTreeOfText(text, size);
-
-    int error = 0;
-    bool oldContentLost = false;
-    const ReplaceOutcome outcome = m_fileWriter.Finish(&error, &oldContentLost);
-    if (outcome != ReplaceOutcome::Replaced)
+    // The saved tree goes, so that the tree read back takes its memory;
+    // until the write has ended, none stands behind the pages.
+    m_pagesDocument = ElementHandle();
+    const WrittenDocument written = m_openDocument.WriteAndReadBack(FileNameBytes(path), save, expected);
+    // Without a tree read back, the pages, as they are, stand on the text's.
+    if (!written.readBack)
+        m_pagesDocument = Document();
+    switch (written.write.outcome)
     {
-        // The text's tree holds what the saved one held, typed values
-        // included, so a later save to a writable place still has them; the
-        // fields keep what was typed.
-        standPagesOn(textTree.document);
-        if (outcome == ReplaceOutcome::Failed)
-        {
-            SetStatusText(NotCreatedMessage(WriteFailureReason(error, oldContentLost)), 0);
-            return false;
-        }
-        const FileStamp found = StampOfFile(FileNameBytes(path));
+    case ReplaceOutcome::Failed:
+        SetStatusText(
+            NotCreatedMessage(WriteFailureReason(written.write.error, written.write.oldContentLost)), 0);
+        return false;
+    case ReplaceOutcome::ChangedMeanwhile:
         if (MayReplaceChangedFile(path))
-            return WriteAndReload(path, text, size, VersionWithStamp(found));
+            return WriteAndReload(path, save, VersionWithStamp(written.found));
         // Declined: the watcher's look that follows need not ask again.
-        m_fileVersion.Notice(found);
+        m_openDocument.Notice(written.found);
         SetStatusText(NotCreatedMessage(ShownFileName(path) + " changed on disk while it was being saved"), 0);
         return false;
+    case ReplaceOutcome::Replaced:
+        break;
     }
-    // What was written is the document's file from now on, and is read back.
-    m_parametersPath = path;
-    // The stamp before the comparison: a change after it shows as another stamp.
-    const FileStamp writtenStamp = StampOfFile(FileNameBytes(path));
-    if (FileHoldsExactly(FileNameBytes(path), text, size))
+    // What was written is the document's file from now on.
+    WatchCurrentFile();
+    if (!written.readBack)
     {
-        // The file holds the text: the text's tree is the document read back.
-        TakeLoadedDocument(textTree.document, textTree.report, textTree.textIsUtf8, text, size);
-        RememberWrittenFile(path, writtenStamp, text, size);
-    }
-    else
-        LoadDocument(path); // changed since it was written: the file's tree, as it is now
-    if (m_document.isNull())
-    {
-        // Nothing was read back: the pages stay on the text's tree.
         SetStatusText(LoadStatusText(), 0);
-        standPagesOn(textTree.document);
         return true;
     }
     // The tree read back, the text's or the file's, gets the pages.
@@ -276,7 +188,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
 
 void MyFrame::onSave(wxCommandEvent &)
 {
-    SaveDocumentTo(m_parametersPath);
+    SaveDocumentTo(ParametersPath());
 }
 
 // Cancel in the question before a file is replaced goes back to the dialog,
@@ -284,7 +196,7 @@ void MyFrame::onSave(wxCommandEvent &)
 // the dialog is cancelled.
 wxString MyFrame::ChooseSaveAsPath()
 {
-    wxString proposed = m_parametersPath;
+    wxString proposed = ParametersPath();
     for (;;)
     {
         const wxString path = ChooseDocumentFile(wxFD_SAVE, proposed);
@@ -299,7 +211,7 @@ void MyFrame::onSaveAs(wxCommandEvent &)
     const wxString path = ChooseSaveAsPath();
     if (path.empty())
         return;
-    if (m_document.isNull())
+    if (Document().isNull())
     {
         OpenInsteadOfSaving(path);
         return;
@@ -320,6 +232,8 @@ void MyFrame::OpenInsteadOfSaving(const wxString &path)
         SetStatusText(NO_DOCUMENT, 0);
         return;
     }
-    m_parametersPath = path;
-    ReloadDocument();
+    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
+    const ShownPages shown = CurrentPages();
+    LoadDocument(path);
+    ReloadPages(shown, pagesEncoding);
 }

@@ -289,8 +289,8 @@ std::vector<EditedParameter> MyFrame::EditedParameters()
         if (!content || pageElement.isNull() || !ContentHasEdits(content))
             continue;
         EditedRowsCollector rows(content, static_cast<int>(i),
-                                 TextFromBytes(pageElement.elementName(), m_documentEncoding), m_documentEncoding,
-                                 &edited);
+                                 TextFromBytes(pageElement.elementName(), m_openDocument.Encoding()),
+                                 m_openDocument.Encoding(), &edited);
         WalkPage(pageElement, rows);
     }
     return edited;

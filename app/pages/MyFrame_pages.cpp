@@ -530,13 +530,13 @@ void MyFrame::BuildPages()
     // The status line draws itself at once; set before the pages change, it
     // cannot draw the book in the middle of the change.
     SetStatusText(LoadStatusText(), 0);
-    if (!m_document.isNull())
+    if (!Document().isNull())
     {
         ReplacePages(0);
         FocusShownPageFirstField();
     }
     ShowEmptyHint(CurrentBook()->GetPageCount() == 0);
-    m_fit->FitToPage(TallestPageBottom(m_document, m_layoutScale));
+    m_fit->FitToPage(TallestPageBottom(Document(), m_layoutScale));
 }
 
 void MyFrame::FocusShownPageFirstField()
@@ -565,15 +565,15 @@ MyFrame::ShownPages MyFrame::CurrentPages()
 void MyFrame::ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     SetStatusText(LoadStatusText(), 0);
-    if (m_document.isNull())
+    if (Document().isNull())
         return;
-    if (PageNames(m_document) == shown.names)
+    if (PageNames(Document()) == shown.names)
         RefreshPages(shown, pagesEncoding, keepEdits);
     else
         ReplacePages(CurrentBook()->GetSelection());
 }
 
-// New tabs for m_document, every page unbuilt; the page at `selection` (the
+// New tabs for the document, every page unbuilt; the page at `selection` (the
 // first one when there is no such page) is shown and built.
 void MyFrame::ReplacePages(int selection)
 {
@@ -582,13 +582,13 @@ void MyFrame::ReplacePages(int selection)
     {
         const BookOffScreen offScreen(book);
         book->DeleteAllPages();
-        m_pagesDocument = m_document;
+        m_pagesDocument = Document();
         for (int i = 0;; ++i)
         {
             const ElementHandle pageElement = m_pagesDocument.childAt(i);
             if (pageElement.isNull())
                 break;
-            AddUnbuiltPage(book, pageElement, m_documentEncoding, m_layoutScale(TAB_TITLE_WIDTH))
+            AddUnbuiltPage(book, pageElement, m_openDocument.Encoding(), m_layoutScale(TAB_TITLE_WIDTH))
                 ->Bind(wxEVT_SIZE, &MyFrame::onPageSize, this);
         }
     }
@@ -613,8 +613,8 @@ void MyFrame::ReplacePages(int selection)
 void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits)
 {
     wxNotebook *book = CurrentBook();
-    const bool sameEncoding = pagesEncoding == m_documentEncoding;
-    m_pagesDocument = m_document;
+    const bool sameEncoding = pagesEncoding == m_openDocument.Encoding();
+    m_pagesDocument = Document();
     for (size_t i = 0; i < book->GetPageCount(); ++i)
     {
         wxWindow *content = PageContent(book->GetPage(i));
@@ -625,7 +625,7 @@ void MyFrame::RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncodi
         const bool sameRows = SameRows(shown.built[i], pageElement);
         if (sameEncoding && sameRows)
         {
-            SavedValuesShower fields(content, m_documentEncoding, keepEdits);
+            SavedValuesShower fields(content, m_openDocument.Encoding(), keepEdits);
             WalkPage(pageElement, fields);
             continue;
         }
@@ -659,7 +659,8 @@ void MyFrame::MarkPageTab(size_t index, bool edited)
     const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
     if (pageElement.isNull())
         return;
-    const wxString title = TabText(TextFromBytes(pageElement.elementName(), m_documentEncoding), edited);
+    const wxString title =
+        TabText(TextFromBytes(pageElement.elementName(), m_openDocument.Encoding()), edited);
     if (CurrentBook()->GetPageText(index) != title)
         CurrentBook()->SetPageText(index, title);
 }
@@ -730,7 +731,7 @@ void MyFrame::BuildPage(size_t index)
     // Built for names no wider than the column; a wider window lets it grow
     // for the longest one, once that is known.
     const Columns columns = PageColumns(GetClientSize().x, 0, m_layoutScale);
-    PageBuilder builder(content, m_documentEncoding, m_layoutScale, columns);
+    PageBuilder builder(content, m_openDocument.Encoding(), m_layoutScale, columns);
     WalkPage(pageElement, builder);
     content->SetClientObject(new LongestName(builder.LongestName()));
     if (PageColumns(GetClientSize().x, builder.LongestName(), m_layoutScale).labelWidth != columns.labelWidth)
@@ -750,7 +751,7 @@ void MyFrame::KeepTabRoomForMark(size_t index)
     const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(index));
     if (pageElement.isNull())
         return;
-    const wxString title = TextFromBytes(pageElement.elementName(), m_documentEncoding);
+    const wxString title = TextFromBytes(pageElement.elementName(), m_openDocument.Encoding());
     KeepTabRoomFor(CurrentBook(), index, title, wxControl::RemoveMnemonics(TabText(title, true)),
                    m_layoutScale(TAB_TITLE_WIDTH));
 }

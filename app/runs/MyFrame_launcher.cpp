@@ -26,7 +26,7 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
 {
     // In the current executable's folder with it selected; without one, in
     // the document's folder.
-    const wxString &current = m_executablePath.empty() ? m_parametersPath : m_executablePath;
+    const wxString &current = m_executablePath.empty() ? ParametersPath() : m_executablePath;
     const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
     const wxString path =
         m_runFileDialog({this, "Select a file", wxPathOnly(current), name, EXECUTABLE_WILDCARD, 0}).path;
@@ -57,16 +57,16 @@ void MyFrame::onRun(wxCommandEvent &)
     // program's change of it is loaded. A failed save has put its reason in
     // the status line; starting the simulator on an old or missing file would
     // hide it. Without a document the save refuses.
-    const bool mustSave = m_document.isNull() || HasUnsavedEdits();
+    const bool mustSave = Document().isNull() || HasUnsavedEdits();
     if (mustSave)
     {
-        if (SaveDocumentTo(m_parametersPath))
-            m_runsPane->Start(m_executablePath, m_parametersPath, wxString());
+        if (SaveDocumentTo(ParametersPath()))
+            m_runsPane->Start(m_executablePath, ParametersPath(), wxString());
         return;
     }
     wxString loadedAgain;
     if (TakeUnseenChangeBeforeRun(&loadedAgain))
-        m_runsPane->Start(m_executablePath, m_parametersPath, loadedAgain);
+        m_runsPane->Start(m_executablePath, ParametersPath(), loadedAgain);
 }
 
 void MyFrame::SetNotifier(std::function<void(const wxString &text, bool failed)> notifier)

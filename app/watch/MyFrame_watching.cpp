@@ -18,18 +18,6 @@ namespace
 // After the file's path, when another program's version is shown.
 const char LOADED_AGAIN[] = " changed on disk and was loaded again.";
 
-// Heap bytes of the text, for the file version to own; null when there is no
-// memory for them, and then the file's stamp alone tells a change.
-HeapText CopyOf(const char *text, size_t size)
-{
-    HeapText copy(static_cast<char *>(malloc(size + 1)));
-    if (copy)
-    {
-        memcpy(copy.get(), text, size);
-        copy.get()[size] = 0;
-    }
-    return copy;
-}
 } // namespace
 
 void MyFrame::StartWatching()
@@ -41,9 +29,9 @@ void MyFrame::StartWatching()
 void MyFrame::WatchCurrentFile()
 {
     std::vector<std::string> paths;
-    if (m_fileVersion.Known())
+    if (m_openDocument.FileKnown())
     {
-        const std::string path = FileNameBytes(m_parametersPath);
+        const std::string &path = m_openDocument.Path();
         paths.push_back(path);
         const std::string target = ResolveSaveTarget(path);
         if (!target.empty() && target != path)
@@ -66,21 +54,21 @@ void MyFrame::onActivate(wxActivateEvent &event)
 
 void MyFrame::CheckFileOnDisk(DiskLook look)
 {
-    if (m_document.isNull() || !m_fileVersion.Known())
+    if (Document().isNull() || !m_openDocument.FileKnown())
         return;
     if (m_fileWatch->LookMustWait())
         return;
-    FileStamp now;
-    const DiskChange change = m_fileVersion.Compare(look == DiskLook::Contents, &now);
-    if (change == DiskChange::None || m_fileVersion.Noticed(now))
-        return;
-    if (change == DiskChange::Removed)
+    switch (m_openDocument.LookAtFile(look))
     {
-        m_fileVersion.Notice(now);
-        SetStatusText(DisplayedFileName(m_parametersPath) + " was removed from disk.", 0);
+    case FileNews::None:
+        return;
+    case FileNews::Removed:
+        SetStatusText(DisplayedFileName(ParametersPath()) + " was removed from disk.", 0);
+        return;
+    case FileNews::Changed:
+        TakeChangedFile();
         return;
     }
-    TakeChangedFile();
 }
 
 // The file holds another version than the one last read or written. A
@@ -89,9 +77,8 @@ void MyFrame::CheckFileOnDisk(DiskLook look)
 // the window now shows the file's version.
 bool MyFrame::TakeChangedFile()
 {
-    DocumentRead read = ReadDocumentFile(m_parametersPath);
-    m_fileVersion.Notice(read.stamp);
-    const wxString shownPath = DisplayedFileName(m_parametersPath);
+    DocumentRead read = m_openDocument.ReadChangedVersion();
+    const wxString shownPath = DisplayedFileName(ParametersPath());
     if (read.document.isNull())
     {
         SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
@@ -114,9 +101,10 @@ bool MyFrame::TakeChangedFile()
     }
     // As the reload after a save: the window keeps its page, focus and
     // scroll position.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
+    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
     const ShownPages shown = CurrentPages();
-    TakeDocumentRead(read);
+    m_openDocument.Take(read);
+    WatchCurrentFile();
     ReloadPages(shown, pagesEncoding, keepEdits);
     SetStatusText(shownPath + LOADED_AGAIN, 0);
     return true;
@@ -133,12 +121,11 @@ bool MyFrame::TakeChangedFile()
 bool MyFrame::TakeUnseenChangeBeforeRun(wxString *done)
 {
     done->clear();
-    FileStamp now;
-    if (m_fileVersion.Compare(true, &now) != DiskChange::Changed)
+    if (!m_openDocument.HoldsAnotherVersion())
         return true;
     if (!TakeChangedFile())
         return false;
-    *done = DisplayedFileName(m_parametersPath) + LOADED_AGAIN;
+    *done = DisplayedFileName(ParametersPath()) + LOADED_AGAIN;
     return true;
 }
 
@@ -164,36 +151,7 @@ bool MyFrame::EditsFit(const DocumentRead &read)
 // The writer looks again, and replaces only the version settled here.
 bool MyFrame::MayWriteOverFile(const wxString &path, ExpectedVersion *expected)
 {
-    *expected = ExpectedVersion();
-    if (!m_fileVersion.Names(FileNameBytes(path)))
-        return true;
-    FileStamp now;
-    switch (m_fileVersion.Compare(true, &now))
-    {
-    case DiskChange::None:
-        *expected = m_fileVersion.Expected();
-        return true;
-    case DiskChange::Removed:
-        *expected = VersionWithStamp(now);
-        return true;
-    case DiskChange::Changed:
-        *expected = VersionWithStamp(now);
-        return MayReplaceChangedFile(path);
-    }
-    return false;
-}
-
-void MyFrame::RememberReadFile(DocumentRead &read)
-{
-    if (read.document.isNull())
-        m_fileVersion.Forget();
-    else
-        m_fileVersion.Remember(read.path, read.stamp, std::move(read.bytes), read.size);
-    WatchCurrentFile();
-}
-
-void MyFrame::RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size)
-{
-    m_fileVersion.Remember(FileNameBytes(path), stamp, CopyOf(text, size), size);
-    WatchCurrentFile();
+    bool changed = false;
+    *expected = m_openDocument.VersionToReplace(FileNameBytes(path), &changed);
+    return !changed || MayReplaceChangedFile(path);
 }

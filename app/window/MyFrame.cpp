@@ -179,7 +179,7 @@ wxStatusBar *MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, c
     statusLine->SetFieldsCount(number);
     statusLine->SetPathsNamed(
         [this] {
-            return std::vector<wxString>{DisplayedFileName(m_parametersPath),
+            return std::vector<wxString>{DisplayedFileName(ParametersPath()),
                                          DisplayedFileName(m_executablePath)};
         });
     return statusLine;
@@ -227,7 +227,7 @@ void MyFrame::CreatePageBook()
 void MyFrame::CreateFinder()
 {
     Finder::Owner owner;
-    owner.indexShownTree = [this] { return IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding); };
+    owner.indexShownTree = [this] { return IndexParameters(ListParameters(m_pagesDocument), m_openDocument.Encoding()); };
     owner.editedParameters = [this] { return EditedParameters(); };
     owner.typedTexts = [this] { return TypedValues(); };
     owner.fieldAt = [this](const ParameterPlace &place) { return FieldAt(place); };

@@ -23,9 +23,10 @@
 #include "atomicFile.h"
 #include "commandIds.h"
 #include "documentLoad.h"
+#include "documentSave.h"
 #include "frameLayout.h"
 #include "fileVersion.h"
-#include "fileWriterThread.h"
+#include "openDocument.h"
 #include "parameterList.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
@@ -98,15 +99,15 @@ class MyFrame : public wxFrame
     // Replaces how questions are shown, for the same reason.
     void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
     // Replaces the system calls of saving, so that tests can make them fail.
-    void SetFileOperations(const FileOperations &operations) { m_fileOperations = &operations; }
+    void SetFileOperations(const FileOperations &operations) { m_openDocument.SetFileOperations(operations); }
 
     // Replaces how the end of a run is told to the desktop.
     void SetNotifier(std::function<void(const wxString &text, bool failed)> notifier);
     // How long Stop waits after SIGTERM before SIGKILL; tests shorten it.
     void SetStopGrace(std::chrono::milliseconds grace);
 
-    const ElementHandle &Document() const { return m_document; }
-    const wxString &ParametersPath() const { return m_parametersPath; }
+    const ElementHandle &Document() const { return m_openDocument.Document(); }
+    wxString ParametersPath() const;
 
     // MyFrame_loading.cpp: reading a document into the tree.
     void LoadFromPath(const wxString &path);
@@ -130,14 +131,8 @@ class MyFrame : public wxFrame
     // MyFrame_watching.cpp: another program's change of the current file.
     // Watches the current file's folder from now on; the event loop must run.
     void StartWatching();
-    // How a look at the file tells a change: by its stamp (a change of
-    // device, inode, size or times), or by its bytes, which a rewrite of the
-    // same size within one tick of the clock cannot fool.
-    enum class DiskLook
-    {
-        Stamp,
-        Contents
-    };
+    // By its stamp or by its bytes (fileVersion.h).
+    using DiskLook = ::DiskLook;
     // Looks whether the current file changed on disk since it was last read
     // or written, and acts on it: loads it again, asks first when there are
     // edits, or says that it was removed or cannot be loaded. While a modal
@@ -164,29 +159,6 @@ class MyFrame : public wxFrame
     // What the status line says about the last load: the path followed by
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
-    // The outcome of a load: the document (empty after a failure), its report,
-    // whether its whole text was UTF-8, and the text it was read from, for
-    // the place of what the load warns of.
-    void TakeLoadedDocument(const ElementHandle &document, const ParseReport &report, bool textIsUtf8,
-                            const char *text, size_t size);
-    // The same, its encoding already decided (DetectDocumentEncoding).
-    void TakeDocument(const ElementHandle &document, const ParseReport &report, DocumentEncoding encoding,
-                      const char *text, size_t size);
-    // A document read from its file but not taken yet, with what the file held.
-    struct DocumentRead
-    {
-        std::string path;
-        ElementHandle document; // empty after a failure
-        ParseReport report = PARSE_REPORT_NONE;
-        // Decided once, when it is read: what is asked about it before it is
-        // taken reads it as the pages will.
-        DocumentEncoding encoding = DocumentEncoding::Utf8;
-        HeapText bytes; // null when nothing could be read
-        size_t size = 0;
-        FileStamp stamp;
-    };
-    DocumentRead ReadDocumentFile(const wxString &path);
-    void TakeDocumentRead(DocumentRead &read);
     wxString ChooseDocumentFile(long style, const wxString &proposed);
     void AcceptDroppedDocuments();
 
@@ -225,7 +197,7 @@ class MyFrame : public wxFrame
     void onSaveAs(wxCommandEvent &event);
     wxString ChooseSaveAsPath();
     void OpenInsteadOfSaving(const wxString &path);
-    bool WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected);
+    bool WriteAndReload(const wxString &path, const DocumentSave &save, const ExpectedVersion &expected);
 
     // MyFrame_questions.cpp: asking before typed values or a file are lost.
     void onClose(wxCloseEvent &event);
@@ -252,8 +224,6 @@ class MyFrame : public wxFrame
 
     // MyFrame_watching.cpp
     void onActivate(wxActivateEvent &event);
-    void RememberReadFile(DocumentRead &read);
-    void RememberWrittenFile(const wxString &path, const FileStamp &stamp, const char *text, size_t size);
     // Tells the watch the current file's paths.
     void WatchCurrentFile();
     bool TakeChangedFile();
@@ -284,15 +254,9 @@ class MyFrame : public wxFrame
     // asks of the pages.
     void CreateFinder();
 
-    ElementHandle m_document;
-    // Decided at load from the document's bytes; see textEncoding.h.
-    DocumentEncoding m_documentEncoding = DocumentEncoding::Utf8;
-    // Why the last load failed; its error is PARSE_ERR_NONE after a success.
-    ParseReport m_loadReport = PARSE_REPORT_NONE;
-    // After a success: the first thing in the text the load warns of.
-    LoadWarning m_loadWarning;
+    // The document, its file, and the version of the file last read or written.
+    OpenDocument m_openDocument;
     wxString m_executablePath;
-    wxString m_parametersPath;
     wxPanel *m_mainPanel = nullptr;
     wxNotebook *m_tabBook = nullptr;
     // Shown in the book's place while the book has no page; it is no page of
@@ -319,11 +283,6 @@ class MyFrame : public wxFrame
 
     FileDialogRunner m_runFileDialog;
     QuestionRunner m_runQuestion;
-    const FileOperations *m_fileOperations = &systemFileOperations;
-    FileWriterThread m_fileWriter;
-
-    // The file as the last load read it or the last save wrote it.
-    FileVersion m_fileVersion;
     std::unique_ptr<FileWatch> m_fileWatch;
     std::unique_ptr<Finder> m_finder;
     // The fields now edited; one destroyed with its page reads as null.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -329,6 +331,56 @@ TEST_F(QuorvexParams, SetWithOutputLeavesTheFileAlone)
     EXPECT_EQ(scratch::readFile(path), PARAMS_1252);
     EXPECT_EQ(params({"get", out, "euro"}).out, "$\n");
     EXPECT_EQ(params({"get", out, "caf\xC3\xA9"}).out, "\xE2\x80\x9Cq\xE2\x80\x9D \xC2\xB5s\n");
+}
+
+// set writes over the version of the file that it read, and no other: a
+// version that another program saves while set's own goes to disk stays, and
+// nothing is written, as when an assignment is refused. -o OUT writes a new
+// file, whatever stood there, unless OUT is FILE by another name.
+TEST_F(QuorvexParams, SetNeverWritesOverAnotherProgramsVersion)
+{
+    const std::string document = "<System><P><G><param name='a' value='1'/></G></P></System>";
+    const std::string theirs = "<System><P><G><param name='a' value='theirs'/></G></P></System>";
+    const std::string saved =
+        "<System>\n\t<P>\n\t\t<G>\n\t\t\t<param name=\"a\" value=\"2\"/>\n\t\t</G>\n\t</P>\n</System>\n";
+    const std::string oldOut = "old";
+    const std::string refused = "quorvex-params: FILE1 changed on disk since it was read\n"
+                                "quorvex-params: nothing written to FILE1\n";
+    ASSERT_EQ(symlink("doc.xml", (folder / "link.xml").c_str()), 0);
+    const struct
+    {
+        const char *what;
+        const char *output;    // -o OUT, in the folder; null: none
+        std::string meanwhile; // what the other program saves
+        const char *changed;   // the file it saves, in the folder
+        int status;
+        std::string err; // FILE1 stands for the file that set writes
+        std::string documentAfter, outAfter;
+    } cases[] = {
+        {"another version of FILE", nullptr, theirs, "doc.xml", 2, refused, theirs, oldOut},
+        {"the same bytes saved again", nullptr, document, "doc.xml", 0, "", saved, oldOut},
+        {"-o naming FILE through a link", "link.xml", theirs, "doc.xml", 2, refused, theirs, oldOut},
+        {"-o OUT, saved by another program meanwhile", "out.xml", theirs, "out.xml", 0, "", document, saved},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("doc.xml", document);
+        write("out.xml", oldOut);
+        programRun::Options another;
+        another.environment =
+            "QUORVEX_MEANWHILE_FROM=" + programRun::shellQuoted(write("theirs.xml", c.meanwhile)) +
+            " QUORVEX_MEANWHILE_TO=" + programRun::shellQuoted(folder / c.changed);
+        std::vector<std::string> args = {"set", path, "a=2"};
+        if (c.output)
+            args.insert(args.end(), {"-o", folder / c.output});
+        const programRun::Result run = programRun::run(QUORVEX_PARAMS_MEANWHILE_PATH, args, another);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, withFileNames(c.err, c.output ? folder / c.output : path, ""));
+        EXPECT_EQ(scratch::readFile(path), c.documentAfter);
+        EXPECT_EQ(scratch::readFile(folder / "out.xml"), c.outAfter);
+    }
 }
 
 TEST_F(QuorvexParams, DiffComparesParametersByPath)

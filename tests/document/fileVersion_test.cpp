@@ -116,7 +116,7 @@ TEST(FileVersion, TellsAChangeFromNone)
     for (const ChangeCase &c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (bool compareContents : {false, true})
+        for (DiskLook look : {DiskLook::Stamp, DiskLook::Contents})
         {
             scratch::Folder folder;
             ASSERT_TRUE(folder.ok());
@@ -125,8 +125,8 @@ TEST(FileVersion, TellsAChangeFromNone)
             rememberLoaded(version, path);
             c.after(version, path);
             FileStamp now;
-            EXPECT_EQ(compareContents ? c.byContents : c.byStamp, version.Compare(compareContents, &now))
-                << (compareContents ? "by contents" : "by stamp");
+            EXPECT_EQ(look == DiskLook::Contents ? c.byContents : c.byStamp, version.Compare(look, &now))
+                << (look == DiskLook::Contents ? "by contents" : "by stamp");
             EXPECT_TRUE(SameStamp(StampOfFile(path), now));
         }
     }
@@ -144,13 +144,13 @@ TEST(FileVersion, TakesTheStampOfTheSameBytes)
     rememberLoaded(version, path);
     touch(version, path);
     FileStamp now;
-    ASSERT_EQ(DiskChange::None, version.Compare(false, &now));
+    ASSERT_EQ(DiskChange::None, version.Compare(DiskLook::Stamp, &now));
 
     // Back to the stamp just taken, with other bytes.
     writeFile(path, OTHER);
     const struct timespec times[2] = {{0, UTIME_OMIT}, now.modified};
     ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
-    EXPECT_EQ(DiskChange::Changed, version.Compare(true, &now));
+    EXPECT_EQ(DiskChange::Changed, version.Compare(DiskLook::Contents, &now));
 }
 
 TEST(FileVersion, NamesItsFileByAnyPath)
@@ -186,7 +186,7 @@ TEST(FileVersion, RemembersWhatWasNoticed)
     rememberLoaded(version, path);
     rewriteInPlace(version, path);
     FileStamp now;
-    ASSERT_EQ(DiskChange::Changed, version.Compare(false, &now));
+    ASSERT_EQ(DiskChange::Changed, version.Compare(DiskLook::Stamp, &now));
     EXPECT_FALSE(version.Noticed(now));
     version.Notice(now);
     EXPECT_TRUE(version.Noticed(StampOfFile(path)));

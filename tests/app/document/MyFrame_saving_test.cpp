@@ -1299,43 +1299,6 @@ TEST_F(SavingTest, ReloadWithOtherPagesKeepsTheSelectionByItsPlace)
     }
 }
 
-// Another program that cuts the file off right after a save has put it in
-// place: the rename (or the exchange of names) goes through, then the file
-// loses its end. What the save wrote is kept aside, as the file the pages
-// should match.
-struct CutOffAfterPutInPlace
-{
-    std::string written;
-
-    static int cutOff(void *context, int result, const char *target)
-    {
-        if (result == 0)
-        {
-            CutOffAfterPutInPlace &self = *static_cast<CutOffAfterPutInPlace *>(context);
-            scratch::writeFile(self.written, scratch::readFile(target));
-            scratch::writeFile(target, "<System><Page0>");
-        }
-        return result;
-    }
-    static int rename(void *context, const char *from, const char *to)
-    {
-        return cutOff(context, ::rename(from, to), to);
-    }
-    static int exchange(void *context, const char *first, const char *second)
-    {
-        return cutOff(context, systemFileOperations.exchange(nullptr, first, second), second);
-    }
-
-    FileOperations operations()
-    {
-        FileOperations operations = systemFileOperations;
-        operations.rename = rename;
-        operations.exchange = exchange;
-        operations.context = this;
-        return operations;
-    }
-};
-
 // A save whose file does not read back leaves every page as it was: the
 // built ones keep their windows and their edits, and one never shown is
 // built, when it is shown, from what the save wrote. The status line says why
@@ -1352,7 +1315,7 @@ TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
     wxTextCtrl *typedField = dynamic_cast<wxTextCtrl *>(childAt(built, 1));
     ASSERT_NE(typedField, nullptr);
     typedField->ChangeValue("typed");
-    CutOffAfterPutInPlace cut{folder / "written.xml"};
+    fileFaults::CutOffAfterPutInPlace cut{folder / "written.xml"};
     const FileOperations operations = cut.operations();
     frame->SetFileOperations(operations);
 
@@ -1431,44 +1394,6 @@ TEST_F(SavingTest, SaveToAnotherPathReadsBackThatFileAndMakesItCurrent)
 
 const std::string THEIR_VERSION = "<System><Page><Group><param name=\"p\" value=\"theirs\"/></Group></Page></System>";
 
-// Another program that writes its version of the document in the middle of
-// our save: as our new file is flushed to disk (the long part of a save by
-// rename) by renaming its own over the document, or, for a save in place,
-// into the file itself just before the writer opens it.
-class WriterMeanwhile
-{
-  public:
-    explicit WriterMeanwhile(std::string path) : m_path(std::move(path))
-    {
-        m_operations = systemFileOperations;
-        m_operations.context = this;
-        m_operations.fsync = [](void *context, int fd) {
-            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
-            if (self.m_writes++ == 0)
-            {
-                scratch::writeFile(self.m_path + ".theirs", THEIR_VERSION);
-                ::rename((self.m_path + ".theirs").c_str(), self.m_path.c_str());
-            }
-            return ::fsync(fd);
-        };
-        m_operations.open = [](void *context, const char *path, int flags) {
-            WriterMeanwhile &self = *static_cast<WriterMeanwhile *>(context);
-            if (self.m_writes++ == 0)
-                scratch::writeFile(self.m_path, THEIR_VERSION);
-            return systemFileOperations.open(nullptr, path, flags);
-        };
-    }
-    WriterMeanwhile(const WriterMeanwhile &) = delete;
-    WriterMeanwhile &operator=(const WriterMeanwhile &) = delete;
-
-    const FileOperations &operations() const { return m_operations; }
-
-  private:
-    std::string m_path;
-    int m_writes = 0;
-    FileOperations m_operations;
-};
-
 // A version written while ours goes to disk is not replaced unasked: the
 // question is the one for any change nobody has seen; Cancel leaves their
 // version and the typed value, says why nothing was written, and is not
@@ -1503,7 +1428,7 @@ TEST_F(SavingTest, VersionWrittenWhileTheSaveGoesToDiskIsAskedAbout)
             ASSERT_EQ(link(document.c_str(), (caseFolder / "linked.xml").c_str()), 0);
             names.insert("linked.xml");
         }
-        WriterMeanwhile other(document);
+        fileFaults::WriterMeanwhile other(document, THEIR_VERSION);
         frame->SetFileOperations(other.operations());
         std::vector<QuestionRecord> seen;
         answerQuestions(*frame, {c.answer}, &seen);
