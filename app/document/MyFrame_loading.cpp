@@ -3,11 +3,10 @@
 #include "MyFrame.h"
 
 #include "documentLoad.h"
+#include "fileChooser.h"
 #include "fileNames.h"
 
 #include <wx/dnd.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 
 namespace
 {
@@ -21,11 +20,6 @@ wxString WarningText(const LoadWarning &warning)
         return wxString::Format(" Warning: %s.", warning.message);
     return wxString::Format(" Warning: %s at line %d.", warning.message, warning.line);
 }
-
-// Parameters documents first, then anything, for a document named otherwise.
-const char *const DOCUMENT_WILDCARD = "*.xml|*.xml|All files (*)|*";
-const int DOCUMENT_FILTER = 0;
-const char *const DOCUMENT_EXTENSION = ".xml";
 
 // A file dropped on the window is opened as Open File opens it.
 class DocumentDropTarget : public wxFileDropTarget
@@ -47,24 +41,6 @@ class DocumentDropTarget : public wxFileDropTarget
 };
 } // namespace
 
-// Open File and Save As ask for a document through the same dialog: an
-// open or a save dialog (wxFD_OPEN, wxFD_SAVE), in the folder of `proposed`,
-// with it selected; the question before an existing file is replaced is our
-// own (MayReplaceFile), not the dialog's. A name typed without an extension
-// while the parameters filter is chosen is given the filter's.
-wxString MyFrame::ChooseDocumentFile(long style, const wxString &proposed)
-{
-    const bool saving = (style & wxFD_SAVE) != 0;
-    const wxString folder = wxPathOnly(proposed);
-    const wxString name = wxFileNameFromPath(proposed);
-    const FileDialogAnswer answer =
-        m_runFileDialog({this, saving ? "Save As" : "Select a file", folder, name, DOCUMENT_WILDCARD, style});
-    if (saving && !answer.path.empty() && answer.filter == DOCUMENT_FILTER &&
-        wxFileName(answer.path).GetExt().empty())
-        return answer.path + DOCUMENT_EXTENSION;
-    return answer.path;
-}
-
 void MyFrame::AcceptDroppedDocuments()
 {
     SetDropTarget(new DocumentDropTarget(this));
@@ -74,7 +50,7 @@ void MyFrame::onOpenFile(wxCommandEvent &)
 {
     if (!SettleUnsavedEdits())
         return;
-    const wxString path = ChooseDocumentFile(wxFD_OPEN, ParametersPath());
+    const wxString path = m_fileChooser->DocumentToOpen(ParametersPath());
     // Cancel keeps everything as it was: a rebuild would throw away what was
     // typed since the last save.
     if (!path.empty())

@@ -1,23 +1,20 @@
-// MyFrame, the questions asked before typed values or a file are lost:
-// unsaved edits before the window closes or another document replaces
-// them, an existing file before Save As writes over it, and a file that
-// another program changed, before it is loaded or written over; and what
-// becomes of a running simulator when the window closes.
+// MyFrame, when to ask before typed values or a file are lost (unsaved
+// edits before the window closes or another document replaces them, an
+// existing file before Save As writes over it) and what becomes of a running
+// simulator when the window closes; questions.h asks.
 #include "MyFrame.h"
 
 #include "fileNames.h"
+#include "questions.h"
 #include "parameterFields.h"
 #include "runsPane.h"
 
-#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 
 #include <sys/stat.h>
 
 namespace
 {
-const char *const QUESTION_CAPTION = "QUORVEX Settings";
-
 bool AnyFieldEdited(wxWindow *window)
 {
     if (FieldIsEdited(window))
@@ -47,19 +44,16 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    wxMessageDialog question(this, "Save changes to " + ShownFileName(ParametersPath()) + "?",
-                             QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
-    question.SetExtendedMessage(EditedSummary());
-    switch (m_runQuestion(question))
+    switch (m_questions->AskAboutUnsavedEdits(ShownFileName(ParametersPath()), EditedSummary()))
     {
-    case wxID_YES:
+    case Questions::UnsavedEditsAnswer::Save:
         return SaveDocumentTo(ParametersPath());
-    case wxID_NO:
+    case Questions::UnsavedEditsAnswer::Discard:
         return true;
-    default:
-        return false;
+    case Questions::UnsavedEditsAnswer::Cancel:
+        break;
     }
+    return false;
 }
 
 // Without a document Save As writes nothing and opens the chosen file, so
@@ -68,59 +62,7 @@ bool MyFrame::MayReplaceFile(const wxString &path)
 {
     if (Document().isNull() || !Exists(path) || SameFile(FileNameBytes(path), m_openDocument.Path()))
         return true;
-    wxMessageDialog question(this, ShownFileName(path) + " already exists. Replace it?", QUESTION_CAPTION,
-                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
-    question.SetOKCancelLabels("Replace", "Cancel");
-    return m_runQuestion(question) == wxID_OK;
-}
-
-// Escape keeps the user's version. The default loads the file only where
-// the edits stay: a user typing Enter into a field when the question comes
-// must not lose them.
-MyFrame::ChangedFileAnswer MyFrame::AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged)
-{
-    const wxString message = ShownFileName(ParametersPath()) + " changed on disk.";
-    if (offerKeepingEdits)
-    {
-        wxMessageDialog question(this, message, QUESTION_CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        question.SetYesNoCancelLabels("Load It, Keep My Edits", "Load It, Discard My Edits", "Keep My Version");
-        // Keeping the edits keeps these typed values over the new ones.
-        if (!bothChanged.empty())
-            question.SetExtendedMessage(bothChanged);
-        switch (m_runQuestion(question))
-        {
-        case wxID_YES:
-            return ChangedFileAnswer::LoadKeepingEdits;
-        case wxID_NO:
-            return ChangedFileAnswer::LoadDiscardingEdits;
-        default:
-            return ChangedFileAnswer::KeepMyVersion;
-        }
-    }
-    wxMessageDialog question(this, message, QUESTION_CAPTION,
-                             wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-    question.SetOKCancelLabels("Load It, Discard My Edits", "Keep My Version");
-    return m_runQuestion(question) == wxID_OK ? ChangedFileAnswer::LoadDiscardingEdits
-                                              : ChangedFileAnswer::KeepMyVersion;
-}
-
-bool MyFrame::MayReplaceChangedFile(const wxString &path)
-{
-    wxMessageDialog question(this, ShownFileName(path) + " changed on disk since it was loaded. Replace it?",
-                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
-    question.SetOKCancelLabels("Replace", "Cancel");
-    return m_runQuestion(question) == wxID_OK;
-}
-
-// One value is put back as easily as it was typed; more are asked about.
-bool MyFrame::MayRevertEdits(size_t count)
-{
-    if (count < 2)
-        return true;
-    wxMessageDialog question(this, wxString::Format("Revert %zu edited parameters to their saved values?", count),
-                             QUESTION_CAPTION, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-    question.SetOKCancelLabels("Revert", "Cancel");
-    return m_runQuestion(question) == wxID_OK;
+    return m_questions->MayReplaceExistingFile(ShownFileName(path));
 }
 
 // Answers whether the window may close: no run is going, or the user chose to
@@ -131,19 +73,17 @@ bool MyFrame::SettleRunningSimulators()
 {
     if (!m_runsPane->AnyGoing())
         return true;
-    wxMessageDialog question(this, "The simulator is still running.", QUESTION_CAPTION,
-                             wxYES_NO | wxCANCEL | wxICON_WARNING);
-    question.SetYesNoCancelLabels("Stop It", "Leave It Running", "Cancel");
-    switch (m_runQuestion(question))
+    switch (m_questions->AskAboutRunningSimulator())
     {
-    case wxID_YES:
+    case Questions::RunningAnswer::Stop:
         m_runsPane->StopAll();
         return true;
-    case wxID_NO:
+    case Questions::RunningAnswer::LeaveRunning:
         return true;
-    default:
-        return false;
+    case Questions::RunningAnswer::Cancel:
+        break;
     }
+    return false;
 }
 
 // The window's close button, Exit and Ctrl+Q come here. A close that cannot

@@ -5,12 +5,12 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "fileChooser.h"
 #include "fileNames.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
 
-#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
 
@@ -165,7 +165,7 @@ bool MyFrame::WriteAndReload(const wxString &path, const DocumentSave &save, con
             NotCreatedMessage(WriteFailureReason(written.write.error, written.write.oldContentLost)), 0);
         return false;
     case ReplaceOutcome::ChangedMeanwhile:
-        if (MayReplaceChangedFile(path))
+        if (m_questions->MayReplaceChangedFile(ShownFileName(path)))
             return WriteAndReload(path, save, VersionWithStamp(written.found));
         // Declined: the watcher's look that follows need not ask again.
         m_openDocument.Notice(written.found);
@@ -191,24 +191,10 @@ void MyFrame::onSave(wxCommandEvent &)
     SaveDocumentTo(ParametersPath());
 }
 
-// Cancel in the question before a file is replaced goes back to the dialog,
-// with the chosen name kept, until a file is chosen that may be written or
-// the dialog is cancelled.
-wxString MyFrame::ChooseSaveAsPath()
-{
-    wxString proposed = ParametersPath();
-    for (;;)
-    {
-        const wxString path = ChooseDocumentFile(wxFD_SAVE, proposed);
-        if (path.empty() || MayReplaceFile(path))
-            return path;
-        proposed = path;
-    }
-}
-
 void MyFrame::onSaveAs(wxCommandEvent &)
 {
-    const wxString path = ChooseSaveAsPath();
+    const wxString path =
+        m_fileChooser->DocumentToSaveAs(ParametersPath(), [this](const wxString &path) { return MayReplaceFile(path); });
     if (path.empty())
         return;
     if (Document().isNull())

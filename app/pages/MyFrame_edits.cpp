@@ -392,7 +392,7 @@ wxWindow *MyFrame::FieldAt(const ParameterPlace &place)
 void MyFrame::onRevertAll(wxCommandEvent &)
 {
     const std::vector<EditedParameter> edited = EditedParameters();
-    if (!MayRevertEdits(edited.size()))
+    if (!m_questions->MayRevertEdits(edited.size()))
         return;
     for (const EditedParameter &parameter : edited)
         RevertField(parameter.field);

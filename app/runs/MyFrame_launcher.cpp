@@ -2,23 +2,12 @@
 // in the runs pane.
 #include "MyFrame.h"
 
+#include "fileChooser.h"
 #include "fileNames.h"
 #include "runsPane.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
-
-namespace
-{
-
-// Programs here carry no suffix, so the only useful filter shows every file.
-#ifdef __WINDOWS__
-const char EXECUTABLE_WILDCARD[] = "*.exe";
-#else
-const char EXECUTABLE_WILDCARD[] = "*";
-#endif
-
-} // namespace
 
 // Status texts go out as a "%s" argument, never as the format: a path with a
 // percent sign is shown as it is.
@@ -26,10 +15,8 @@ void MyFrame::onSelectExecutable(wxCommandEvent &)
 {
     // In the current executable's folder with it selected; without one, in
     // the document's folder.
-    const wxString &current = m_executablePath.empty() ? ParametersPath() : m_executablePath;
-    const wxString name = m_executablePath.empty() ? wxString() : wxFileNameFromPath(m_executablePath);
-    const wxString path =
-        m_runFileDialog({this, "Select a file", wxPathOnly(current), name, EXECUTABLE_WILDCARD, 0}).path;
+    const bool selected = !m_executablePath.empty();
+    const wxString path = m_fileChooser->Executable(selected ? m_executablePath : ParametersPath(), selected);
     if (path.empty())
     {
         // Cancel forgets an earlier choice, so Run cannot start a program the

@@ -88,14 +88,15 @@ bool MyFrame::TakeChangedFile()
     if (HasUnsavedEdits())
     {
         const bool editsFit = EditsFit(read);
-        switch (AskAboutChangedFile(editsFit, editsFit ? BothChangedSummary(read) : wxString()))
+        switch (m_questions->AskAboutChangedFile(ShownFileName(ParametersPath()), editsFit,
+                                                 editsFit ? BothChangedSummary(read) : wxString()))
         {
-        case ChangedFileAnswer::KeepMyVersion:
+        case Questions::ChangedFileAnswer::KeepMyVersion:
             return false;
-        case ChangedFileAnswer::LoadKeepingEdits:
+        case Questions::ChangedFileAnswer::LoadKeepingEdits:
             keepEdits = true;
             break;
-        case ChangedFileAnswer::LoadDiscardingEdits:
+        case Questions::ChangedFileAnswer::LoadDiscardingEdits:
             break;
         }
     }
@@ -153,5 +154,5 @@ bool MyFrame::MayWriteOverFile(const wxString &path, ExpectedVersion *expected)
 {
     bool changed = false;
     *expected = m_openDocument.VersionToReplace(FileNameBytes(path), &changed);
-    return !changed || MayReplaceChangedFile(path);
+    return !changed || m_questions->MayReplaceChangedFile(ShownFileName(path));
 }

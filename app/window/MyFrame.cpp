@@ -3,6 +3,7 @@
 #include "MyFrame.h"
 
 #include "appIcon.h"
+#include "fileChooser.h"
 #include "fileNames.h"
 #include "fileWatch.h"
 #include "finder.h"
@@ -15,7 +16,6 @@
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
-#include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -36,28 +36,12 @@ const char *const FRAME_TITLE = "QUORVEX Settings";
 const wxString EMPTY_HINT =
     wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
-// The dialog is made only where it is shown. GTK's chooser checks a name
-// set in it a moment later; destroyed before that while the toolkit still
-// holds it, as a dialog that is never shown may be, the check runs on the
-// destroyed chooser and raises a critical for each call.
-MyFrame::FileDialogAnswer ShowFileDialog(const MyFrame::FileDialogRequest &request)
-{
-    wxFileDialog dialog(request.parent, request.message, request.directory, request.filename,
-                        request.wildcard, request.style);
-    if (dialog.ShowModal() != wxID_OK)
-        return {};
-    return {dialog.GetPath(), dialog.GetFilterIndex()};
-}
 
-int ShowModalForAnswer(wxMessageDialog &question)
-{
-    return question.ShowModal();
-}
 } // namespace
 
 MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, long style)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_runFileDialog(ShowFileDialog),
-      m_runQuestion(ShowModalForAnswer)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, style), m_fileChooser(std::make_unique<FileChooser>(this)),
+      m_questions(std::make_unique<Questions>(this))
 {
     // Without a readable icon the frame keeps the platform's default one.
     const wxIconBundle icons = AppIconBundle();

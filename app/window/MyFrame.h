@@ -24,10 +24,12 @@
 #include "commandIds.h"
 #include "documentLoad.h"
 #include "documentSave.h"
-#include "frameLayout.h"
+#include "fileChooser.h"
 #include "fileVersion.h"
+#include "frameLayout.h"
 #include "openDocument.h"
 #include "parameterList.h"
+#include "questions.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -62,24 +64,11 @@ wxString ParameterPath(const wxString &page, const wxString &group, const wxStri
 class MyFrame : public wxFrame
 {
   public:
-    // A file dialog the frame asks for, and what the user answered: the
-    // chosen path (empty: Cancel) and the filter left chosen, by its place.
-    struct FileDialogRequest
-    {
-        wxWindow *parent;
-        wxString message, directory, filename, wildcard;
-        long style; // wxFD_OPEN, wxFD_SAVE or 0, as wxFileDialog takes it
-    };
-    struct FileDialogAnswer
-    {
-        wxString path;
-        int filter = 0;
-    };
-    // Shows the file dialog a request describes and answers what was chosen.
-    using FileDialogRunner = std::function<FileDialogAnswer(const FileDialogRequest &)>;
-    // Shows a question and answers the identifier of the button chosen;
-    // Escape answers wxID_CANCEL.
-    using QuestionRunner = std::function<int(wxMessageDialog &)>;
+    // The file dialogs' seam: what the frame asks for and what the user answered.
+    using FileDialogRequest = FileChooser::Request;
+    using FileDialogAnswer = FileChooser::Answer;
+    using FileDialogRunner = FileChooser::Runner;
+    using QuestionRunner = Questions::Runner;
 
     // MyFrame.cpp: the shell.
     MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
@@ -95,9 +84,9 @@ class MyFrame : public wxFrame
     void SetStatusText(const wxString &text, int number = 0) override;
 
     // Replaces how file dialogs are shown, so that tests need no modal loop.
-    void SetFileDialogRunner(FileDialogRunner runner) { m_runFileDialog = std::move(runner); }
+    void SetFileDialogRunner(FileDialogRunner runner) { m_fileChooser->SetRunner(std::move(runner)); }
     // Replaces how questions are shown, for the same reason.
-    void SetQuestionRunner(QuestionRunner runner) { m_runQuestion = std::move(runner); }
+    void SetQuestionRunner(QuestionRunner runner) { m_questions->SetRunner(std::move(runner)); }
     // Replaces the system calls of saving, so that tests can make them fail.
     void SetFileOperations(const FileOperations &operations) { m_openDocument.SetFileOperations(operations); }
 
@@ -159,7 +148,6 @@ class MyFrame : public wxFrame
     // What the status line says about the last load: the path followed by
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
-    wxString ChooseDocumentFile(long style, const wxString &proposed);
     void AcceptDroppedDocuments();
 
     // MyFrame_pages.cpp
@@ -195,7 +183,6 @@ class MyFrame : public wxFrame
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
-    wxString ChooseSaveAsPath();
     void OpenInsteadOfSaving(const wxString &path);
     bool WriteAndReload(const wxString &path, const DocumentSave &save, const ExpectedVersion &expected);
 
@@ -204,18 +191,6 @@ class MyFrame : public wxFrame
     bool HasUnsavedEdits();
     bool SettleUnsavedEdits();
     bool MayReplaceFile(const wxString &path);
-    enum class ChangedFileAnswer
-    {
-        LoadKeepingEdits,
-        LoadDiscardingEdits,
-        KeepMyVersion
-    };
-    // `offerKeepingEdits`: the edits fit the new document; `bothChanged`, the
-    // fields that it and the user changed (BothChangedSummary), is then the
-    // question's detail.
-    ChangedFileAnswer AskAboutChangedFile(bool offerKeepingEdits, const wxString &bothChanged);
-    bool MayReplaceChangedFile(const wxString &path);
-    bool MayRevertEdits(size_t count);
     bool SettleRunningSimulators();
 
     // MyFrame_launcher.cpp
@@ -281,8 +256,8 @@ class MyFrame : public wxFrame
     // The frame's size as the document and the parts ask for it.
     std::unique_ptr<FrameFit> m_fit;
 
-    FileDialogRunner m_runFileDialog;
-    QuestionRunner m_runQuestion;
+    std::unique_ptr<FileChooser> m_fileChooser;
+    std::unique_ptr<Questions> m_questions;
     std::unique_ptr<FileWatch> m_fileWatch;
     std::unique_ptr<Finder> m_finder;
     // The fields now edited; one destroyed with its page reads as null.
