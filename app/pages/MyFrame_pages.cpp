@@ -319,34 +319,6 @@ class SavedValuesShower
     bool m_keepEdits;
 };
 
-// The same layout arithmetic over the tree alone, without windows.
-class PageHeight
-{
-  public:
-    explicit PageHeight(const Scale &scale) : m_scale(scale), m_groupTop(scale(PAGE_MARGIN)) {}
-    void Row(const ElementHandle &, int) {}
-    void GroupEnd(const ElementHandle &, int rows) { m_groupTop = NextGroupTop(m_groupTop, rows, m_scale); }
-    int Bottom() const { return m_groupTop; }
-
-  private:
-    Scale m_scale;
-    int m_groupTop;
-};
-
-int TallestPageBottom(const ElementHandle &document, const Scale &scale)
-{
-    int tallest = 0;
-    for (int i = 0;; ++i)
-    {
-        const ElementHandle pageElement = document.childAt(i);
-        if (pageElement.isNull())
-            return tallest;
-        PageHeight height(scale);
-        WalkPage(pageElement, height);
-        tallest = std::max(tallest, height.Bottom());
-    }
-}
-
 // A built page's content fills the page, but never gets smaller than room
 // for its scroll bars: GTK cannot draw them in less, and a page the book has
 // not laid out yet is still tiny.
