@@ -1,9 +1,10 @@
 // MyFrame, loading: choosing a document, reading it into the tree and
-// saying how the load went; MyFrame_pages.cpp builds the pages from it.
+// saying how the load went; the page book builds the pages from it.
 #include "MyFrame.h"
 
 #include "documentLoad.h"
 #include "fileNames.h"
+#include "pageBook.h"
 
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
@@ -119,12 +120,10 @@ void MyFrame::LoadFromPath(const wxString &path)
 
 void MyFrame::ReloadDocument()
 {
-    // Only a load that succeeds sets the encoding, and it builds pages from
-    // it: until this load, it is the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     LoadDocument(m_parametersPath);
-    ReloadPages(shown, pagesEncoding);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, m_document, m_documentEncoding, PageBook::Edits::Discard);
 }
 
 void MyFrame::LoadDocument(const wxString &path)

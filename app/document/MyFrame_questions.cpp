@@ -6,26 +6,15 @@
 #include "MyFrame.h"
 
 #include "fileNames.h"
-#include "parameterFields.h"
+#include "pageBook.h"
 
 #include <wx/msgdlg.h>
-#include <wx/notebook.h>
 
 #include <sys/stat.h>
 
 namespace
 {
 const char *const QUESTION_CAPTION = "QUORVEX Settings";
-
-bool AnyFieldEdited(wxWindow *window)
-{
-    if (FieldIsEdited(window))
-        return true;
-    for (wxWindow *child : window->GetChildren())
-        if (AnyFieldEdited(child))
-            return true;
-    return false;
-}
 
 // Whether two paths name the same file, also through another spelling or link.
 bool SameFile(const wxString &path, const wxString &other)
@@ -45,7 +34,7 @@ bool Exists(const wxString &path)
 
 bool MyFrame::HasUnsavedEdits()
 {
-    return !m_document.isNull() && AnyFieldEdited(CurrentBook());
+    return !m_document.isNull() && m_pageBook->HasEdits();
 }
 
 // Answers whether the caller may go on and drop what the fields hold: there
@@ -58,7 +47,7 @@ bool MyFrame::SettleUnsavedEdits()
     wxMessageDialog question(this, "Save changes to " + ShownFileName(m_parametersPath) + "?", QUESTION_CAPTION,
                              wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
-    question.SetExtendedMessage(EditedSummary());
+    question.SetExtendedMessage(m_pageBook->EditedSummary());
     switch (m_runQuestion(question))
     {
     case wxID_YES:

@@ -5,15 +5,14 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "documentSave.h"
 #include "fileNames.h"
 #include "heapText.h"
-#include "pageRows.h"
+#include "pageBook.h"
 #include "parameterDocument.h"
-#include "parameterFields.h"
 
 #include <wx/filedlg.h>
 #include <wx/log.h>
-#include <wx/notebook.h>
 
 #include <errno.h>
 #include <unistd.h>
@@ -27,50 +26,7 @@ namespace
 // What Save and Save As say without a document, whatever kept it from loading.
 const char *const NO_DOCUMENT = "ERROR: No XML file loaded!";
 
-// Reads a built page's fields once, in the order of WalkPage, so that the
-// i-th value belongs to the page's i-th param. Stops reading at the first
-// value that cannot be saved: a character that the document's encoding
-// cannot hold, or a typed one that XML does not allow.
-class PageFieldsReader
-{
-  public:
-    PageFieldsReader(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding)
-    {
-    }
-
-    void Row(ElementHandle &param, int)
-    {
-        std::string bytes;
-        wxWindow *field = m_windows.TakeRow().field;
-        if (m_refusal.empty())
-            m_refusal = Refusal(field, param, &bytes);
-        m_values.push_back(std::move(bytes));
-    }
-    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
-
-    // Why the first value that cannot be saved cannot; empty when all can.
-    const wxString &Refusal() const { return m_refusal; }
-    std::vector<std::string> TakeValues() { return std::move(m_values); }
-
-  private:
-    wxString Refusal(wxWindow *field, const ElementHandle &param, std::string *bytes) const
-    {
-        wxUniChar unwritable;
-        if (!FieldValueBytes(field, m_encoding, bytes, &unwritable))
-            return wxString::FromUTF8(UnwritableReason(unwritable.GetValue(), m_encoding));
-        if (const char32_t disallowed = DisallowedInNewValue(param, *bytes, m_encoding))
-            return TextFromBytes(param.attributeNamed("name"), m_encoding) + " " +
-                   wxString::FromUTF8(DisallowedReason(disallowed));
-        return wxString();
-    }
-
-    PageWindowWalk m_windows;
-    DocumentEncoding m_encoding;
-    std::vector<std::string> m_values;
-    wxString m_refusal;
-};
-
-// Stores values read from a page's fields into its params, in the same order.
+// Stores a page's values into its params, in the same order.
 class PageValuesWriter
 {
   public:
@@ -138,40 +94,31 @@ bool MyFrame::SaveDocumentTo(wxString path)
         return false;
     }
 
-    // Every built page's fields are read, once, before anything reaches the
-    // tree: a value that would have to change to fit the file, or that would
-    // make other readers refuse it, must not be saved in silence. The i-th page shows the i-th page element.
-    wxNotebook *book = CurrentBook();
-    std::vector<std::vector<std::string>> builtValues(book->GetPageCount());
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    // Every page's values are read, once, before anything reaches the tree:
+    // a value that would have to change to fit the file, or that would make
+    // other readers refuse it, must not be saved in silence. The i-th page
+    // shows the i-th page element.
+    std::vector<PageValues> pageValues;
+    wxString refusal;
+    if (!m_pageBook->ValuesToSave(&pageValues, &refusal))
     {
-        wxWindow *content = PageContent(book->GetPage(i));
-        const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
-        if (!content || pageElement.isNull())
-            continue;
-        PageFieldsReader fields(content, m_documentEncoding);
-        WalkPage(pageElement, fields);
-        if (!fields.Refusal().empty())
-        {
-            SetStatusText(NotCreatedMessage(fields.Refusal()), 0);
-            return false;
-        }
-        builtValues[i] = fields.TakeValues();
+        SetStatusText(NotCreatedMessage(refusal), 0);
+        return false;
     }
 
-    // A page that was shown is written back from its fields. A page that
-    // never was has none, and its values go back as if it had been shown and
-    // left untouched. A value that cannot be stored fails the save, which
-    // would otherwise write the old one; the fields keep what was typed.
+    // A page that was shown, or holds values, is written back from them. A
+    // page that never was goes back as if it had been shown and left
+    // untouched. A value that cannot be stored fails the save, which would
+    // otherwise write the old one; the fields keep what was typed.
     bool stored = true;
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    for (size_t i = 0; i < pageValues.size(); ++i)
     {
         const ElementHandle pageElement = m_document.childAt(static_cast<int>(i));
         if (pageElement.isNull())
             break;
-        if (PageContent(book->GetPage(i)))
+        if (pageValues[i].given)
         {
-            PageValuesWriter values(builtValues[i]);
+            PageValuesWriter values(pageValues[i].values);
             WalkPage(pageElement, values);
             stored = values.Stored() && stored;
         }
@@ -214,14 +161,11 @@ bool MyFrame::SaveDocumentTo(wxString path)
 bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size, const ExpectedVersion &expected)
 {
     m_fileWriter.Start(FileNameBytes(path), text, size, expected, *m_fileOperations);
-    // Only a load that succeeds sets the encoding: until the reload, it is
-    // the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     // The pages, as they are, stand on `tree` from here on.
     const auto standPagesOn = [this](const ElementHandle &tree) {
         m_document = tree;
-        m_pagesDocument = tree;
+        m_pageBook->StandOn(tree);
     };
     // The saved tree goes first; until one of the two trees below is taken,
     // none stands behind the pages.
@@ -270,7 +214,8 @@ bool MyFrame::WriteAndReload(const wxString &path, const char *text, size_t size
         return true;
     }
     // The tree read back, the text's or the file's, gets the pages.
-    ReloadPages(shown, pagesEncoding);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, m_document, m_documentEncoding, PageBook::Edits::Discard);
     return true;
 }
 

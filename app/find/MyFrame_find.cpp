@@ -5,6 +5,7 @@
 
 #include "findBar.h"
 #include "frameLayout.h"
+#include "pageBook.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterFields.h"
@@ -19,9 +20,6 @@ namespace
 {
 // How long a field that was gone to stays lit up.
 const int HIGHLIGHT_MS = 1500;
-
-// Between the page, the group and the parameter of a line.
-const wchar_t *const PATH_SEPARATOR = L" \u203A ";
 
 // `Page › Group › Name = value units`
 wxString MatchLine(const ParameterTexts &texts, const std::string &value)
@@ -69,11 +67,6 @@ bool Holds(const wxWindow *window, const wxWindow *focus)
 }
 } // namespace
 
-wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name)
-{
-    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
-}
-
 // Hidden until Find opens it; above the page book, in the frame's sizer.
 void MyFrame::CreateFindBar()
 {
@@ -87,7 +80,6 @@ void MyFrame::CreateFindBar()
     m_frameSizer->Hide(m_findBar);
     m_highlightTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &MyFrame::onHighlightEnd, this, m_highlightTimer.GetId());
-    Bind(EVT_FIELD_EDITED_CHANGED, &MyFrame::onFieldEditedChanged, this);
 }
 
 void MyFrame::onFind(wxCommandEvent &)
@@ -147,7 +139,7 @@ void MyFrame::CloseFindBar()
     if (target && !onHiddenPage)
         target->SetFocus();
     else
-        FocusShownPageFirstField();
+        m_pageBook->FocusShownPageFirstField();
 }
 
 // The tree is indexed once, when the bar opens or the search first needs
@@ -155,8 +147,8 @@ void MyFrame::CloseFindBar()
 const ParameterIndex &MyFrame::SearchIndex()
 {
     if (!m_searchIndex)
-        m_searchIndex =
-            std::make_unique<ParameterIndex>(IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding));
+        m_searchIndex = std::make_unique<ParameterIndex>(
+            IndexParameters(ListParameters(m_pageBook->Tree()), m_pageBook->Encoding()));
     return *m_searchIndex;
 }
 
@@ -190,7 +182,7 @@ void MyFrame::RefreshFindList()
     size_t total = 0;
     if (m_findBar->EditedOnly())
     {
-        for (const EditedParameter &parameter : EditedParameters())
+        for (const EditedParameter &parameter : m_pageBook->EditedParameters())
         {
             const wxString line = EditedLine(parameter);
             if (!TextHoldsEveryWord(line.utf8_string(), query))
@@ -207,7 +199,7 @@ void MyFrame::RefreshFindList()
     else if (!query.empty())
     {
         const ParameterIndex &index = SearchIndex();
-        const std::unordered_map<size_t, std::string> typed = TypedValues(index);
+        const std::unordered_map<size_t, std::string> typed = m_pageBook->TypedValues(index);
         const std::vector<size_t> found = index.Find(query, typed);
         total = found.size();
         for (size_t i = 0; i < found.size() && i < FindBar::MOST_LINES; ++i)
@@ -237,7 +229,7 @@ void MyFrame::GoToLine(int line)
     if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount())
         return;
     book->SetSelection(static_cast<size_t>(place.page));
-    wxWindow *field = FieldAt(place);
+    wxWindow *field = m_pageBook->FieldAt(place);
     if (!field)
         return;
     ScrollIntoView(field);
@@ -263,16 +255,16 @@ void MyFrame::GoToStep(int step)
 void MyFrame::HighlightRow(wxWindow *field)
 {
     if (m_highlightedField)
-        HighlightField(m_highlightedField, false);
+        FieldOf(m_highlightedField)->Highlight(false);
     m_highlightedField = field;
-    HighlightField(field, true);
+    FieldOf(field)->Highlight(true);
     m_highlightTimer.StartOnce(HIGHLIGHT_MS);
 }
 
 void MyFrame::onHighlightEnd(wxTimerEvent &)
 {
     if (m_highlightedField)
-        HighlightField(m_highlightedField, false);
+        FieldOf(m_highlightedField)->Highlight(false);
     m_highlightedField = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileNames.h"
+#include "pageBook.h"
 #include "parameterDocument.h"
 
 #include <wx/filename.h>
@@ -238,16 +239,17 @@ bool MyFrame::TakeChangedFile()
         SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
         return false;
     }
-    bool keepEdits = false;
+    PageBook::Edits edits = PageBook::Edits::Discard;
     if (HasUnsavedEdits())
     {
         const bool editsFit = EditsFit(read);
-        switch (AskAboutChangedFile(editsFit, editsFit ? BothChangedSummary(read) : wxString()))
+        switch (AskAboutChangedFile(
+            editsFit, editsFit ? m_pageBook->BothChangedSummary(read.document, read.encoding) : wxString()))
         {
         case ChangedFileAnswer::KeepMyVersion:
             return false;
         case ChangedFileAnswer::LoadKeepingEdits:
-            keepEdits = true;
+            edits = PageBook::Edits::Keep;
             break;
         case ChangedFileAnswer::LoadDiscardingEdits:
             break;
@@ -255,10 +257,10 @@ bool MyFrame::TakeChangedFile()
     }
     // As the reload after a save: the window keeps its page, focus and
     // scroll position.
-    const DocumentEncoding pagesEncoding = m_documentEncoding;
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     TakeDocumentRead(read);
-    ReloadPages(shown, pagesEncoding, keepEdits);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, m_document, m_documentEncoding, edits);
     SetStatusText(shownPath + LOADED_AGAIN, 0);
     return true;
 }
@@ -286,11 +288,11 @@ bool MyFrame::TakeUnseenChangeBeforeRun(wxString *done)
 // Whether the edits can stay over the new document: it has the same pages,
 // and every page that has fields has the same rows. Its encoding may be
 // another one: what was typed is text, and stays the same text. A page never
-// shown has no edits, and is built from the new document when it is first
-// shown.
+// shown and holding no values has no edits, and is built from the new
+// document when it is first shown.
 bool MyFrame::EditsFit(const DocumentRead &read)
 {
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     if (PageNames(read.document) != shown.names)
         return false;
     for (size_t i = 0; i < shown.built.size(); ++i)

@@ -4,8 +4,10 @@
 
 #include "appIcon.h"
 #include "fileNames.h"
+#include "findBar.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
+#include "pageBook.h"
 #include "statusLine.h"
 
 #include <wx/accel.h>
@@ -19,10 +21,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -43,9 +42,6 @@ int BookSideNeeds(bool withRunsPane, int firstPaneNeeds, int sashSize, const fra
     const int pane = std::max(smallestPane, firstPaneNeeds);
     return std::max({std::max(smallestBook, smallestPane) + pane, 3 * firstPaneNeeds}) + sashSize;
 }
-
-const wxString EMPTY_HINT =
-    wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
 // The dialog is made only where it is shown. GTK's chooser checks a name
 // set in it a moment later; destroyed before that while the toolkit still
@@ -112,8 +108,7 @@ MyFrame::~MyFrame()
     // Before the window tree goes, so that it goes quietly. Runs still going
     // go on; their watchers only collect them when they end.
     m_runsTimer.Stop();
-    m_replacingPages = true;
-    RemoveAllPages();
+    m_pageBook.reset();
     delete m_pageIcons;
     m_pageIcons = nullptr;
 }
@@ -223,32 +218,29 @@ void MyFrame::CreatePageBook()
 {
     m_bookSplitter = new wxSplitterWindow(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_3D | wxSP_LIVE_UPDATE);
-    m_tabBook = new wxNotebook(m_bookSplitter, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
-    m_tabBook->SetImageList(m_pageIcons);
-    // With many pages only some tabs fit; a right click on the tab row then
-    // lists them all, by the menu label each page is given.
-    gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
-    m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
-    m_bookSplitter->Initialize(m_tabBook);
-    m_emptyHint = new wxStaticText(m_bookSplitter, wxID_ANY, EMPTY_HINT, wxDefaultPosition, wxDefaultSize,
-                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    // In the middle of the empty place, on more lines in a narrow window.
-    gtk_label_set_yalign(GTK_LABEL(m_emptyHint->GetHandle()), 0.5f);
-    gtk_label_set_line_wrap(GTK_LABEL(m_emptyHint->GetHandle()), TRUE);
-    m_emptyHint->Hide();
+    PageBook::Owner owner;
+    owner.treeChanged = [this] { SearchedDocumentChanged(); };
+    owner.editsChanged = [this]
+    {
+        if (m_findBar && m_findBar->IsShown() && m_findBar->EditedOnly())
+            RefreshFindListLater();
+    };
+    owner.mayRevert = [this](size_t count) { return MayRevertEdits(count); };
+    m_pageBook = std::make_unique<PageBook>(this, m_bookSplitter, WIN_TAB_BOOK, CMD_REVERT_ALL, m_pageIcons,
+                                            m_layoutScale, std::move(owner));
     m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
 }
 
-void MyFrame::ShowEmptyHint(bool show)
+// Opening a document: new tabs, the first page shown with the keyboard in
+// its first field, and the frame sized for the tallest page and centred.
+void MyFrame::BuildPages()
 {
-    wxWindow *shown = show ? m_emptyHint : static_cast<wxWindow *>(m_tabBook);
-    wxWindow *replaced = m_bookSplitter->GetWindow1();
-    if (replaced == shown)
-        return;
-    m_bookSplitter->ReplaceWindow(replaced, shown);
-    replaced->Hide();
-    shown->Show();
+    // The status line draws itself at once; set before the pages change, it
+    // cannot draw the book in the middle of the change.
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Open(m_document, m_documentEncoding);
+    FitToPage(frameLayout::TallestPageBottom(m_document, m_layoutScale));
 }
 
 // Only when a document is opened: the frame takes the height of the tallest
@@ -344,7 +336,7 @@ void MyFrame::onSize(wxSizeEvent &event)
 
 wxNotebook *MyFrame::CurrentBook()
 {
-    return m_tabBook;
+    return m_pageBook ? m_pageBook->Book() : nullptr;
 }
 
 // Ctrl+PgUp and Ctrl+PgDn switch tabs from anywhere in the window. They are
@@ -406,7 +398,6 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_SHOW_EDITED, MyFrame::onShowEdited)
     EVT_MENU(CMD_FIND_NEXT, MyFrame::onFindNext)
     EVT_MENU(CMD_FIND_PREVIOUS, MyFrame::onFindPrevious)
-    EVT_MENU(CMD_REVERT_ALL, MyFrame::onRevertAll)
     EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)
