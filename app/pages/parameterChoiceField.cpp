@@ -200,16 +200,9 @@ bool ParameterChoiceField::EditFor(const std::vector<std::string> &choiceBytes, 
     return edit->edited;
 }
 
-bool ParameterChoiceField::TakeValue(const std::string &bytes)
+bool ParameterChoiceField::EditForValue(const std::string &bytes, FieldEdit *edit) const
 {
-    FieldEdit edit;
-    if (m_withoutValue || !EditFor(m_choiceBytes, m_valueBytes, bytes, &edit))
-        return false;
-    if (edit.edited)
-        Redo(edit);
-    else
-        Revert();
-    return true;
+    return !m_withoutValue && EditFor(m_choiceBytes, m_valueBytes, bytes, edit);
 }
 
 void ParameterChoiceField::Highlight(bool on)

@@ -76,6 +76,18 @@ void ParameterField::Describe()
     SetAccessibleDescription(Window(), description + note);
 }
 
+bool ParameterField::TakeValue(const std::string &bytes)
+{
+    FieldEdit edit;
+    if (!EditForValue(bytes, &edit))
+        return false;
+    if (edit.edited)
+        Redo(edit);
+    else
+        Revert();
+    return true;
+}
+
 void ParameterField::NoteEditedState()
 {
     const bool edited = IsEdited();

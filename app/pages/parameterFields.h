@@ -80,8 +80,8 @@ class ParameterField
     // Takes the document's `bytes` as the user would type them or pick
     // them, through the field's own events (see EditFor of either field);
     // the saved value puts the field back. False, and nothing changes, when
-    // no typing or pick gives them.
-    virtual bool TakeValue(const std::string &bytes) = 0;
+    // no typing or pick gives them, or the param has no value attribute.
+    bool TakeValue(const std::string &bytes);
 
     // Whether the field's tooltip tells why it shows no value (a param
     // without value, a choice whose value is none of its entries); the whole
@@ -104,6 +104,10 @@ class ParameterField
     void Describe();
 
   protected:
+    // What taking `bytes` makes of the field (EditFor); false when nothing
+    // can be taken.
+    virtual bool EditForValue(const std::string &bytes, FieldEdit *edit) const = 0;
+
     // The tooltip of a field whose param has no value attribute, and what a
     // screen reader hears of it.
     static const char WITHOUT_VALUE_TIP[];
@@ -166,13 +170,12 @@ class ParameterTextField : public wxTextCtrl, public ParameterField
     bool EditDiffersFrom(const char *value, DocumentEncoding encoding) const override;
     FieldEdit Edit() const override;
     void Redo(const FieldEdit &edit) override;
-    // A param without value takes none.
-    bool TakeValue(const std::string &bytes) override;
     bool ExplainsItsValue() const override { return m_withoutValue; }
     wxString ValueNote() const override;
     void Highlight(bool on) override;
 
   private:
+    bool EditForValue(const std::string &bytes, FieldEdit *edit) const override;
     void onText(wxCommandEvent &event);
     // For a param that has no value attribute: a save cannot store what would
     // be typed here, so the field takes no typing and says why.
@@ -228,8 +231,6 @@ class ParameterChoiceField : public wxComboBox, public ParameterField
     bool EditDiffersFrom(const char *value, DocumentEncoding encoding) const override;
     FieldEdit Edit() const override;
     void Redo(const FieldEdit &edit) override;
-    // A param without value takes none.
-    bool TakeValue(const std::string &bytes) override;
     bool ExplainsItsValue() const override { return !ValueNote().empty(); }
     // What the field tells beyond the entry it shows; empty when nothing.
     wxString ValueNote() const override;
@@ -239,6 +240,7 @@ class ParameterChoiceField : public wxComboBox, public ParameterField
     void Pick(int entry);
 
   private:
+    bool EditForValue(const std::string &bytes, FieldEdit *edit) const override;
     void onPick(wxCommandEvent &event);
     void ShowValueEntry();
     void ShowNoEntry();

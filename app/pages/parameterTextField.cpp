@@ -116,16 +116,9 @@ bool ParameterTextField::EditFor(const std::string &saved, const std::string &by
     return true;
 }
 
-bool ParameterTextField::TakeValue(const std::string &bytes)
+bool ParameterTextField::EditForValue(const std::string &bytes, FieldEdit *edit) const
 {
-    FieldEdit edit;
-    if (m_withoutValue || !EditFor(m_valueBytes, bytes, m_encoding, &edit))
-        return false;
-    if (edit.edited)
-        Redo(edit);
-    else
-        Revert();
-    return true;
+    return !m_withoutValue && EditFor(m_valueBytes, bytes, m_encoding, edit);
 }
 
 void ParameterTextField::Highlight(bool on)
