@@ -1,10 +1,11 @@
 // MyFrame, loading: choosing a document, reading it into the tree and
-// saying how the load went; MyFrame_pages.cpp builds the pages from it.
+// saying how the load went; the page book builds the pages from it.
 #include "MyFrame.h"
 
 #include "documentLoad.h"
 #include "fileChooser.h"
 #include "fileNames.h"
+#include "pageBook.h"
 
 #include <wx/dnd.h>
 
@@ -78,12 +79,10 @@ void MyFrame::LoadFromPath(const wxString &path)
 
 void MyFrame::ReloadDocument()
 {
-    // Only a load that succeeds sets the encoding, and it builds pages from
-    // it: until this load, it is the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     LoadDocument(ParametersPath());
-    ReloadPages(shown, pagesEncoding);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), PageBook::Edits::Discard);
 }
 
 // The watch follows what was read: the file, or none after a failure.

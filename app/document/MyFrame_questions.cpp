@@ -5,26 +5,14 @@
 #include "MyFrame.h"
 
 #include "fileNames.h"
+#include "pageBook.h"
 #include "questions.h"
-#include "parameterFields.h"
 #include "runsPane.h"
-
-#include <wx/notebook.h>
 
 #include <sys/stat.h>
 
 namespace
 {
-bool AnyFieldEdited(wxWindow *window)
-{
-    if (FieldIsEdited(window))
-        return true;
-    for (wxWindow *child : window->GetChildren())
-        if (AnyFieldEdited(child))
-            return true;
-    return false;
-}
-
 bool Exists(const wxString &path)
 {
     struct stat status;
@@ -34,7 +22,7 @@ bool Exists(const wxString &path)
 
 bool MyFrame::HasUnsavedEdits()
 {
-    return !Document().isNull() && AnyFieldEdited(CurrentBook());
+    return !Document().isNull() && m_pageBook->HasEdits();
 }
 
 // Answers whether the caller may go on and drop what the fields hold: there
@@ -44,7 +32,7 @@ bool MyFrame::SettleUnsavedEdits()
 {
     if (!HasUnsavedEdits())
         return true;
-    switch (m_questions->AskAboutUnsavedEdits(ShownFileName(ParametersPath()), EditedSummary()))
+    switch (m_questions->AskAboutUnsavedEdits(ShownFileName(ParametersPath()), m_pageBook->EditedSummary()))
     {
     case Questions::UnsavedEditsAnswer::Save:
         return SaveDocumentTo(ParametersPath());

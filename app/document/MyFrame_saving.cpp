@@ -1,18 +1,15 @@
-// Copying the edited values back into the document and writing it to disk.
-// Fields and param elements are paired by position: the pages were built
-// from the same tree, in the order of pageRows.h, which the walk follows.
+// MyFrame, saving: the page book's values written back into the document and
+// onto disk through the open document, and the pages reloaded from the file.
 #include "MyFrame.h"
 
 #include "atomicFile.h"
 #include "documentLoad.h"
 #include "fileChooser.h"
 #include "fileNames.h"
-#include "pageRows.h"
+#include "pageBook.h"
 #include "parameterDocument.h"
-#include "parameterFields.h"
 
 #include <wx/log.h>
-#include <wx/notebook.h>
 
 #include <unistd.h>
 
@@ -24,49 +21,6 @@ namespace
 
 // What Save and Save As say without a document, whatever kept it from loading.
 const char *const NO_DOCUMENT = "ERROR: No XML file loaded!";
-
-// Reads a built page's fields once, in the order of WalkPage, so that the
-// i-th value belongs to the page's i-th param. Stops reading at the first
-// value that cannot be saved: a character that the document's encoding
-// cannot hold, or a typed one that XML does not allow.
-class PageFieldsReader
-{
-  public:
-    PageFieldsReader(wxWindow *content, DocumentEncoding encoding) : m_windows(content), m_encoding(encoding)
-    {
-    }
-
-    void Row(ElementHandle &param, int)
-    {
-        std::string bytes;
-        wxWindow *field = m_windows.TakeRow().field;
-        if (m_refusal.empty())
-            m_refusal = Refusal(field, param, &bytes);
-        m_values.push_back(std::move(bytes));
-    }
-    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
-
-    // Why the first value that cannot be saved cannot; empty when all can.
-    const wxString &Refusal() const { return m_refusal; }
-    std::vector<std::string> TakeValues() { return std::move(m_values); }
-
-  private:
-    wxString Refusal(wxWindow *field, const ElementHandle &param, std::string *bytes) const
-    {
-        wxUniChar unwritable;
-        if (!FieldValueBytes(field, m_encoding, bytes, &unwritable))
-            return wxString::FromUTF8(UnwritableReason(unwritable.GetValue(), m_encoding));
-        if (const char32_t disallowed = DisallowedInNewValue(param, *bytes, m_encoding))
-            return TextFromBytes(param.attributeNamed("name"), m_encoding) + " " +
-                   wxString::FromUTF8(DisallowedReason(disallowed));
-        return wxString();
-    }
-
-    PageWindowWalk m_windows;
-    DocumentEncoding m_encoding;
-    std::vector<std::string> m_values;
-    wxString m_refusal;
-};
 
 // The status text of a save that wrote nothing, and why.
 wxString NotCreatedMessage(const wxString &reason)
@@ -81,32 +35,6 @@ wxString WriteFailureReason(int error, bool oldContentLost)
     return wxSysErrorMsgStr(error) + (oldContentLost ? "; the old content could not be put back" : "");
 }
 
-// Until the page book gives them: what a save writes into each page
-// element, read from the built pages' fields; a page never shown has none,
-// and its values go back untouched. Every built page's fields are read, once,
-// before anything reaches the tree: a value that would have to change to fit
-// the file, or that would make other readers refuse it, must not be saved in
-// silence. Answers why the first value that cannot be saved cannot; empty
-// when all can. The i-th page shows the i-th page element.
-wxString ReadPageValues(wxNotebook *book, const ElementHandle &document, DocumentEncoding encoding,
-                        std::vector<PageValues> *pages)
-{
-    pages->assign(book->GetPageCount(), PageValues());
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
-    {
-        wxWindow *content = PageContent(book->GetPage(i));
-        const ElementHandle pageElement = document.childAt(static_cast<int>(i));
-        if (!content || pageElement.isNull())
-            continue;
-        PageFieldsReader fields(content, encoding);
-        WalkPage(pageElement, fields);
-        if (!fields.Refusal().empty())
-            return fields.Refusal();
-        (*pages)[i] = {true, fields.TakeValues()};
-    }
-    return wxString();
-}
-
 } // namespace
 
 bool MyFrame::SaveDocumentTo(wxString path)
@@ -116,9 +44,12 @@ bool MyFrame::SaveDocumentTo(wxString path)
         SetStatusText(NO_DOCUMENT, 0);
         return false;
     }
+    // Every page's values are read, once, before anything reaches the tree:
+    // a value that would have to change to fit the file, or that would make
+    // other readers refuse it, must not be saved in silence.
     std::vector<PageValues> pages;
-    const wxString refusal = ReadPageValues(CurrentBook(), Document(), m_openDocument.Encoding(), &pages);
-    if (!refusal.empty())
+    wxString refusal;
+    if (!m_pageBook->ValuesToSave(&pages, &refusal))
     {
         SetStatusText(NotCreatedMessage(refusal), 0);
         return false;
@@ -147,17 +78,14 @@ bool MyFrame::SaveDocumentTo(wxString path)
 // has seen, and replaced only when the user says so.
 bool MyFrame::WriteAndReload(const wxString &path, const DocumentSave &save, const ExpectedVersion &expected)
 {
-    // Only a load that succeeds sets the encoding: until the reload, it is
-    // the one the pages were built in.
-    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     // The saved tree goes, so that the tree read back takes its memory;
     // until the write has ended, none stands behind the pages.
-    m_pagesDocument = ElementHandle();
+    m_pageBook->StandOn(ElementHandle());
     const WrittenDocument written = m_openDocument.WriteAndReadBack(FileNameBytes(path), save, expected);
     // Without a tree read back, the pages, as they are, stand on the text's.
     if (!written.readBack)
-        m_pagesDocument = Document();
+        m_pageBook->StandOn(Document());
     switch (written.write.outcome)
     {
     case ReplaceOutcome::Failed:
@@ -182,7 +110,8 @@ bool MyFrame::WriteAndReload(const wxString &path, const DocumentSave &save, con
         return true;
     }
     // The tree read back, the text's or the file's, gets the pages.
-    ReloadPages(shown, pagesEncoding);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), PageBook::Edits::Discard);
     return true;
 }
 
@@ -218,8 +147,8 @@ void MyFrame::OpenInsteadOfSaving(const wxString &path)
         SetStatusText(NO_DOCUMENT, 0);
         return;
     }
-    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     LoadDocument(path);
-    ReloadPages(shown, pagesEncoding);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), PageBook::Edits::Discard);
 }

@@ -21,9 +21,6 @@ namespace
 // How long a field that was gone to stays lit up.
 const int HIGHLIGHT_MS = 1500;
 
-// Between the page, the group and the parameter of a line.
-const wchar_t *const PATH_SEPARATOR = L" \u203A ";
-
 // `Page › Group › Name = value units`
 wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 {
@@ -69,11 +66,6 @@ bool Holds(const wxWindow *window, const wxWindow *focus)
     return window && focus && (window == focus || window->IsDescendant(const_cast<wxWindow *>(focus)));
 }
 } // namespace
-
-wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name)
-{
-    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
-}
 
 Finder::Finder(wxFrame *frame, wxWindow *parent, wxSizer *sizer, Owner owner)
     : m_owner(std::move(owner)), m_frame(frame), m_sizer(sizer)
@@ -283,16 +275,16 @@ void Finder::GoToStep(int step)
 void Finder::HighlightRow(wxWindow *field)
 {
     if (m_highlightedField)
-        HighlightField(m_highlightedField, false);
+        FieldOf(m_highlightedField)->Highlight(false);
     m_highlightedField = field;
-    HighlightField(field, true);
+    FieldOf(field)->Highlight(true);
     m_highlightTimer.StartOnce(HIGHLIGHT_MS);
 }
 
 void Finder::onHighlightEnd(wxTimerEvent &)
 {
     if (m_highlightedField)
-        HighlightField(m_highlightedField, false);
+        FieldOf(m_highlightedField)->Highlight(false);
     m_highlightedField = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #ifndef QUORVEX_FINDER_H
 #define QUORVEX_FINDER_H
 
+#include "editedParameter.h"
 #include "parameterSearch.h"
 
 #include <wx/string.h>

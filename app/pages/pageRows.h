@@ -10,6 +10,8 @@
 #ifndef QUORVEX_PAGEROWS_H
 #define QUORVEX_PAGEROWS_H
 
+#include "parameterDocument.h"
+
 #include <wx/window.h>
 
 #include <vector>
@@ -56,5 +58,20 @@ class PageWindowWalk
     std::vector<wxWindow *> m_windows;
     size_t m_next = 0;
 };
+
+// The fields of a built page's rows, in the order of WalkPage, one per row;
+// null past the windows that the content holds.
+inline std::vector<wxWindow *> FieldsOn(wxWindow *content, const ElementHandle &pageElement)
+{
+    struct Collector
+    {
+        PageWindowWalk windows;
+        std::vector<wxWindow *> fields;
+        void Row(const ElementHandle &, int) { fields.push_back(windows.TakeRow().field); }
+        void GroupEnd(const ElementHandle &, int) { windows.TakeGroupBox(); }
+    } collector{PageWindowWalk(content), {}};
+    WalkPage(pageElement, collector);
+    return std::move(collector.fields);
+}
 
 #endif

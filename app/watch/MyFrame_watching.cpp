@@ -8,6 +8,7 @@
 #include "documentLoad.h"
 #include "fileNames.h"
 #include "fileWatch.h"
+#include "pageBook.h"
 #include "parameterDocument.h"
 #include "statusLine.h"
 
@@ -84,17 +85,18 @@ bool MyFrame::TakeChangedFile()
         SetStatusText(shownPath + " changed on disk but cannot be loaded: " + wxString::FromUTF8(LoadFailureReason(read.report)), 0);
         return false;
     }
-    bool keepEdits = false;
+    PageBook::Edits edits = PageBook::Edits::Discard;
     if (HasUnsavedEdits())
     {
         const bool editsFit = EditsFit(read);
-        switch (m_questions->AskAboutChangedFile(ShownFileName(ParametersPath()), editsFit,
-                                                 editsFit ? BothChangedSummary(read) : wxString()))
+        switch (m_questions->AskAboutChangedFile(
+            ShownFileName(ParametersPath()), editsFit,
+            editsFit ? m_pageBook->BothChangedSummary(read.document, read.encoding) : wxString()))
         {
         case Questions::ChangedFileAnswer::KeepMyVersion:
             return false;
         case Questions::ChangedFileAnswer::LoadKeepingEdits:
-            keepEdits = true;
+            edits = PageBook::Edits::Keep;
             break;
         case Questions::ChangedFileAnswer::LoadDiscardingEdits:
             break;
@@ -102,11 +104,11 @@ bool MyFrame::TakeChangedFile()
     }
     // As the reload after a save: the window keeps its page, focus and
     // scroll position.
-    const DocumentEncoding pagesEncoding = m_openDocument.Encoding();
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     m_openDocument.Take(read);
     WatchCurrentFile();
-    ReloadPages(shown, pagesEncoding, keepEdits);
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), edits);
     SetStatusText(shownPath + LOADED_AGAIN, 0);
     return true;
 }
@@ -133,11 +135,11 @@ bool MyFrame::TakeUnseenChangeBeforeRun(wxString *done)
 // Whether the edits can stay over the new document: it has the same pages,
 // and every page that has fields has the same rows. Its encoding may be
 // another one: what was typed is text, and stays the same text. A page never
-// shown has no edits, and is built from the new document when it is first
-// shown.
+// shown and holding no values has no edits, and is built from the new
+// document when it is first shown.
 bool MyFrame::EditsFit(const DocumentRead &read)
 {
-    const ShownPages shown = CurrentPages();
+    const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     if (PageNames(read.document) != shown.names)
         return false;
     for (size_t i = 0; i < shown.built.size(); ++i)

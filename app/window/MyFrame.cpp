@@ -10,7 +10,7 @@
 #include "frameFit.h"
 #include "frameLayout.h"
 #include "layoutBoundary.h"
-#include "parameterFields.h"
+#include "pageBook.h"
 #include "runsPane.h"
 #include "statusLine.h"
 
@@ -23,18 +23,12 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
-
-#include <gtk/gtk.h>
 
 
 namespace
 {
 const char *const FRAME_TITLE = "QUORVEX Settings";
-
-const wxString EMPTY_HINT =
-    wxString::FromUTF8("Open a parameters file with File \xE2\x80\xBA Open File (Ctrl+O), or drop one here.");
 
 
 } // namespace
@@ -59,7 +53,6 @@ MyFrame::MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size, 
     m_frameSizer = new wxBoxSizer(wxVERTICAL);
     CreatePageBook();
     CreateFinder();
-    Bind(EVT_FIELD_EDITED_CHANGED, &MyFrame::onFieldEditedChanged, this);
     m_runsPane =
         std::make_unique<RunsPane>(this, m_bookSplitter, m_layoutScale,
                                    RunsPane::Owner{[this](int needs) { m_fit->MakeRoomForBookSide(true, needs); }});
@@ -93,8 +86,7 @@ MyFrame::~MyFrame()
     if (auto *statusLine = static_cast<StatusLine *>(GetStatusBar()))
         statusLine->SetPathsNamed(nullptr);
     // Before the window tree goes, so that it goes quietly.
-    m_replacingPages = true;
-    RemoveAllPages();
+    m_pageBook.reset();
     delete m_pageIcons;
     m_pageIcons = nullptr;
 }
@@ -191,19 +183,12 @@ void MyFrame::CreatePageBook()
 {
     m_bookSplitter = new wxSplitterWindow(m_mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_3D | wxSP_LIVE_UPDATE);
-    m_tabBook = new wxNotebook(m_bookSplitter, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
-    m_tabBook->SetImageList(m_pageIcons);
-    // With many pages only some tabs fit; a right click on the tab row then
-    // lists them all, by the menu label each page is given.
-    gtk_notebook_popup_enable(GTK_NOTEBOOK(m_tabBook->GetHandle()));
-    m_tabBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &MyFrame::onPageChanged, this);
-    m_bookSplitter->Initialize(m_tabBook);
-    m_emptyHint = new wxStaticText(m_bookSplitter, wxID_ANY, EMPTY_HINT, wxDefaultPosition, wxDefaultSize,
-                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    // In the middle of the empty place, on more lines in a narrow window.
-    gtk_label_set_yalign(GTK_LABEL(m_emptyHint->GetHandle()), 0.5f);
-    gtk_label_set_line_wrap(GTK_LABEL(m_emptyHint->GetHandle()), TRUE);
-    m_emptyHint->Hide();
+    PageBook::Owner owner;
+    owner.treeChanged = [this] { m_finder->ShownTreeChanged(); };
+    owner.editsChanged = [this] { m_finder->EditsChanged(); };
+    owner.mayRevert = [this](size_t count) { return m_questions->MayRevertEdits(count); };
+    m_pageBook = std::make_unique<PageBook>(this, m_bookSplitter, WIN_TAB_BOOK, CMD_REVERT_ALL, m_pageIcons,
+                                            m_layoutScale, std::move(owner));
     m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
 }
@@ -211,13 +196,14 @@ void MyFrame::CreatePageBook()
 void MyFrame::CreateFinder()
 {
     Finder::Owner owner;
-    owner.indexShownTree = [this] { return IndexParameters(ListParameters(m_pagesDocument), m_openDocument.Encoding()); };
-    owner.editedParameters = [this] { return EditedParameters(); };
-    owner.typedTexts = [this] { return TypedValues(); };
-    owner.fieldAt = [this](const ParameterPlace &place) { return FieldAt(place); };
+    owner.indexShownTree = [this]
+    { return IndexParameters(ListParameters(m_pageBook->Tree()), m_pageBook->Encoding()); };
+    owner.editedParameters = [this] { return m_pageBook->EditedParameters(); };
+    owner.typedTexts = [this] { return m_pageBook->TypedValues(); };
+    owner.fieldAt = [this](const ParameterPlace &place) { return m_pageBook->FieldAt(place); };
     owner.book = [this] { return CurrentBook(); };
     owner.makeRoomForBookSide = [this] { m_fit->MakeRoomForBookSide(); };
-    owner.focusShownPageFirstField = [this] { FocusShownPageFirstField(); };
+    owner.focusShownPageFirstField = [this] { m_pageBook->FocusShownPageFirstField(); };
     owner.showStatus = [this](const wxString &text) { SetStatusText(text, 0); };
     m_finder = std::make_unique<Finder>(this, m_mainPanel, m_frameSizer, std::move(owner));
 }
@@ -232,20 +218,20 @@ void MyFrame::GoToLine(int line)
     m_finder->GoToLine(line);
 }
 
-void MyFrame::ShowEmptyHint(bool show)
+// Opening a document: new tabs, the first page shown with the keyboard in
+// its first field, and the frame sized for the tallest page and centred.
+void MyFrame::BuildPages()
 {
-    wxWindow *shown = show ? m_emptyHint : static_cast<wxWindow *>(m_tabBook);
-    wxWindow *replaced = m_bookSplitter->GetWindow1();
-    if (replaced == shown)
-        return;
-    m_bookSplitter->ReplaceWindow(replaced, shown);
-    replaced->Hide();
-    shown->Show();
+    // The status line draws itself at once; set before the pages change, it
+    // cannot draw the book in the middle of the change.
+    SetStatusText(LoadStatusText(), 0);
+    m_pageBook->Open(Document(), m_openDocument.Encoding());
+    m_fit->FitToPage(frameLayout::TallestPageBottom(Document(), m_layoutScale));
 }
 
 wxNotebook *MyFrame::CurrentBook()
 {
-    return m_tabBook;
+    return m_pageBook ? m_pageBook->Book() : nullptr;
 }
 
 // Ctrl+PgUp and Ctrl+PgDn switch tabs from anywhere in the window. They are
@@ -298,7 +284,6 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(CMD_SELECT_EXECUTABLE, MyFrame::onSelectExecutable)
     EVT_MENU(CMD_RUN, MyFrame::onRun)
     EVT_MENU(CMD_ABOUT, MyFrame::onAbout)
-    EVT_MENU(CMD_REVERT_ALL, MyFrame::onRevertAll)
     EVT_CHAR_HOOK(MyFrame::onCharHook)
     EVT_IDLE(MyFrame::onIdle)
     EVT_CLOSE(MyFrame::onClose)

@@ -37,8 +37,8 @@ class FileWatch;
 class FindBar;
 class Finder;
 class FrameFit;
+class PageBook;
 class RunsPane;
-class wxBookCtrlEvent;
 class wxBoxSizer;
 class wxImageList;
 class wxMenuBar;
@@ -46,20 +46,6 @@ class wxMessageDialog;
 class wxNotebook;
 class wxPanel;
 class wxSplitterWindow;
-
-// An edited parameter: where it stands, its field, the names that the
-// review shows, and its saved and shown texts.
-struct EditedParameter
-{
-    ParameterPlace place;
-    wxWindow *field;
-    wxString page, group, name;
-    wxString saved, shown;
-};
-
-// `Page › Group › Name`: a parameter as the find bar's lines and the
-// questions name it in full.
-wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name);
 
 class MyFrame : public wxFrame
 {
@@ -76,6 +62,9 @@ class MyFrame : public wxFrame
     ~MyFrame() override;
 
     wxNotebook *CurrentBook();
+    // The pages of the document: what the other parts of the window and
+    // the tests set values and find fields through.
+    PageBook *CurrentPageBook() { return m_pageBook.get(); }
     // The find bar above the page book; hidden until Find opens it.
     FindBar *CurrentFindBar();
 
@@ -105,8 +94,8 @@ class MyFrame : public wxFrame
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
 
-    // MyFrame_pages.cpp: building the pages. A page gets its windows when it
-    // is first shown.
+    // MyFrame.cpp: the page book shows the document's pages, each built when
+    // it is first shown, and the frame takes the tallest page's height.
     void BuildPages();
 
     // MyFrame_saving.cpp: writing the fields back and saving.
@@ -139,8 +128,6 @@ class MyFrame : public wxFrame
     void onCharHook(wxKeyEvent &event);
     void CreatePageIcons();
     void CreatePageBook();
-    // Without pages the book's place says how to open a document.
-    void ShowEmptyHint(bool show);
 
     // MyFrame_loading.cpp
     void onOpenFile(wxCommandEvent &event);
@@ -149,36 +136,6 @@ class MyFrame : public wxFrame
     // " loaded.", or the error with its reason.
     wxString LoadStatusText() const;
     void AcceptDroppedDocuments();
-
-    // MyFrame_pages.cpp
-    // What the book's pages were built from, for a reload to compare the new
-    // tree with: the page elements' names, and the elements of the pages that
-    // were built (the empty handle for a page never shown).
-    struct ShownPages
-    {
-        std::vector<std::string> names;
-        std::vector<ElementHandle> built;
-    };
-    ShownPages CurrentPages();
-    // `pagesEncoding`: the encoding the shown pages were built in.
-    // `keepEdits`: an edited field keeps what the user typed or picked, and
-    // counts as edited against the new value; the pages must have the same
-    // rows, in any encoding.
-    void ReloadPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits = false);
-    void onPageChanged(wxBookCtrlEvent &event);
-    void onPageSize(wxSizeEvent &event);
-    void FitPageContent(wxWindow *page);
-    void FitColumns(wxWindow *content, const ElementHandle &pageElement);
-    void ReplacePages(int selection);
-    void RefreshPages(const ShownPages &shown, DocumentEncoding pagesEncoding, bool keepEdits);
-    void RemoveAllPages();
-    void BuildPage(size_t index);
-    // The tab's title, starting with "*" while the page holds an edited field.
-    void MarkPageTab(size_t index, bool edited);
-    // The tab keeps room for the "*" of the page's title.
-    void KeepTabRoomForMark(size_t index);
-    // The keys go to the first field of the page shown, if it has one.
-    void FocusShownPageFirstField();
 
     // MyFrame_saving.cpp
     void onSave(wxCommandEvent &event);
@@ -207,24 +164,6 @@ class MyFrame : public wxFrame
     // `*expected`: the version of `path` that the write may replace.
     bool MayWriteOverFile(const wxString &path, ExpectedVersion *expected);
 
-    // MyFrame_edits.cpp: the marks of edited fields, revert and review.
-    void onFieldEditedChanged(wxCommandEvent &event);
-    void onRevertAll(wxCommandEvent &event);
-    // Every change of a field's edited state goes through here.
-    void ShowEditedState(wxWindow *field, bool edited);
-    std::vector<EditedParameter> EditedParameters();
-    // The unsaved-edits question's detail: what changed.
-    wxString EditedSummary();
-    // The changed-file question's detail: the edited fields whose value the
-    // new version changed too, to another value than the one typed or picked,
-    // as `Name: on disk 350 → 380, yours 400`. The edits must fit it.
-    wxString BothChangedSummary(const DocumentRead &read);
-    // The UTF-8 text now shown by each edited field, by its row's place.
-    std::vector<std::pair<ParameterPlace, std::string>> TypedValues();
-    // Where a field of a built page stands, or page -1 when it is no field.
-    ParameterPlace PlaceOf(wxWindow *field);
-    wxWindow *FieldAt(const ParameterPlace &place);
-
     // Finding a parameter: the find bar above the page book, with what it
     // asks of the pages.
     void CreateFinder();
@@ -233,10 +172,7 @@ class MyFrame : public wxFrame
     OpenDocument m_openDocument;
     wxString m_executablePath;
     wxPanel *m_mainPanel = nullptr;
-    wxNotebook *m_tabBook = nullptr;
-    // Shown in the book's place while the book has no page; it is no page of
-    // the book, which a save pairs with the page elements by position.
-    wxWindow *m_emptyHint = nullptr;
+    std::unique_ptr<PageBook> m_pageBook;
     // The page book's parent: it shares the room with the runs pane.
     wxSplitterWindow *m_bookSplitter = nullptr;
     std::unique_ptr<RunsPane> m_runsPane;
@@ -246,13 +182,6 @@ class MyFrame : public wxFrame
     // The layout's numbers at the window's font.
     frameLayout::Scale m_layoutScale;
 
-    // The tree the book's pages show, which a page is built from when it is
-    // first shown. It outlives a failed load, whose old pages stay on screen.
-    ElementHandle m_pagesDocument;
-    // Set while pages are added and removed, when the book's page changes
-    // must build nothing.
-    bool m_replacingPages = false;
-
     // The frame's size as the document and the parts ask for it.
     std::unique_ptr<FrameFit> m_fit;
 
@@ -260,8 +189,6 @@ class MyFrame : public wxFrame
     std::unique_ptr<Questions> m_questions;
     std::unique_ptr<FileWatch> m_fileWatch;
     std::unique_ptr<Finder> m_finder;
-    // The fields now edited; one destroyed with its page reads as null.
-    std::unordered_map<wxWindow *, wxWeakRef<wxWindow>> m_editedFields;
 
     // What onIdle saw last: the book, its page count and its selection.
     struct IdleSeen

@@ -218,7 +218,8 @@ inline void pick(wxComboBox *field, int entry)
 inline std::string valueBytes(wxWindow *field, DocumentEncoding encoding)
 {
     std::string bytes;
-    FieldValueBytes(field, encoding, &bytes);
+    if (const ParameterField *parameterField = FieldOf(field))
+        parameterField->ValueBytes(encoding, &bytes);
     return bytes;
 }
 

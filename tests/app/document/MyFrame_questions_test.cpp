@@ -553,7 +553,7 @@ TEST(ChangedFileQuestion, ItsDetailListsTheFieldsThatBothChanged)
         {
             if (c.typed[i])
             {
-                EXPECT_EQ(c.typed[i], FieldShownText(fields[i])) << i;
+                EXPECT_EQ(c.typed[i], FieldOf(fields[i])->ShownText()) << i;
             }
         }
     }

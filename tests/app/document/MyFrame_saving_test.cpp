@@ -441,7 +441,7 @@ TEST_F(SavingTest, TypedCharacterXmlDoesNotAllowStopsTheSave)
         EXPECT_EQ(statusText(*frame), wxString("ERROR: No XML file created! (") + c.reason + ")");
         EXPECT_EQ(scratch::readFile(path), before);
         EXPECT_EQ(textField(*frame, c.field)->GetValue(), c.typed);
-        RevertField(textField(*frame, c.field));
+        FieldOf(textField(*frame, c.field))->Revert();
     }
 
     type(*frame, 0, "60");
@@ -1023,7 +1023,8 @@ std::vector<WindowState> statesOf(wxWindow *content)
         auto *choice = dynamic_cast<wxComboBox *>(child);
         states.push_back({describe(child), child->GetBackgroundColour().GetRGBA(), child->UseBgCol(),
                           child->GetToolTipText(), entry && entry->IsEditable(),
-                          choice ? choice->GetSelection() : wxNOT_FOUND, FieldIsEdited(child)});
+                          choice ? choice->GetSelection() : wxNOT_FOUND,
+                          FieldOf(child) && FieldOf(child)->IsEdited()});
     }
     return states;
 }
@@ -1327,7 +1328,7 @@ TEST_F(SavingTest, SaveWhoseFileDoesNotReadBackKeepsEveryPage)
     EXPECT_EQ(PageContent(frame->CurrentBook()->GetPage(0)), built);
     EXPECT_EQ(childAt(built, 1), typedField);
     EXPECT_EQ(typedField->GetValue(), "typed");
-    EXPECT_TRUE(FieldIsEdited(typedField)) << "the file does not hold it: Exit must still ask";
+    EXPECT_TRUE(FieldOf(typedField)->IsEdited()) << "the file does not hold it: Exit must still ask";
     wxWindow *neverShown = showPage(*frame, 1);
     ASSERT_NE(neverShown, nullptr);
     EXPECT_EQ(statesOf(neverShown), statesOpenedFrom(cut.written, 1));
@@ -1359,7 +1360,7 @@ TEST_F(SavingTest, SaveWhoseReadBackTheEstimateRefusesKeepsTheDocument)
     EXPECT_TRUE(keptAfterFirst);
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(path) + " loaded.");
     EXPECT_EQ(savedValues(path), (std::vector<std::string>{"typed", "again"}));
-    EXPECT_FALSE(FieldIsEdited(textField(*frame, 1))) << "saved: nothing left to ask about";
+    EXPECT_FALSE(FieldOf(textField(*frame, 1))->IsEdited()) << "saved: nothing left to ask about";
 }
 
 // ---------------------------------------------------------------- another path, another program
@@ -1381,7 +1382,7 @@ TEST_F(SavingTest, SaveToAnotherPathReadsBackThatFileAndMakesItCurrent)
     EXPECT_EQ(frame->ParametersPath(), wxString::FromUTF8(other));
     EXPECT_EQ(statusText(*frame), wxString::FromUTF8(other) + " loaded.");
     EXPECT_EQ(textField(*frame, 0)->GetValue(), "new");
-    EXPECT_FALSE(FieldIsEdited(textField(*frame, 0))) << "the file read back holds it";
+    EXPECT_FALSE(FieldOf(textField(*frame, 0))->IsEdited()) << "the file read back holds it";
 
     scratch::writeFile(path, "<System><Page><Group><param name=\"p\" value=\"moved on\"/></Group></Page></System>");
     frame->CheckFileOnDisk(MyFrame::DiskLook::Stamp);
@@ -1448,13 +1449,13 @@ TEST_F(SavingTest, VersionWrittenWhileTheSaveGoesToDiskIsAskedAbout)
             EXPECT_EQ(statusText(*frame),
                       "ERROR: No XML file created! (parameters.xml changed on disk while it was being saved)");
             EXPECT_EQ(scratch::readFile(document), THEIR_VERSION);
-            EXPECT_TRUE(FieldIsEdited(field));
+            EXPECT_TRUE(FieldOf(field)->IsEdited());
         }
         else
         {
             EXPECT_EQ(statusText(*frame), wxString::FromUTF8(document) + " loaded.");
             EXPECT_EQ(savedValues(document), std::vector<std::string>{"typed"});
-            EXPECT_FALSE(FieldIsEdited(field));
+            EXPECT_FALSE(FieldOf(field)->IsEdited());
         }
     }
 }

@@ -327,7 +327,7 @@ TEST_F(FindTest, EscapeNeverLeavesTheFocusOnAPageThatIsNotShown)
         pressKey(*frame, GDK_KEY_9, 0);
         for (size_t i = 0; i < frame->CurrentBook()->GetPageCount(); ++i)
             EXPECT_EQ(frame->CurrentBook()->GetPageText(i).StartsWith("*"), int(i) == c.shownPage) << i;
-        EXPECT_TRUE(FieldIsEdited(expected));
+        EXPECT_TRUE(FieldOf(expected)->IsEdited());
     }
 }
 

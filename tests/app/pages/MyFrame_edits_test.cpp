@@ -196,7 +196,7 @@ TEST_F(EditsTest, ATabKeepsItsTitleWhileItsPageStaysEdited)
     textField(*frame, 0, 0)->SetValue("0.5");
     EXPECT_EQ(tab(*frame, 0), "*Engine");
     EXPECT_EQ(titleChanges, 1);
-    RevertField(textField(*frame, 0, 2));
+    FieldOf(textField(*frame, 0, 2))->Revert();
     EXPECT_EQ(tab(*frame, 0), "Engine");
     EXPECT_EQ(titleChanges, 2);
 }
@@ -294,7 +294,7 @@ TEST_F(EditsTest, TheFieldsMenuRevertsToTheSavedValue)
     pick(mode, 0);
     entryMenu(mode, "Revert to Saved Value");
     EXPECT_EQ(mode->GetValue(), "fast");
-    EXPECT_FALSE(FieldIsEdited(mode));
+    EXPECT_FALSE(FieldOf(mode)->IsEdited());
     EXPECT_FALSE(labelIsBold(*frame, 0, 1));
 }
 
@@ -319,7 +319,7 @@ TEST_F(EditsTest, ASaveClearsTheMarksAndAFailedOneKeepsThem)
     EXPECT_EQ(tab(*frame, 1), "Output");
     // What was saved is now what the field reverts to.
     textField(*frame, 0, 0)->SetValue("9");
-    RevertField(textField(*frame, 0, 0));
+    FieldOf(textField(*frame, 0, 0))->Revert();
     EXPECT_EQ(textField(*frame, 0, 0)->GetValue(), "0.7");
 }
 
@@ -390,7 +390,7 @@ TEST_F(EditsTest, EditedOnlyListsEveryEditedParameterAndGoesThere)
     EXPECT_EQ(wxWindow::FindFocus(), fieldOf(*frame, 1, 0));
 
     // Reverting one takes it off the list once the frame is idle.
-    RevertField(fieldOf(*frame, 0, 2));
+    FieldOf(fieldOf(*frame, 0, 2))->Revert();
     wxYield();
     EXPECT_EQ(findLines(*frame), (std::vector<std::string>{"Engine › Timing › Mode: fast → slow",
                                                            "Output › Files › Folder: out → results"}));

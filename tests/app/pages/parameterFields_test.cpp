@@ -70,7 +70,7 @@ TEST(ChoiceField, ShowsAnEntryOnlyWhenItIsTheValueExactly)
         EXPECT_EQ(field->GetValue(), c.shown);
         EXPECT_EQ(field->GetSelection(), c.selection);
         EXPECT_EQ(valueBytes(field, DocumentEncoding::Utf8), c.value ? c.value : "");
-        EXPECT_FALSE(FieldIsEdited(field));
+        EXPECT_FALSE(FieldOf(field)->IsEdited());
     }
 }
 
@@ -104,7 +104,7 @@ TEST(ChoiceField, APickGivesThePickedEntryWhateverWasSelectedBefore)
             pick(field, entry);
 
         EXPECT_EQ(field->GetValue(), wxString::FromUTF8(c.saved)) << "what is shown is what is saved";
-        EXPECT_EQ(FieldIsEdited(field), c.edited);
+        EXPECT_EQ(FieldOf(field)->IsEdited(), c.edited);
         sendMenuCommand(*frame, CMD_SAVE);
         const std::string file = scratch::readFile(folder / "parameters.xml");
         EXPECT_NE(file.find(std::string("name=\"Mode\" value=\"") + c.saved + "\""), std::string::npos)

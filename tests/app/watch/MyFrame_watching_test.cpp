@@ -202,9 +202,9 @@ TEST(ChangedOnDisk, LookThenSave)
         }
         EXPECT_TRUE(statusText(*frame).StartsWith(shownPath + c.status)) << statusText(*frame);
         EXPECT_EQ(c.stepShown, stepField(*frame)->GetValue());
-        EXPECT_EQ(c.stepEdited, FieldIsEdited(stepField(*frame)));
+        EXPECT_EQ(c.stepEdited, FieldOf(stepField(*frame))->IsEdited());
         EXPECT_EQ(c.modeShown, modeField(*frame)->GetValue());
-        EXPECT_EQ(c.modeEdited, FieldIsEdited(modeField(*frame)));
+        EXPECT_EQ(c.modeEdited, FieldOf(modeField(*frame))->IsEdited());
         EXPECT_EQ(c.rows, timingRows(*frame));
 
         sendMenuCommand(*frame, CMD_SAVE);
@@ -278,17 +278,17 @@ TEST(ChangedOnDisk, EditsKeptWhenTheDeclarationChangesTheEncoding)
         EXPECT_EQ(std::vector<QuestionRecord>{ASK_THREE}, seen);
         EXPECT_EQ(wxString::FromUTF8(path) + LOADED_AGAIN, statusText(*frame));
         EXPECT_EQ(wxString::FromUTF8(c.typed), stepField(*frame)->GetValue());
-        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_TRUE(FieldOf(stepField(*frame))->IsEdited());
         EXPECT_EQ(stepField(*frame), wxWindow::FindFocus());
         EXPECT_EQ(wxString::FromUTF8(c.unitsShown),
                   dynamic_cast<wxStaticText *>(childAt(page(*frame, 0), 2))->GetLabelText());
         EXPECT_EQ("shut", modeField(*frame)->GetValue());
-        EXPECT_TRUE(FieldIsEdited(modeField(*frame)));
+        EXPECT_TRUE(FieldOf(modeField(*frame))->IsEdited());
         EXPECT_EQ("*Engine", frame->CurrentBook()->GetPageText(0));
         EXPECT_EQ("*Output", frame->CurrentBook()->GetPageText(1));
         folderField = dynamic_cast<wxTextCtrl *>(childAt(page(*frame, 1), 1));
         EXPECT_EQ("runs", folderField->GetValue());
-        EXPECT_EQ("results", FieldSavedText(folderField));
+        EXPECT_EQ("results", FieldOf(folderField)->SavedText());
 
         const std::string before = scratch::readFile(path);
         sendMenuCommand(*frame, CMD_SAVE);
@@ -547,7 +547,7 @@ TEST(ChangedOnDisk, ANamedPipeIsNeverWaitedFor)
         EXPECT_EQ(path + " changed on disk but cannot be loaded: not a regular file",
                   statusText(*frame).utf8_string());
         EXPECT_EQ("0.7", stepField(*frame)->GetValue());
-        EXPECT_TRUE(FieldIsEdited(stepField(*frame)));
+        EXPECT_TRUE(FieldOf(stepField(*frame))->IsEdited());
         EXPECT_EQ("fast", modeField(*frame)->GetValue());
     }
 }

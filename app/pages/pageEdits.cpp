@@ -1,18 +1,19 @@
-// MyFrame, the edited fields: a bold label and a "*" on the tab while a
-// field differs from what was saved, Revert All Edits, and the list of what
-// changed for the review and the unsaved-edits question.
-#include "MyFrame.h"
+// The page book's edits: a bold label and a "*" on the tab while a field
+// differs from what was saved, Revert All Edits, and the list of what
+// changed for the review and the questions.
+#include "pageBook.h"
 
-#include "finder.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
-#include "parameterFields.h"
+#include "parameterSearch.h"
+#include "toolkitText.h"
 
 #include <wx/control.h>
 #include <wx/notebook.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,9 @@ namespace
 {
 // The most changes a question's detail lists before it counts the rest.
 const size_t MOST_SUMMARY_LINES = 10;
+
+// Between the page, the group and the parameter of a path.
+const wchar_t *const PATH_SEPARATOR = L" \u203A ";
 
 // The label's text layout holds the weight, over the attributes that GTK
 // gave the layout: a weight given to the label itself would have GTK ask
@@ -126,90 +130,13 @@ void ShowBold(wxWindow *label, bool bold)
 bool ContentHasEdits(wxWindow *content)
 {
     for (wxWindow *child : content->GetChildren())
-        if (FieldIsEdited(child))
+    {
+        const ParameterField *field = FieldOf(child);
+        if (field && field->IsEdited())
             return true;
+    }
     return false;
 }
-
-// Collects the edited rows of a built page, in the order of WalkPage.
-class EditedRowsCollector
-{
-  public:
-    EditedRowsCollector(wxWindow *content, int page, const wxString &pageName, DocumentEncoding encoding,
-                        std::vector<EditedParameter> *rows)
-        : m_windows(content), m_page(page), m_pageName(pageName), m_encoding(encoding), m_rows(rows),
-          m_groupFirst(rows->size())
-    {
-    }
-
-    void Row(const ElementHandle &param, int)
-    {
-        wxWindow *field = m_windows.TakeRow().field;
-        const int row = m_row++;
-        if (FieldIsEdited(field))
-            m_rows->push_back({{m_page, row},
-                               field,
-                               m_pageName,
-                               wxString(),
-                               TextFromBytes(param.attributeNamed("name"), m_encoding),
-                               FieldSavedText(field),
-                               FieldShownText(field)});
-    }
-
-    // The group is known once its rows are walked.
-    void GroupEnd(const ElementHandle &group, int)
-    {
-        m_windows.TakeGroupBox();
-        const wxString name = TextFromBytes(group.elementName(), m_encoding);
-        for (size_t i = m_groupFirst; i < m_rows->size(); ++i)
-            (*m_rows)[i].group = name;
-        m_groupFirst = m_rows->size();
-    }
-
-  private:
-    PageWindowWalk m_windows;
-    int m_page;
-    wxString m_pageName;
-    DocumentEncoding m_encoding;
-    std::vector<EditedParameter> *m_rows;
-    size_t m_groupFirst;
-    int m_row = 0;
-};
-
-// The params of a page element, in the order of its rows.
-class ParamCollector
-{
-  public:
-    void Row(const ElementHandle &param, int) { m_params.push_back(param); }
-    void GroupEnd(const ElementHandle &, int) {}
-    std::vector<ElementHandle> Take() { return std::move(m_params); }
-
-  private:
-    std::vector<ElementHandle> m_params;
-};
-
-std::vector<ElementHandle> ParamsOf(const ElementHandle &pageElement)
-{
-    ParamCollector collector;
-    WalkPage(pageElement, collector);
-    return collector.Take();
-}
-
-// How many params of the document bear each name.
-class NameCounter
-{
-  public:
-    void Row(const ElementHandle &param, int) { ++m_counts[BytesOf(param.attributeNamed("name"))]; }
-    void GroupEnd(const ElementHandle &, int) {}
-    bool Unique(const ElementHandle &param) const
-    {
-        const auto found = m_counts.find(BytesOf(param.attributeNamed("name")));
-        return found == m_counts.end() || found->second < 2;
-    }
-
-  private:
-    std::unordered_map<std::string, int> m_counts;
-};
 
 // The first lines, then how many more there are of `total`.
 wxString SummaryOf(const std::vector<wxString> &lines, size_t total)
@@ -222,38 +149,28 @@ wxString SummaryOf(const std::vector<wxString> &lines, size_t total)
     return summary;
 }
 
-// Finds the row of a field on its page, or the field of a row.
-class RowFinder
+bool Before(const ParameterPlace &a, const ParameterPlace &b)
 {
-  public:
-    RowFinder(wxWindow *content, wxWindow *field, int row) : m_windows(content), m_field(field), m_row(row) {}
+    return a.page < b.page || (a.page == b.page && a.row < b.row);
+}
 
-    void Row(const ElementHandle &, int)
-    {
-        wxWindow *field = m_windows.TakeRow().field;
-        if ((m_field && field == m_field) || m_count == m_row)
-        {
-            m_foundField = field;
-            m_foundRow = m_count;
-        }
-        ++m_count;
-    }
-    void GroupEnd(const ElementHandle &, int) { m_windows.TakeGroupBox(); }
-
-    wxWindow *FoundField() const { return m_foundField; }
-    int FoundRow() const { return m_foundRow; }
-
-  private:
-    PageWindowWalk m_windows;
-    wxWindow *m_field;
-    int m_row;
-    int m_count = 0;
-    wxWindow *m_foundField = nullptr;
-    int m_foundRow = -1;
-};
+// The entry of a list at `place`, or null; the list is in the order of places.
+const ParameterEntry *EntryIn(const std::vector<ParameterEntry> &entries, const ParameterPlace &place)
+{
+    const auto found = std::lower_bound(entries.begin(), entries.end(), place,
+                                        [](const ParameterEntry &entry, const ParameterPlace &at)
+                                        { return Before(entry.place, at); });
+    const bool there = found != entries.end() && !Before(place, found->place);
+    return there ? &*found : nullptr;
+}
 } // namespace
 
-void MyFrame::onFieldEditedChanged(wxCommandEvent &event)
+wxString ParameterPath(const wxString &page, const wxString &group, const wxString &name)
+{
+    return page + PATH_SEPARATOR + group + PATH_SEPARATOR + name;
+}
+
+void PageBook::onFieldEditedChanged(wxCommandEvent &event)
 {
     ShowEditedState(static_cast<wxWindow *>(event.GetEventObject()), event.GetInt() != 0);
 }
@@ -262,7 +179,7 @@ void MyFrame::onFieldEditedChanged(wxCommandEvent &event)
 // while the page holds one. Only a change of state comes here, never a mere
 // keystroke; a page is looked through only when one of its fields stops
 // being edited.
-void MyFrame::ShowEditedState(wxWindow *field, bool edited)
+void PageBook::ShowEditedState(wxWindow *field, bool edited)
 {
     if (edited)
         m_editedFields[field] = field;
@@ -272,31 +189,80 @@ void MyFrame::ShowEditedState(wxWindow *field, bool edited)
     wxWindow *content = field->GetParent();
     if (wxWindow *label = field->GetPrevSibling())
         ShowBold(label, edited);
-    const int page = CurrentBook()->FindPage(content->GetParent());
+    const int page = m_book->FindPage(content->GetParent());
     if (page != wxNOT_FOUND)
         MarkPageTab(static_cast<size_t>(page), edited || ContentHasEdits(content));
-    m_finder->EditsChanged();
+    m_owner.editsChanged();
 }
 
-std::vector<EditedParameter> MyFrame::EditedParameters()
+bool PageBook::HasEdits() const
+{
+    if (!m_held.empty())
+        return true;
+    for (size_t i = 0; i < m_book->GetPageCount(); ++i)
+    {
+        wxWindow *content = PageContent(m_book->GetPage(i));
+        if (content && ContentHasEdits(content))
+            return true;
+    }
+    return false;
+}
+
+const ParameterEntry *PageBook::EntryAt(const ParameterPlace &place)
+{
+    if (m_parameters.empty())
+        m_parameters = ListParameters(m_tree);
+    return EntryIn(m_parameters, place);
+}
+
+const HeldValue *PageBook::HeldAt(const ParameterPlace &place) const
+{
+    const auto page = m_held.find(place.page);
+    if (page == m_held.end())
+        return nullptr;
+    const auto row = page->second.find(place.row);
+    return row == page->second.end() ? nullptr : &row->second;
+}
+
+// In the order of the pages and their rows.
+std::vector<EditedParameter> PageBook::EditedParameters()
 {
     std::vector<EditedParameter> edited;
-    wxNotebook *book = CurrentBook();
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
+    const auto add =
+        [&](const ParameterPlace &place, wxWindow *field, const wxString &saved, const wxString &shown)
     {
-        wxWindow *content = PageContent(book->GetPage(i));
-        const ElementHandle pageElement = m_pagesDocument.childAt(static_cast<int>(i));
-        if (!content || pageElement.isNull() || !ContentHasEdits(content))
+        const ParameterEntry &entry = *EntryAt(place);
+        edited.push_back({place, field, TextFromBytes(entry.page, m_encoding),
+                          TextFromBytes(entry.group, m_encoding), TextFromBytes(entry.name, m_encoding),
+                          saved, shown});
+    };
+    for (size_t i = 0; i < m_book->GetPageCount(); ++i)
+    {
+        const int page = static_cast<int>(i);
+        const ElementHandle pageElement = m_tree.childAt(page);
+        wxWindow *content = PageContent(m_book->GetPage(i));
+        const auto held = m_held.find(page);
+        if (pageElement.isNull())
             continue;
-        EditedRowsCollector rows(content, static_cast<int>(i),
-                                 TextFromBytes(pageElement.elementName(), m_openDocument.Encoding()),
-                                 m_openDocument.Encoding(), &edited);
-        WalkPage(pageElement, rows);
+        if (content && ContentHasEdits(content))
+        {
+            const std::vector<wxWindow *> fields = FieldsOn(content, pageElement);
+            for (size_t row = 0; row < fields.size(); ++row)
+            {
+                const ParameterField *field = FieldOf(fields[row]);
+                if (field && field->IsEdited())
+                    add({page, static_cast<int>(row)}, fields[row], field->SavedText(), field->ShownText());
+            }
+        }
+        else if (!content && held != m_held.end())
+            for (const auto &row : held->second)
+                add({page, row.first}, nullptr, row.second.SavedText(m_encoding),
+                    row.second.ShownText(m_encoding));
     }
     return edited;
 }
 
-wxString MyFrame::EditedSummary()
+wxString PageBook::EditedSummary()
 {
     const std::vector<EditedParameter> edited = EditedParameters();
     std::vector<wxString> lines;
@@ -308,92 +274,94 @@ wxString MyFrame::EditedSummary()
 // A value that only one side changed needs no word: the load shows the
 // other side's. The names are those the pages show; a name that more than
 // one param bears is given with its page and group.
-wxString MyFrame::BothChangedSummary(const DocumentRead &read)
+wxString PageBook::BothChangedSummary(const ElementHandle &document, DocumentEncoding encoding)
 {
+    const std::vector<EditedParameter> edited = EditedParameters();
+    const std::vector<ParameterEntry> after = ListParameters(document);
+    std::unordered_map<std::string, int> nameCounts;
     std::vector<wxString> lines;
     size_t total = 0;
-    NameCounter names;
-    bool namesCounted = false;
-    int page = -1;
-    std::vector<ElementHandle> before, after;
-    for (const EditedParameter &parameter : EditedParameters())
+    for (const EditedParameter &parameter : edited)
     {
-        if (parameter.place.page != page)
-        {
-            page = parameter.place.page;
-            before = ParamsOf(m_pagesDocument.childAt(page));
-            after = ParamsOf(read.document.childAt(page));
-        }
-        const size_t row = static_cast<size_t>(parameter.place.row);
-        if (row >= before.size() || row >= after.size())
+        const ParameterEntry *before = EntryAt(parameter.place);
+        const ParameterEntry *now = EntryIn(after, parameter.place);
+        if (!before || !now)
             continue;
-        const char *onDisk = FieldValueOf(after[row]);
-        if (BytesOf(FieldValueOf(before[row])) == BytesOf(onDisk) ||
-            !EditDiffersFrom(parameter.field, onDisk, read.encoding))
+        const char *onDisk = FieldValueOf(now->param);
+        const ParameterField *field = FieldOf(parameter.field);
+        const HeldValue *held = HeldAt(parameter.place);
+        const bool differs =
+            field ? field->EditDiffersFrom(onDisk, encoding) : held->DiffersFrom(onDisk, encoding);
+        if (BytesOf(FieldValueOf(before->param)) == BytesOf(onDisk) || !differs)
             continue;
         if (++total > MOST_SUMMARY_LINES)
             continue;
-        if (!namesCounted)
-        {
-            for (int i = 0; !m_pagesDocument.childAt(i).isNull(); ++i)
-                WalkPage(m_pagesDocument.childAt(i), names);
-            namesCounted = true;
-        }
-        const wxString name = names.Unique(before[row])
+        if (nameCounts.empty())
+            for (const ParameterEntry &entry : m_parameters)
+                ++nameCounts[entry.name];
+        const wxString name = nameCounts[before->name] < 2
                                   ? parameter.name
                                   : ParameterPath(parameter.page, parameter.group, parameter.name);
-        lines.push_back(name + ": on disk " + FieldSavedText(parameter.field) + L" \u2192 " +
-                        FieldTextFor(parameter.field, onDisk, read.encoding) + ", yours " +
-                        FieldShownText(parameter.field));
+        const wxString onDiskText =
+            field ? field->TextFor(onDisk, encoding) : held->TextFor(onDisk, encoding);
+        lines.push_back(name + ": on disk " + parameter.saved + L" \u2192 " + onDiskText + ", yours " +
+                        parameter.shown);
     }
     return SummaryOf(lines, total);
 }
 
-std::vector<std::pair<ParameterPlace, std::string>> MyFrame::TypedValues()
+std::vector<std::pair<ParameterPlace, std::string>> PageBook::TypedValues()
 {
     std::vector<std::pair<ParameterPlace, std::string>> typed;
     for (const auto &edited : m_editedFields)
     {
         wxWindow *field = edited.second.get();
         if (field)
-            typed.emplace_back(PlaceOf(field), FieldShownText(field).utf8_string());
+            typed.emplace_back(PlaceOf(field), FieldOf(field)->ShownText().utf8_string());
     }
+    for (const auto &page : m_held)
+        for (const auto &row : page.second)
+            typed.emplace_back(ParameterPlace{page.first, row.first}, row.second.ShownText(m_encoding).utf8_string());
     return typed;
 }
 
-ParameterPlace MyFrame::PlaceOf(wxWindow *field)
+ParameterPlace PageBook::PlaceOf(wxWindow *field)
 {
     wxWindow *content = field->GetParent();
-    const int page = content ? CurrentBook()->FindPage(content->GetParent()) : wxNOT_FOUND;
-    const ElementHandle pageElement = m_pagesDocument.childAt(page);
+    const int page = content ? m_book->FindPage(content->GetParent()) : wxNOT_FOUND;
+    const ElementHandle pageElement = m_tree.childAt(page);
     if (page == wxNOT_FOUND || pageElement.isNull())
         return {-1, -1};
-    RowFinder finder(content, field, -1);
-    WalkPage(pageElement, finder);
-    return {page, finder.FoundRow()};
+    const std::vector<wxWindow *> fields = FieldsOn(content, pageElement);
+    const auto found = std::find(fields.begin(), fields.end(), field);
+    return {page, found == fields.end() ? -1 : static_cast<int>(found - fields.begin())};
 }
 
-// The page is built first if it never was.
-wxWindow *MyFrame::FieldAt(const ParameterPlace &place)
+wxWindow *PageBook::FieldAt(const ParameterPlace &place)
 {
-    wxNotebook *book = CurrentBook();
-    const ElementHandle pageElement = m_pagesDocument.childAt(place.page);
-    if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount() || pageElement.isNull())
+    const ElementHandle pageElement = m_tree.childAt(place.page);
+    if (place.page < 0 || static_cast<size_t>(place.page) >= m_book->GetPageCount() || pageElement.isNull())
         return nullptr;
     BuildPage(static_cast<size_t>(place.page));
-    wxWindow *content = PageContent(book->GetPage(static_cast<size_t>(place.page)));
+    wxWindow *content = PageContent(m_book->GetPage(static_cast<size_t>(place.page)));
     if (!content)
         return nullptr;
-    RowFinder finder(content, nullptr, place.row);
-    WalkPage(pageElement, finder);
-    return finder.FoundField();
+    const std::vector<wxWindow *> fields = FieldsOn(content, pageElement);
+    return place.row >= 0 && static_cast<size_t>(place.row) < fields.size() ? fields[place.row] : nullptr;
 }
 
-void MyFrame::onRevertAll(wxCommandEvent &)
+// The values held for pages never built go with the fields' edits.
+void PageBook::onRevertAll(wxCommandEvent &)
 {
     const std::vector<EditedParameter> edited = EditedParameters();
-    if (!m_questions->MayRevertEdits(edited.size()))
+    if (!m_owner.mayRevert(edited.size()))
         return;
     for (const EditedParameter &parameter : edited)
-        RevertField(parameter.field);
+        if (ParameterField *field = FieldOf(parameter.field))
+            field->Revert();
+    if (m_held.empty())
+        return;
+    while (!m_held.empty())
+        DropHeldValues(static_cast<size_t>(m_held.begin()->first));
+    m_owner.editsChanged();
 }
