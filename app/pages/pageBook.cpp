@@ -3,6 +3,7 @@
 // reload of the same document.
 #include "pageBook.h"
 
+#include "commandIds.h"
 #include "layoutBoundary.h"
 #include "pageBuilder.h"
 #include "pageRows.h"
@@ -169,12 +170,12 @@ void RedoEdits(wxWindow *content, const std::vector<FieldEdit> &edits)
 
 } // namespace
 
-PageBook::PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxWindowID id, int revertAllCommand,
-                   wxImageList *icons, const Scale &scale, Owner owner)
-    : m_scale(scale), m_owner(std::move(owner)), m_revertAllCommand(revertAllCommand), m_frame(frame),
+PageBook::PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxImageList *icons, const Scale &scale,
+                   Owner owner)
+    : m_scale(scale), m_owner(std::move(owner)), m_frame(frame),
       m_splitter(splitter)
 {
-    m_book = new wxNotebook(splitter, id, wxDefaultPosition, wxDefaultSize, 0);
+    m_book = new wxNotebook(splitter, WIN_TAB_BOOK, wxDefaultPosition, wxDefaultSize, 0);
     m_book->SetImageList(icons);
     // With many pages only some tabs fit; a right click on the tab row then
     // lists them all, by the menu label each page is given.
@@ -190,14 +191,14 @@ PageBook::PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxWindowID id, i
     // On the frame, where the fields' events end: what binds there later
     // hears them first.
     frame->Bind(EVT_FIELD_EDITED_CHANGED, &PageBook::onFieldEditedChanged, this);
-    frame->Bind(wxEVT_MENU, &PageBook::onRevertAll, this, revertAllCommand);
+    frame->Bind(wxEVT_MENU, &PageBook::onRevertAll, this, CMD_REVERT_ALL);
 }
 
 // Before the window tree goes, so that it goes quietly.
 PageBook::~PageBook()
 {
     m_frame->Unbind(EVT_FIELD_EDITED_CHANGED, &PageBook::onFieldEditedChanged, this);
-    m_frame->Unbind(wxEVT_MENU, &PageBook::onRevertAll, this, m_revertAllCommand);
+    m_frame->Unbind(wxEVT_MENU, &PageBook::onRevertAll, this, CMD_REVERT_ALL);
     m_replacingPages = true;
     RemoveAllPages();
 }

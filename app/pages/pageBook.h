@@ -65,13 +65,12 @@ class PageBook
         std::vector<ElementHandle> built;
     };
 
-    // Creates the book, empty, with the identifier `id` and the icon list
-    // `icons` (which it borrows), and the hint shown in its place while it has
-    // no page, as the splitter's first window; binds the fields' edited
-    // changes and Revert All Edits (`revertAllCommand`) on `frame`. The
-    // columns follow the frame's client width.
-    PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxWindowID id, int revertAllCommand,
-             wxImageList *icons, const frameLayout::Scale &scale, Owner owner);
+    // Creates the book, empty, with the icon list `icons` (which it borrows),
+    // and the hint shown in its place while it has no page, as the splitter's
+    // first window; binds the fields' edited changes and Revert All Edits on
+    // `frame`. The columns follow the frame's client width.
+    PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxImageList *icons, const frameLayout::Scale &scale,
+             Owner owner);
     ~PageBook();
     PageBook(const PageBook &) = delete;
     PageBook &operator=(const PageBook &) = delete;
@@ -192,7 +191,6 @@ class PageBook
     bool m_replacingPages = false;
     frameLayout::Scale m_scale;
     Owner m_owner;
-    int m_revertAllCommand;
 
     // Borrowed: the frame, whose client width the columns follow and which
     // hears the commands.

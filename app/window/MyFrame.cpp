@@ -187,8 +187,7 @@ void MyFrame::CreatePageBook()
     owner.treeChanged = [this] { m_finder->ShownTreeChanged(); };
     owner.editsChanged = [this] { m_finder->EditsChanged(); };
     owner.mayRevert = [this](size_t count) { return m_questions->MayRevertEdits(count); };
-    m_pageBook = std::make_unique<PageBook>(this, m_bookSplitter, WIN_TAB_BOOK, CMD_REVERT_ALL, m_pageIcons,
-                                            m_layoutScale, std::move(owner));
+    m_pageBook = std::make_unique<PageBook>(this, m_bookSplitter, m_pageIcons, m_layoutScale, std::move(owner));
     m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();
 }

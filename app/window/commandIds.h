@@ -1,9 +1,12 @@
-// The identifiers of the menu commands and of the page book, as the menus,
-// the frame's event table and the parts that handle a command name them.
+// The toolkit's identifiers of the menu commands and of the page book, as
+// the menus, the frame's event table and the parts that handle a command
+// name them.
 #ifndef QUORVEX_COMMANDIDS_H
 #define QUORVEX_COMMANDIDS_H
 
-enum
+#include <wx/defs.h>
+
+enum : wxWindowID
 {
     CMD_OPEN_FILE = 6010,
     CMD_SELECT_EXECUTABLE = 6011,
