@@ -1,37 +1,22 @@
-// The main window: menus, status line, the page book and the editing state.
-// Its operations are split into files named after it, by concern:
-// MyFrame.cpp (shell and page book), MyFrame_loading.cpp, MyFrame_pages.cpp,
-// MyFrame_saving.cpp, MyFrame_questions.cpp, MyFrame_launcher.cpp,
-// MyFrame_watching.cpp and MyFrame_edits.cpp.
+// The main window: menus, status line and the commands that the user gives;
+// it hosts the open document and the window's parts (the page book, find,
+// the runs pane, the watch of the file) and wires them together.
 #ifndef QUORVEX_MYFRAME_H
 #define QUORVEX_MYFRAME_H
 
 #include <wx/frame.h>
 #include <wx/string.h>
-#include <wx/timer.h>
-#include <wx/weakref.h>
 
 #include <chrono>
-
 #include <functional>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
-#include "atomicFile.h"
 #include "commandIds.h"
-#include "documentLoad.h"
-#include "documentSave.h"
 #include "fileChooser.h"
-#include "fileVersion.h"
 #include "frameLayout.h"
 #include "openDocument.h"
-#include "parameterList.h"
 #include "questions.h"
-#include "textEncoding.h"
-#include "xmlParser.h"
 
 class FileWatch;
 class FindBar;
@@ -56,7 +41,7 @@ class MyFrame : public wxFrame
     using FileDialogRunner = FileChooser::Runner;
     using QuestionRunner = Questions::Runner;
 
-    // MyFrame.cpp: the shell.
+    // The shell.
     MyFrame(const wxString &title, const wxPoint &pos, const wxSize &size,
             long style = wxDEFAULT_FRAME_STYLE);
     ~MyFrame() override;
@@ -87,18 +72,18 @@ class MyFrame : public wxFrame
     const ElementHandle &Document() const { return m_openDocument.Document(); }
     wxString ParametersPath() const;
 
-    // MyFrame_loading.cpp: reading a document into the tree.
+    // Reading a document into the tree.
     void LoadFromPath(const wxString &path);
     // Reads the current file again; the window stays as the user left it.
     void ReloadDocument();
     // Open File once the path is known; also what a dropped file does.
     void OpenDocumentFile(const wxString &path);
 
-    // MyFrame.cpp: the page book shows the document's pages, each built when
+    // The page book shows the document's pages, each built when
     // it is first shown, and the frame takes the tallest page's height.
     void BuildPages();
 
-    // MyFrame_saving.cpp: writing the fields back and saving.
+    // Writing the fields back and saving.
     // Writes the fields into the tree and the tree to `path`, and reads back
     // `path`, the file just written: from then on it is the document's file
     // (ParametersPath), whose values the window shows as saved. False when
@@ -106,7 +91,7 @@ class MyFrame : public wxFrame
     // fields and what they hold stay as they were.
     bool SaveDocumentTo(wxString path);
 
-    // MyFrame_watching.cpp: another program's change of the current file.
+    // Another program's change of the current file.
     // Watches the current file's folder from now on; the event loop must run.
     void StartWatching();
     // By its stamp or by its bytes (fileVersion.h).
@@ -120,7 +105,7 @@ class MyFrame : public wxFrame
     void GoToLine(int line);
 
   private:
-    // MyFrame.cpp
+    // The shell.
     void onExit(wxCommandEvent &event);
     void onAbout(wxCommandEvent &event);
     void onIdle(wxIdleEvent &event);
@@ -129,7 +114,7 @@ class MyFrame : public wxFrame
     void CreatePageIcons();
     void CreatePageBook();
 
-    // MyFrame_loading.cpp
+    // Loading.
     void onOpenFile(wxCommandEvent &event);
     void LoadDocument(const wxString &path);
     // What the status line says about the last load: the path followed by
@@ -137,24 +122,24 @@ class MyFrame : public wxFrame
     wxString LoadStatusText() const;
     void AcceptDroppedDocuments();
 
-    // MyFrame_saving.cpp
+    // Saving.
     void onSave(wxCommandEvent &event);
     void onSaveAs(wxCommandEvent &event);
     void OpenInsteadOfSaving(const wxString &path);
     bool WriteAndReload(const wxString &path, const DocumentSave &save, const ExpectedVersion &expected);
 
-    // MyFrame_questions.cpp: asking before typed values or a file are lost.
+    // When to ask before typed values, a file or a run are lost.
     void onClose(wxCloseEvent &event);
     bool HasUnsavedEdits();
     bool SettleUnsavedEdits();
     bool MayReplaceFile(const wxString &path);
     bool SettleRunningSimulators();
 
-    // MyFrame_launcher.cpp
+    // Choosing the simulator and running it.
     void onSelectExecutable(wxCommandEvent &event);
     void onRun(wxCommandEvent &event);
 
-    // MyFrame_watching.cpp
+    // What a look at the file finds, and what the window does with it.
     void onActivate(wxActivateEvent &event);
     // Tells the watch the current file's paths.
     void WatchCurrentFile();
@@ -168,27 +153,28 @@ class MyFrame : public wxFrame
     // asks of the pages.
     void CreateFinder();
 
-    // The document, its file, and the version of the file last read or written.
+    // Owned: the document, its file, and the version of the file last read
+    // or written; the executable's path; the window's parts.
     OpenDocument m_openDocument;
     wxString m_executablePath;
-    wxPanel *m_mainPanel = nullptr;
     std::unique_ptr<PageBook> m_pageBook;
-    // The page book's parent: it shares the room with the runs pane.
-    wxSplitterWindow *m_bookSplitter = nullptr;
     std::unique_ptr<RunsPane> m_runsPane;
-    wxBoxSizer *m_frameSizer = nullptr;
+    std::unique_ptr<Finder> m_finder;
+    std::unique_ptr<FileWatch> m_fileWatch;
+    std::unique_ptr<FrameFit> m_fit;
+    std::unique_ptr<FileChooser> m_fileChooser;
+    std::unique_ptr<Questions> m_questions;
+    // Owned and deleted by the frame: the icons of the pages' tabs.
     wxImageList *m_pageIcons = nullptr;
+
+    // The window tree owns these: the main panel, its sizer, and the
+    // splitter where the page book shares the room with the runs pane.
+    wxPanel *m_mainPanel = nullptr;
+    wxBoxSizer *m_frameSizer = nullptr;
+    wxSplitterWindow *m_bookSplitter = nullptr;
 
     // The layout's numbers at the window's font.
     frameLayout::Scale m_layoutScale;
-
-    // The frame's size as the document and the parts ask for it.
-    std::unique_ptr<FrameFit> m_fit;
-
-    std::unique_ptr<FileChooser> m_fileChooser;
-    std::unique_ptr<Questions> m_questions;
-    std::unique_ptr<FileWatch> m_fileWatch;
-    std::unique_ptr<Finder> m_finder;
 
     // What onIdle saw last: the book, its page count and its selection.
     struct IdleSeen
