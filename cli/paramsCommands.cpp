@@ -209,16 +209,6 @@ const ParameterEntry *Find(const Document &document, const char *address)
 
 // ---------------------------------------------------------------- set
 
-std::vector<std::string> OptionValues(const ElementHandle &param)
-{
-    std::vector<std::string> values;
-    int cursor = 0;
-    for (ElementHandle option = param.childNamed("option", &cursor); !option.isNull();
-         option = param.childNamed("option", &cursor))
-        values.push_back(BytesOf(option.attributeNamed("value")));
-    return values;
-}
-
 std::string PrintedValue(const char *bytes, DocumentEncoding encoding)
 {
     std::string printed;
@@ -263,7 +253,7 @@ bool AcceptedAssignment(const Document &document, const char *argument, const Pa
         Complain(path + " " + DisallowedReason(disallowed));
         return false;
     }
-    const std::vector<std::string> options = OptionValues(param);
+    const std::vector<std::string> options = OptionValuesOf(param);
     if (!ChoiceTakes(param, options, *bytes))
     {
         std::string listed;

@@ -124,6 +124,16 @@ bool SameGroupRows(const ElementHandle &group, const ElementHandle &otherGroup)
 
 } // namespace
 
+std::vector<std::string> OptionValuesOf(const ElementHandle &param)
+{
+    std::vector<std::string> values;
+    int cursor = 0;
+    for (ElementHandle option = param.childNamed("option", &cursor); !option.isNull();
+         option = param.childNamed("option", &cursor))
+        values.push_back(BytesOf(option.attributeNamed("value")));
+    return values;
+}
+
 std::vector<std::string> PageNames(const ElementHandle &document)
 {
     std::vector<std::string> names;

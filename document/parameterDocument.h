@@ -52,6 +52,10 @@ inline std::string BytesOf(const char *attribute)
     return attribute ? std::string(attribute) : std::string();
 }
 
+// The bytes of a param's option values, in document order, an option without
+// value giving none; no options for a free param.
+std::vector<std::string> OptionValuesOf(const ElementHandle &param);
+
 // The names of a document's pages, the children of System, in order.
 std::vector<std::string> PageNames(const ElementHandle &document);
 

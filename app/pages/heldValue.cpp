@@ -11,7 +11,7 @@ bool HeldValue::For(const ElementHandle &param, const std::string &saved, const 
 {
     if (!FieldValueOf(param))
         return false;
-    const std::vector<std::string> choices = ChoiceBytesOf(param);
+    const std::vector<std::string> choices = OptionValuesOf(param);
     held->m_saved = saved;
     held->m_choice = !choices.empty();
     if (!held->m_choice)

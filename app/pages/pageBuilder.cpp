@@ -115,7 +115,7 @@ void FollowCutValue(wxCommandEvent &event)
 ParameterField *AddValueField(wxWindow *content, const wxPoint &pos, const wxSize &size,
                               const ElementHandle &param, const char *value, DocumentEncoding encoding)
 {
-    std::vector<std::string> choiceBytes = ChoiceBytesOf(param);
+    std::vector<std::string> choiceBytes = OptionValuesOf(param);
     if (choiceBytes.empty())
         return new ParameterTextField(content, pos, size, value, encoding);
 

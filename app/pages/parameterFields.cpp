@@ -52,16 +52,6 @@ wxString FreeValueText(const char *value, DocumentEncoding encoding)
     return IsBlankValue(value) ? wxString() : TextFromBytes(value, encoding);
 }
 
-std::vector<std::string> ChoiceBytesOf(const ElementHandle &param)
-{
-    std::vector<std::string> choices;
-    int cursor = 0;
-    for (ElementHandle option = param.childNamed("option", &cursor); !option.isNull();
-         option = param.childNamed("option", &cursor))
-        choices.push_back(BytesOf(option.attributeNamed("value")));
-    return choices;
-}
-
 ParameterField *FieldOf(wxWindow *window)
 {
     return dynamic_cast<ParameterField *>(window);

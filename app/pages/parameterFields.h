@@ -134,9 +134,6 @@ ParameterField *FieldOf(wxWindow *window);
 // What a free parameter's field shows for `value`: nothing for a blank value.
 wxString FreeValueText(const char *value, DocumentEncoding encoding);
 
-// The bytes of a param's options, in document order, an option without value
-// giving none; no options for a free param.
-std::vector<std::string> ChoiceBytesOf(const ElementHandle &param);
 
 // The field of a free parameter: one line of text. A blank value (see
 // parameterDocument.h) shows as an empty red field; a param without a value
