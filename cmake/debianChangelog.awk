@@ -22,11 +22,15 @@ function flushItem(    words, count, i, line) {
     item = ""
 }
 
+# Debian's tools want each entry later than the one below it: releases of
+# one day get that day's last minutes, the newest the latest.
 function flushEntry(    command, stamp) {
     flushItem()
     if (version == "")
         return
-    command = "LC_ALL=C TZ=UTC date -R -d '" date "'"
+    sameDay = (date == lastDate) ? sameDay + 1 : 0
+    lastDate = date
+    command = "LC_ALL=C TZ=UTC date -R -d '" date " 23:" sprintf("%02d", 59 - sameDay) ":00'"
     command | getline stamp
     close(command)
     print ""
