@@ -1,5 +1,5 @@
-// MyFrame, the shell: construction, menus, status line, the page book and the
-// Exit, About and idle handlers.
+// MyFrame, the shell: construction, menus, status line, the wiring of the
+// parts, and the Exit, About and idle handlers.
 #include "MyFrame.h"
 
 #include "appIcon.h"
