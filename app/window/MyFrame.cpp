@@ -246,7 +246,8 @@ void MyFrame::CreatePageBook()
 void MyFrame::CreateFinder()
 {
     Finder::Owner owner;
-    owner.indexShownTree = [this] { return IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding); };
+    owner.indexShownTree = [this]
+    { return IndexParameters(ListParameters(m_pagesDocument), m_documentEncoding); };
     owner.editedParameters = [this] { return EditedParameters(); };
     owner.typedTexts = [this] { return TypedValues(); };
     owner.fieldAt = [this](const ParameterPlace &place) { return FieldAt(place); };
