@@ -35,8 +35,8 @@ wxString MatchLine(const ParameterTexts &texts, const std::string &value)
 // `Page › Group › Name: old → new`
 wxString EditedLine(const EditedParameter &parameter)
 {
-    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " + parameter.saved + L" \u2192 " +
-           parameter.shown;
+    return ParameterPath(parameter.page, parameter.group, parameter.name) + ": " + parameter.saved +
+           L" \u2192 " + parameter.shown;
 }
 
 wxString Markup(const wxString &line, const SearchQuery &query)
@@ -214,8 +214,9 @@ void Finder::RefreshList()
             lines.push_back(Markup(line, query));
             m_places.push_back(parameter.place);
         }
-        m_owner.showStatus(total == 0 ? wxString("No edited parameters")
-                                      : wxString::Format("%zu edited parameter%s", total, total == 1 ? "" : "s"));
+        m_owner.showStatus(total == 0
+                               ? wxString("No edited parameters")
+                               : wxString::Format("%zu edited parameter%s", total, total == 1 ? "" : "s"));
     }
     else if (!query.empty())
     {
@@ -227,12 +228,13 @@ void Finder::RefreshList()
         {
             const auto value = typed.find(found[i]);
             const ParameterTexts &texts = index.Texts(found[i]);
-            lines.push_back(Markup(MatchLine(texts, value == typed.end() ? texts.value : value->second), query));
+            lines.push_back(
+                Markup(MatchLine(texts, value == typed.end() ? texts.value : value->second), query));
             m_places.push_back(index.Place(found[i]));
         }
         m_owner.showStatus(total == 0 ? wxString("No parameter matches")
-                                      : wxString::Format("%zu parameter%s match%s", total, total == 1 ? "" : "s",
-                                                         total == 1 ? "es" : ""));
+                                      : wxString::Format("%zu parameter%s match%s", total,
+                                                         total == 1 ? "" : "s", total == 1 ? "es" : ""));
     }
     m_bar->ShowLines(std::move(lines), total - m_places.size());
 }

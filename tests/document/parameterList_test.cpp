@@ -26,15 +26,16 @@ struct Listed
 
     bool operator==(const Listed &other) const
     {
-        return page == other.page && group == other.group && name == other.name && pageIndex == other.pageIndex &&
-               row == other.row && occurrence == other.occurrence && value == other.value;
+        return page == other.page && group == other.group && name == other.name &&
+               pageIndex == other.pageIndex && row == other.row && occurrence == other.occurrence &&
+               value == other.value;
     }
 };
 
 void PrintTo(const Listed &entry, std::ostream *out)
 {
-    *out << entry.page << "/" << entry.group << "/" << entry.name << " {" << entry.pageIndex << ", " << entry.row
-         << "} #" << entry.occurrence << " = " << entry.value;
+    *out << entry.page << "/" << entry.group << "/" << entry.name << " {" << entry.pageIndex << ", "
+         << entry.row << "} #" << entry.occurrence << " = " << entry.value;
 }
 
 std::vector<Listed> listed(const ElementHandle &system)
@@ -43,8 +44,8 @@ std::vector<Listed> listed(const ElementHandle &system)
     for (const ParameterEntry &entry : ListParameters(system))
     {
         const char *value = entry.param.attributeNamed("value");
-        entries.push_back({entry.page, entry.group, entry.name, entry.place.page, entry.place.row, entry.occurrence,
-                           value ? value : ""});
+        entries.push_back({entry.page, entry.group, entry.name, entry.place.page, entry.place.row,
+                           entry.occurrence, value ? value : ""});
     }
     return entries;
 }
@@ -113,7 +114,7 @@ TEST(ListParameters, NumbersTheParamsThatShareAPathInDocumentOrder)
                                           "<ab><c><param name='x'/></c></ab><a><bc><param name='x'/></bc></a>"
                                           "<P><G><param name='A'/></G></P>"
                                           "</System>");
-    const std::vector<std::string> expected = {"P/G/A", "P/G/B", "P/G/A[2]", "P/G/",  "P/G/[2]", "P/G/A[3]",
+    const std::vector<std::string> expected = {"P/G/A", "P/G/B", "P/G/A[2]", "P/G/",   "P/G/[2]", "P/G/A[3]",
                                                "P/H/A", "Q/G/A", "ab/c/x",   "a/bc/x", "P/G/A[4]"};
     EXPECT_EQ(printedPaths(system, DocumentEncoding::Utf8), expected);
 }
@@ -150,7 +151,7 @@ TEST(ListParameters, NumbersSharedPathsInALargeDocument)
     }
 }
 
-// What a path's part escapes, and what a value does not.
+// What a path's part escapes. Windows-1252 bytes are in octal: Ü and µ.
 TEST(PrintedPath, EscapesWhatWouldReadAsAPathsOwnSyntax)
 {
     const DocumentEncoding utf8 = DocumentEncoding::Utf8, legacy = DocumentEncoding::Windows1252;
@@ -165,14 +166,14 @@ TEST(PrintedPath, EscapesWhatWouldReadAsAPathsOwnSyntax)
         {"slash, bracket, equals sign and backslash", "a/b[1]=c\\d", utf8, "Page/Group/a\\/b\\[1]\\=c\\\\d"},
         {"a closing bracket alone", "a]", utf8, "Page/Group/a]"},
         {"tab and line feed", "a\tb\nc", utf8, "Page/Group/a\\tb\\nc"},
-        {"UTF-8 as it is", "Gr\xC3\xB6\xC3\x9F" "e", utf8, "Page/Group/Gr\xC3\xB6\xC3\x9F" "e"},
-        {"Windows-1252 in UTF-8", "\xDC" "ber \xB5s", legacy, "Page/Group/\xC3\x9C" "ber \xC2\xB5s"},
+        {"UTF-8 as it is", "Größe", utf8, "Page/Group/Größe"},
+        {"Windows-1252 in UTF-8", "\334ber \265s", legacy, "Page/Group/Über µs"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
-        const ElementHandle system =
-            systemOf(std::string("<System><Page><Group><param name=\"") + c.nameXml + "\"/></Group></Page></System>");
+        const ElementHandle system = systemOf(std::string("<System><Page><Group><param name=\"") + c.nameXml +
+                                              "\"/></Group></Page></System>");
         EXPECT_EQ(printedPaths(system, c.encoding), std::vector<std::string>{c.path});
     }
 }
@@ -184,6 +185,7 @@ TEST(PrintedPath, EscapesAPartAloneAsInAPath)
     EXPECT_EQ(part, "a\\/b\\[2]\\=\\\\\\t");
 }
 
+// What a value escapes; a Windows-1252 µ is in octal.
 TEST(AppendPrintedValue, EscapesTabsLineFeedsAndBackslashesOnly)
 {
     const DocumentEncoding utf8 = DocumentEncoding::Utf8, legacy = DocumentEncoding::Windows1252;
@@ -198,7 +200,7 @@ TEST(AppendPrintedValue, EscapesTabsLineFeedsAndBackslashesOnly)
         {"tab, line feed and backslash", "a\tb\nc\\d", utf8, "a\\tb\\nc\\\\d"},
         {"the blank value prints nothing", " ", utf8, ""},
         {"no value prints nothing", nullptr, utf8, ""},
-        {"Windows-1252 in UTF-8", "50 \xB5s", legacy, "50 \xC2\xB5s"},
+        {"Windows-1252 in UTF-8", "50 \265s", legacy, "50 µs"},
     };
     for (const auto &c : cases)
     {

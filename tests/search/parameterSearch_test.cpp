@@ -84,12 +84,12 @@ TEST_F(SearchTest, FindsEveryWordInAnyOrderAndCaseBestNamesFirst)
     } cases[] = {
         {"an exact name, names that start with it, other names, then elsewhere; document order within each",
          "step",
-         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "\xC3\x9C" "BER Folder"}},
-        {"any letter case", "FOLDER", {"Folder", "\xC3\x9C" "BER Folder"}},
+         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "ÜBER Folder"}},
+        {"any letter case", "FOLDER", {"Folder", "ÜBER Folder"}},
         {"words in any order", "STEP TIME", {"Time step"}},
         {"words apart by a tab", "count\tstep", {"Step count"}},
-        {"letters beyond ASCII", "folder \xC3\xBC" "ber", {"\xC3\x9C" "BER Folder"}},
-        {"a folding longer than its letter", "STRASSE", {"Stra\xC3\x9F" "e"}},
+        {"letters beyond ASCII", "folder über", {"ÜBER Folder"}},
+        {"a folding longer than its letter", "STRASSE", {"Straße"}},
         {"units", "ms", {"Time step"}},
         {"a page's name and a value", "output 7", {"Step"}},
         {"a group's name", "gravity", {"Half step"}},
@@ -107,7 +107,8 @@ TEST_F(SearchTest, FindsEveryWordInAnyOrderAndCaseBestNamesFirst)
 // What the user typed into a field is what the search knows of its value.
 TEST_F(SearchTest, FindsTypedValuesInsteadOfSavedOnes)
 {
-    const std::unordered_map<size_t, std::string> typed = {{entryNamed("Folder"), "rk4"}, {entryNamed("Step"), ""}};
+    const std::unordered_map<size_t, std::string> typed = {{entryNamed("Folder"), "rk4"},
+                                                           {entryNamed("Step"), ""}};
     const struct
     {
         const char *what;
@@ -119,8 +120,8 @@ TEST_F(SearchTest, FindsTypedValuesInsteadOfSavedOnes)
         {"a value typed away", "7", {"Step"}, {}},
         {"the names rank as they did",
          "step",
-         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "\xC3\x9C" "BER Folder"},
-         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "\xC3\x9C" "BER Folder"}},
+         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "ÜBER Folder"},
+         {"Step", "Step count", "Stepper", "Time step", "Half step", "Folder", "ÜBER Folder"}},
     };
     for (const auto &c : cases)
     {
@@ -140,9 +141,9 @@ TEST(ParseQuery, FoldsTheTypedTextAndSplitsItIntoWords)
         const char *whole;
     } cases[] = {
         {"white space around and between", "  Time\tSTEP \n", {"time", "step"}, "time step"},
-        {"letters beyond ASCII", "\xC3\x9C" "BER", {"\xC3\xBC" "ber"}, "\xC3\xBC" "ber"},
-        {"a control character parts words", "a\x01" "b", {"a", "b"}, "a b"},
-        {"bytes that are no UTF-8", "a\xFF", {"a\xEF\xBF\xBD"}, "a\xEF\xBF\xBD"},
+        {"letters beyond ASCII", "ÜBER", {"über"}, "über"},
+        {"a control character parts words", "a\001b", {"a", "b"}, "a b"},
+        {"bytes that are no UTF-8", "a\377", {"a\uFFFD"}, "a\uFFFD"},
         {"nothing", "", {}, ""},
     };
     for (const auto &c : cases)
@@ -157,7 +158,7 @@ TEST(ParseQuery, FoldsTheTypedTextAndSplitsItIntoWords)
 
 TEST(TextHoldsEveryWord, HoldsEveryWordOfTheQueryAnywhere)
 {
-    const std::string line = "Engine \xE2\x80\xBA Timing \xE2\x80\xBA Step: 1 \xE2\x86\x92 2";
+    const std::string line = "Engine › Timing › Step: 1 → 2";
     const struct
     {
         const char *typed;
@@ -214,14 +215,14 @@ TEST(HighlightedMarkup, BoldensTheWordsFoundAndEscapesTheRest)
     } cases[] = {
         {"a word", "Time step", "step", "Time <b>step</b>"},
         {"every occurrence, in any case", "Step by step", "STEP", "<b>Step</b> by <b>step</b>"},
-        {"letters beyond ASCII", "\xC3\x9C" "BER Folder", "\xC3\xBC" "ber", "<b>\xC3\x9C" "BER</b> Folder"},
-        {"a letter whose folding is longer", "Stra\xC3\x9F" "e", "sse", "Stra<b>\xC3\x9F" "e</b>"},
+        {"letters beyond ASCII", "ÜBER Folder", "über", "<b>ÜBER</b> Folder"},
+        {"a letter whose folding is longer", "Straße", "sse", "Stra<b>ße</b>"},
         {"occurrences that overlap", "aaa", "aa", "<b>aaa</b>"},
         {"words that meet", "Stepper", "step per", "<b>Stepper</b>"},
-        {"what markup must escape, around and inside a match", "a<b & \"c\" 'd'>", "<b", "a<b>&lt;b</b> &amp; "
-                                                                                         "&quot;c&quot; &apos;d&apos;&gt;"},
+        {"what markup must escape, around and inside a match", "a<b & \"c\" 'd'>", "<b",
+         "a<b>&lt;b</b> &amp; &quot;c&quot; &apos;d&apos;&gt;"},
         {"nothing to mark", "x < y", "", "x &lt; y"},
-        {"bytes that are no UTF-8", "a\xFF" "b", "b", "a\xEF\xBF\xBD<b>b</b>"},
+        {"bytes that are no UTF-8", "a\377b", "b", "a\uFFFD<b>b</b>"},
     };
     for (const auto &c : cases)
     {
@@ -230,25 +231,26 @@ TEST(HighlightedMarkup, BoldensTheWordsFoundAndEscapesTheRest)
     }
 }
 
-// The texts a page shows of a Windows-1252 document, in UTF-8; the blank
-// value and a missing name or units are empty.
+// The texts a page shows of a Windows-1252 document (its bytes in octal:
+// ö ß Ü ° µ), in UTF-8; the blank value and a missing name or units are
+// empty.
 TEST(IndexParameters, GivesTheTextsOfADocumentInItsEncoding)
 {
     const ElementHandle system =
-        parseDocumentText("<System><Motor><Gr\xF6\xDF" "e>"
-                          "<param name='\xDC" "berhitzung' value='80 \xB0" "C' units='\xB5s'/>"
+        parseDocumentText("<System><Motor><Gr\366\337e>"
+                          "<param name='\334berhitzung' value='80 \260C' units='\265s'/>"
                           "<param value=' '/>"
-                          "</Gr\xF6\xDF" "e></Motor></System>",
+                          "</Gr\366\337e></Motor></System>",
                           "System", nullptr);
     ASSERT_FALSE(system.isNull());
     const ParameterIndex index = IndexParameters(ListParameters(system), DocumentEncoding::Windows1252);
     ASSERT_EQ(index.Size(), 2u);
     const ParameterTexts &first = index.Texts(0);
     EXPECT_EQ(first.page, "Motor");
-    EXPECT_EQ(first.group, "Gr\xC3\xB6\xC3\x9F" "e");
-    EXPECT_EQ(first.name, "\xC3\x9C" "berhitzung");
-    EXPECT_EQ(first.units, "\xC2\xB5s");
-    EXPECT_EQ(first.value, "80 \xC2\xB0" "C");
+    EXPECT_EQ(first.group, "Größe");
+    EXPECT_EQ(first.name, "Überhitzung");
+    EXPECT_EQ(first.units, "µs");
+    EXPECT_EQ(first.value, "80 °C");
     const ParameterTexts &second = index.Texts(1);
     EXPECT_EQ(second.name, "");
     EXPECT_EQ(second.units, "");
@@ -256,9 +258,9 @@ TEST(IndexParameters, GivesTheTextsOfADocumentInItsEncoding)
     EXPECT_EQ(index.Place(1).row, 1);
 
     const auto found = [&index](const char *typed) { return index.Find(ParseQuery(typed), {}); };
-    EXPECT_EQ(found("\xC3\xBC" "ber \xC2\xB5s"), std::vector<size_t>({0}));
-    EXPECT_EQ(found("GR\xC3\x96SSE"), std::vector<size_t>({0, 1}));
-    EXPECT_EQ(found("\xC2\xB0" "c"), std::vector<size_t>({0}));
+    EXPECT_EQ(found("über µs"), std::vector<size_t>({0}));
+    EXPECT_EQ(found("GRÖSSE"), std::vector<size_t>({0, 1}));
+    EXPECT_EQ(found("°c"), std::vector<size_t>({0}));
 }
 
 } // namespace
