@@ -24,10 +24,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class EditHistory;
 class wxBookCtrlEvent;
 class wxImageList;
 class wxNotebook;
@@ -45,6 +47,10 @@ class PageBook
         std::function<void()> editsChanged;
         // Whether Revert All Edits may put back `count` edited values.
         std::function<bool(size_t count)> mayRevert;
+        // Shows the field at a place as a go-to from the find bar does.
+        std::function<void(const ParameterPlace &place)> goToField;
+        // Tells the user, in the status line, what an undo or redo did.
+        std::function<void(const wxString &text)> showStatus;
     };
 
     // What a reload does with the edits: drops them, the pages showing the
@@ -133,6 +139,13 @@ class PageBook
     // The field at a place, its page built first if it never was; null when
     // there is none.
     wxWindow *FieldAt(const ParameterPlace &place);
+    // Where a field of a built page stands, or page -1 when it is no field.
+    ParameterPlace PlaceOf(wxWindow *field);
+    // The name of the param at a place, as UTF-8; empty where there is none.
+    std::string NameAt(const ParameterPlace &place);
+
+    // The document's undo and redo: a new one for each document opened.
+    EditHistory &History() { return *m_history; }
 
   private:
     // pageBook.cpp
@@ -169,8 +182,6 @@ class PageBook
     void onRevertAll(wxCommandEvent &event);
     // Every change of a field's edited state goes through here.
     void ShowEditedState(wxWindow *field, bool edited);
-    // Where a field of a built page stands, or page -1 when it is no field.
-    ParameterPlace PlaceOf(wxWindow *field);
     // The tree's param at a place, from the list made once for the tree;
     // null where there is none.
     const ParameterEntry *EntryAt(const ParameterPlace &place);
@@ -191,6 +202,7 @@ class PageBook
     bool m_replacingPages = false;
     frameLayout::Scale m_scale;
     Owner m_owner;
+    std::unique_ptr<EditHistory> m_history;
 
     // Borrowed: the frame, whose client width the columns follow and which
     // hears the commands.
