@@ -1,6 +1,28 @@
 #include "stepHistory.h"
 
+#include <map>
+#include <set>
 #include <utility>
+
+namespace
+{
+using PlaceKey = std::pair<int, int>;
+
+PlaceKey KeyOf(const ParameterPlace &place)
+{
+    return {place.page, place.row};
+}
+
+// A side of a change that showed the old saved value shows the new one; a
+// choice's goes back to no pick, which shows the saved value.
+void KeepSideOver(std::string *text, int *picked, const StepHistory::SavedChange &saved)
+{
+    if (*text != saved.before)
+        return;
+    *text = saved.after;
+    *picked = -1;
+}
+} // namespace
 
 std::string StepTitle(const EditStep &step)
 {
@@ -63,6 +85,12 @@ void StepHistory::Record(EditStep step)
     Push(std::move(step));
 }
 
+void StepHistory::ExtendLast(const std::string &after)
+{
+    if (!m_done.empty() && m_done.back().changes.size() == 1)
+        m_done.back().changes.front().after = after;
+}
+
 void StepHistory::Push(EditStep step)
 {
     m_undone.clear();
@@ -92,4 +120,47 @@ void StepHistory::Clear()
     m_done.clear();
     m_undone.clear();
     m_typingOpen = false;
+}
+
+template <typename Visit> void StepHistory::ForEachChange(Visit visit)
+{
+    for (EditStep &step : m_done)
+        for (FieldChange &change : step.changes)
+            visit(change);
+    for (EditStep &step : m_undone)
+        for (FieldChange &change : step.changes)
+            visit(change);
+}
+
+std::vector<ParameterPlace> StepHistory::Places() const
+{
+    std::set<PlaceKey> seen;
+    std::vector<ParameterPlace> places;
+    const auto add = [&](const EditStep &step)
+    {
+        for (const FieldChange &change : step.changes)
+            if (seen.insert(KeyOf(change.place)).second)
+                places.push_back(change.place);
+    };
+    for (const EditStep &step : m_done)
+        add(step);
+    for (const EditStep &step : m_undone)
+        add(step);
+    return places;
+}
+
+void StepHistory::KeepOver(const std::vector<SavedChange> &changes)
+{
+    std::map<PlaceKey, const SavedChange *> byPlace;
+    for (const SavedChange &saved : changes)
+        byPlace[KeyOf(saved.place)] = &saved;
+    ForEachChange(
+        [&](FieldChange &change)
+        {
+            const auto found = byPlace.find(KeyOf(change.place));
+            if (found == byPlace.end())
+                return;
+            KeepSideOver(&change.before, &change.pickedBefore, *found->second);
+            KeepSideOver(&change.after, &change.pickedAfter, *found->second);
+        });
 }

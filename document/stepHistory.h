@@ -70,6 +70,9 @@ class StepHistory
     void EndTyping();
     // A whole step: a paste, a pick, a revert. It drops what could be redone.
     void Record(EditStep step);
+    // The last step's one field shows `after` now: the second change of a
+    // paste over a selection.
+    void ExtendLast(const std::string &after);
 
     bool CanUndo() const { return m_done.size() > (OpenStepChangesNothing() ? 1u : 0u); }
     bool CanRedo() const { return !m_undone.empty(); }
@@ -82,8 +85,23 @@ class StepHistory
     // A new document: nothing to undo or redo.
     void Clear();
 
+    // Every place that a step changed, each once, in no order.
+    std::vector<ParameterPlace> Places() const;
+    // After a reload that keeps the edits: a field's saved value changed
+    // from `before` to `after` (texts); a step that went to or from the old
+    // saved value goes to or from the new one, so that the field ends
+    // unedited where it did before.
+    struct SavedChange
+    {
+        ParameterPlace place;
+        std::string before;
+        std::string after;
+    };
+    void KeepOver(const std::vector<SavedChange> &changes);
+
   private:
     void Push(EditStep step);
+    template <typename Visit> void ForEachChange(Visit visit);
     bool TypingStepOpen() const { return m_typingOpen && !m_done.empty(); }
     // Typing back to where it began is no step, also before it ends.
     bool OpenStepChangesNothing() const

@@ -139,7 +139,9 @@ void EditHistory::onText(wxCommandEvent &event)
         return;
     const FieldChange change = ChangeOf(field, place);
     const std::string name = m_owner.nameAt(place);
-    if (DeletesASelection(change.before, change.after))
+    if (m_clipboard.field.get() == field)
+        RecordClipboardChange(name, change);
+    else if (DeletesASelection(change.before, change.after))
         m_steps.Record({StepKind::Delete, name, {change}});
     else
         m_steps.Typed(name, change);
@@ -164,21 +166,30 @@ void EditHistory::RecordOneFieldStep(StepKind kind, wxWindow *field)
         m_steps.Record({kind, m_owner.nameAt(place), {change}});
 }
 
-// The cut or paste changes the text once the event is handled, in one or
-// two of the entry's changes: they make one step, ended after them.
+// The cut or paste changes the text after the event is handled, a paste
+// once the clipboard's text has come, in one or two changes of the entry
+// made one after the other: they make one step.
 void EditHistory::onClipboard(wxClipboardTextEvent &event)
 {
     event.Skip();
     auto *field = dynamic_cast<ParameterTextField *>(event.GetEventObject());
     if (m_quiet || !field)
         return;
-    const ParameterPlace place = m_owner.placeOf(field);
-    if (place.page < 0)
-        return;
     m_steps.EndTyping();
-    BeginStep(event.GetEventType() == wxEVT_TEXT_CUT ? StepKind::Cut : StepKind::Paste, m_owner.nameAt(place));
-    NoteField(field);
-    m_frame->CallAfter([this] { EndStep(); });
+    m_clipboard = ClipboardStep{field, event.GetEventType() == wxEVT_TEXT_CUT ? StepKind::Cut : StepKind::Paste,
+                                false};
+}
+
+void EditHistory::RecordClipboardChange(const std::string &name, const FieldChange &change)
+{
+    if (m_clipboard.recorded)
+    {
+        m_steps.ExtendLast(change.after);
+        return;
+    }
+    m_steps.Record({m_clipboard.kind, name, {change}});
+    m_clipboard.recorded = true;
+    m_frame->CallAfter([this] { m_clipboard = ClipboardStep(); });
 }
 
 // Sent by the field's menu just before it reverts, and with 1 just after.
@@ -331,6 +342,10 @@ void EditHistory::onUpdateRedo(wxUpdateUIEvent &event)
 // its own; anywhere else (the find entry) they do nothing.
 void EditHistory::onCharHook(wxKeyEvent &event)
 {
+    // A paste whose clipboard had no text changed nothing: the next key is
+    // no part of it.
+    if (!m_clipboard.recorded)
+        m_clipboard = ClipboardStep();
     wxWindow *focus = wxWindow::FindFocus();
     if (!IsUndoKey(event) || !dynamic_cast<wxTextEntry *>(focus) || FieldOf(focus) ||
         (focus && FieldOf(focus->GetParent())))

@@ -85,6 +85,7 @@ class EditHistory
     // The change of the tracked field since it was last seen.
     FieldChange ChangeOf(wxWindow *field, const ParameterPlace &place);
     void RecordOneFieldStep(StepKind kind, wxWindow *field);
+    void RecordClipboardChange(const std::string &name, const FieldChange &change);
     void Apply(const EditStep &step, bool undo);
     void Put(wxWindow *field, const std::string &text, int picked);
     void ShowItem(wxUpdateUIEvent &event, bool can, const char *verb, const EditStep *step);
@@ -101,6 +102,15 @@ class EditHistory
     // when last seen.
     wxWeakRef<wxWindow> m_tracked;
     Shown m_trackedShown;
+    // A cut or paste told before the entry's text changes (a paste's text
+    // comes later, from the clipboard): the field's next changes are it.
+    struct ClipboardStep
+    {
+        wxWeakRef<wxWindow> field;
+        StepKind kind = StepKind::Paste;
+        bool recorded = false;
+    };
+    ClipboardStep m_clipboard;
 };
 
 // Edit › Undo and Redo, first in the menu, with a separator after them.

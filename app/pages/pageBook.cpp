@@ -262,11 +262,21 @@ void PageBook::Reload(const ShownPages &shown, const ElementHandle &document, Do
     if (document.isNull())
         return;
     const DocumentEncoding pagesEncoding = m_encoding;
+    std::vector<StepHistory::SavedChange> saved;
+    if (edits == Edits::Keep)
+        saved = SavedTextsOfHistory();
     TreeReplaced(document, encoding);
     if (PageNames(m_tree) == shown.names)
+    {
         RefreshPages(shown, pagesEncoding, edits);
+        if (edits == Edits::Keep)
+            KeepHistoryOverTree(std::move(saved));
+    }
     else
+    {
+        m_history->Restart();
         ReplacePages(m_book->GetSelection());
+    }
 }
 
 void PageBook::StandOn(const ElementHandle &tree)

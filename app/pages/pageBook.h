@@ -14,6 +14,7 @@
 #include "frameLayout.h"
 #include "heldValue.h"
 #include "parameterList.h"
+#include "stepHistory.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -176,6 +177,12 @@ class PageBook
     void DropHeldValues(size_t page);
     // The held values, typed or picked into the fields of the page just built.
     void ShowHeldValues(size_t page, wxWindow *content);
+    // Around a reload that keeps the edits: what each place of the history
+    // showed as saved in the old tree, and the history kept over the new one.
+    std::vector<StepHistory::SavedChange> SavedTextsOfHistory();
+    void KeepHistoryOverTree(std::vector<StepHistory::SavedChange> saved);
+    // What the field at a place shows as its saved value, from the tree.
+    std::string SavedTextAt(const ParameterPlace &place);
 
     // pageEdits.cpp
     void onFieldEditedChanged(wxCommandEvent &event);

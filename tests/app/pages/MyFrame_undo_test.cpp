@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 
 #include <gtk/gtk.h>
@@ -213,6 +214,47 @@ TEST_F(UndoTest, RevertAllIsOneStepThatAsksNothingWhenUndone)
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(UndoTest, RevertToSavedValueAndAPasteAreStepsOfTheirOwn)
+{
+    wxTextCtrl *step = text(0, 0);
+    typeInto(step, "9");
+    entryMenu(step, "Revert to Saved Value");
+    ASSERT_EQ(step->GetValue(), "0.5");
+    EXPECT_EQ(item(CMD_UNDO), "Undo Revert to Saved Value of Step");
+    EXPECT_EQ(command(CMD_UNDO), "Undone: Revert to Saved Value of Step");
+    EXPECT_EQ(step->GetValue(), "0.59");
+    EXPECT_EQ(tabs(), "*Engine|Output");
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("25"));
+    wxTheClipboard->Close();
+    step->SetInsertionPointEnd();
+    pressKey(*frame, GDK_KEY_v, GDK_CONTROL_MASK);
+    for (int round = 0; round < 50 && step->GetValue() != "0.5925"; ++round)
+        settle();
+    ASSERT_EQ(step->GetValue(), "0.5925");
+    EXPECT_EQ(item(CMD_UNDO), "Undo paste in Step");
+    EXPECT_EQ(command(CMD_UNDO), "Undone: paste in Step");
+    EXPECT_EQ(step->GetValue(), "0.59");
+    EXPECT_EQ(command(CMD_UNDO), "Undone: typing in Step");
+    EXPECT_EQ(step->GetValue(), "0.5");
+}
+
+TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps)
+{
+    auto *mode = dynamic_cast<wxComboBox *>(fieldOf(*frame, 0, 1));
+    mode->SetFocus();
+    for (int i = 0; i <= 1000; ++i)
+        pick(mode, i % 2);
+    ASSERT_EQ(mode->GetValue(), "slow");
+    int undone = 0;
+    for (; undone < 1100 && item(CMD_UNDO) != "(greyed)"; ++undone)
+        sendMenuCommand(*frame, CMD_UNDO);
+    EXPECT_EQ(undone, 1000);
+    // Back to the first pick's "slow", the first step having gone.
+    EXPECT_EQ(mode->GetValue(), "slow");
+}
+
 TEST_F(UndoTest, AnUndoAfterASaveIsAnEditAgainstTheSavedValue)
 {
     wxTextCtrl *step = text(0, 0);
@@ -234,6 +276,30 @@ TEST_F(UndoTest, AReloadThatDiscardsTheEditsAndANewDocumentStartANewHistory)
     typeInto(text(0, 0), "4");
     frame->LoadFromPath(wxString::FromUTF8(writeDocument(folder, "other.xml", DOCUMENT)));
     EXPECT_EQ(item(CMD_UNDO), "(greyed)");
+}
+
+// The file changed on disk and the edits were kept: undoing the typing puts
+// the field back to the value now on disk, unedited.
+TEST_F(UndoTest, AReloadThatKeepsTheEditsKeepsTheHistoryOverTheNewValues)
+{
+    typeInto(text(0, 0), "9");
+    typeInto(text(1, 0), "x");
+    std::string changed = DOCUMENT;
+    changed.replace(changed.find("0.5"), 3, "0.8");
+    writeDocument(folder, "parameters.xml", changed);
+    std::vector<QuestionRecord> asked;
+    answerQuestions(*frame, {wxID_YES}, &asked);
+    frame->CheckFileOnDisk(MyFrame::DiskLook::Contents);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(text(0, 0)->GetValue(), "0.59");
+
+    command(CMD_UNDO);
+    EXPECT_EQ(text(1, 0)->GetValue(), "out");
+    command(CMD_UNDO);
+    EXPECT_EQ(text(0, 0)->GetValue(), "0.8");
+    EXPECT_EQ(tabs(), "Engine|Output");
+    command(CMD_REDO);
+    EXPECT_EQ(text(0, 0)->GetValue(), "0.59");
 }
 
 // GTK's default key theme: the entry has no undo of its own, so the keys
