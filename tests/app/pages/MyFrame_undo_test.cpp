@@ -190,6 +190,23 @@ TEST_F(UndoTest, ACutAndAPickAreStepsOfTheirOwn)
     EXPECT_EQ(tabs(), "*Engine|Output");
 }
 
+// Delete on a selection, a key that Backspace is not: one step, apart from
+// the typing before it.
+TEST_F(UndoTest, TheDeleteOfASelectionIsAStepOfItsOwn)
+{
+    wxTextCtrl *step = text(0, 0);
+    typeInto(step, "00");
+    step->SetSelection(1, 4);
+    pressKey(*frame, GDK_KEY_Delete, 0);
+    settle();
+    ASSERT_EQ(step->GetValue(), "00");
+    EXPECT_EQ(item(CMD_UNDO), "Undo delete in Step");
+    EXPECT_EQ(command(CMD_UNDO), "Undone: delete in Step");
+    EXPECT_EQ(step->GetValue(), "0.500");
+    EXPECT_EQ(command(CMD_UNDO), "Undone: typing in Step");
+    EXPECT_EQ(step->GetValue(), "0.5");
+}
+
 // The value held for a page never built comes back in its field, the page
 // built by the undo; neither way asks.
 TEST_F(UndoTest, RevertAllIsOneStepThatAsksNothingWhenUndone)
