@@ -3,6 +3,7 @@
 #include "MyFrame.h"
 
 #include "documentLoad.h"
+#include "editHistory.h"
 #include "fileChooser.h"
 #include "fileNames.h"
 #include "pageBook.h"
@@ -82,6 +83,8 @@ void MyFrame::ReloadDocument()
     const PageBook::ShownPages shown = m_pageBook->CurrentPages();
     LoadDocument(ParametersPath());
     SetStatusText(LoadStatusText(), 0);
+    // The edits are gone, and with them what undo could take back.
+    m_pageBook->History().Restart();
     m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), PageBook::Edits::Discard);
 }
 

@@ -246,20 +246,27 @@ void Finder::GoToLine(int line)
 {
     if (line < 0 || static_cast<size_t>(line) >= m_places.size())
         return;
-    const ParameterPlace place = m_places[line];
-    wxNotebook *book = m_owner.book();
-    if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount())
-        return;
-    book->SetSelection(static_cast<size_t>(place.page));
-    wxWindow *field = m_owner.fieldAt(place);
+    wxWindow *field = GoToPlace(m_places[line]);
     if (!field)
         return;
-    ScrollIntoView(field);
-    field->SetFocus();
-    HighlightRow(field);
     m_reachedField = field;
     m_bar->ChooseLine(line);
     m_bar->SetLastLine(line);
+}
+
+wxWindow *Finder::GoToPlace(const ParameterPlace &place)
+{
+    wxNotebook *book = m_owner.book();
+    if (place.page < 0 || static_cast<size_t>(place.page) >= book->GetPageCount())
+        return nullptr;
+    book->SetSelection(static_cast<size_t>(place.page));
+    wxWindow *field = m_owner.fieldAt(place);
+    if (!field)
+        return nullptr;
+    ScrollIntoView(field);
+    field->SetFocus();
+    HighlightRow(field);
+    return field;
 }
 
 // From the last line gone to; before any, from the chosen line.

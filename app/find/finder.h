@@ -66,6 +66,10 @@ class Finder
     bool HandleKey(const wxKeyEvent &event);
     // Goes to the field of one of the bar's lines.
     void GoToLine(int line);
+    // Shows the field at `place` as a go-to does: its page selected, its row
+    // scrolled into view, the focus in it and the row lit up for a moment.
+    // The field, or null when there is none.
+    wxWindow *GoToPlace(const ParameterPlace &place);
 
     // A field became edited or no longer is: the list of edited parameters
     // is made anew once the events of the moment are handled.

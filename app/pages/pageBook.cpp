@@ -4,6 +4,7 @@
 #include "pageBook.h"
 
 #include "commandIds.h"
+#include "editHistory.h"
 #include "layoutBoundary.h"
 #include "pageBuilder.h"
 #include "pageRows.h"
@@ -192,6 +193,13 @@ PageBook::PageBook(wxWindow *frame, wxSplitterWindow *splitter, wxImageList *ico
     // hears them first.
     frame->Bind(EVT_FIELD_EDITED_CHANGED, &PageBook::onFieldEditedChanged, this);
     frame->Bind(wxEVT_MENU, &PageBook::onRevertAll, this, CMD_REVERT_ALL);
+    EditHistory::Owner historyOwner;
+    historyOwner.placeOf = [this](wxWindow *field) { return PlaceOf(field); };
+    historyOwner.nameAt = [this](const ParameterPlace &place) { return NameAt(place); };
+    historyOwner.fieldAt = [this](const ParameterPlace &place) { return FieldAt(place); };
+    historyOwner.goTo = m_owner.goToField;
+    historyOwner.announce = m_owner.showStatus;
+    m_history = std::make_unique<EditHistory>(frame, std::move(historyOwner));
 }
 
 // Before the window tree goes, so that it goes quietly.
@@ -199,6 +207,7 @@ PageBook::~PageBook()
 {
     m_frame->Unbind(EVT_FIELD_EDITED_CHANGED, &PageBook::onFieldEditedChanged, this);
     m_frame->Unbind(wxEVT_MENU, &PageBook::onRevertAll, this, CMD_REVERT_ALL);
+    m_history.reset();
     m_replacingPages = true;
     RemoveAllPages();
 }
@@ -219,6 +228,7 @@ void PageBook::Open(const ElementHandle &document, DocumentEncoding encoding)
     if (!document.isNull())
     {
         TreeReplaced(document, encoding);
+        m_history->Restart();
         ReplacePages(0);
         FocusShownPageFirstField();
     }
@@ -252,11 +262,21 @@ void PageBook::Reload(const ShownPages &shown, const ElementHandle &document, Do
     if (document.isNull())
         return;
     const DocumentEncoding pagesEncoding = m_encoding;
+    std::vector<StepHistory::SavedChange> saved;
+    if (edits == Edits::Keep)
+        saved = SavedTextsOfHistory();
     TreeReplaced(document, encoding);
     if (PageNames(m_tree) == shown.names)
+    {
         RefreshPages(shown, pagesEncoding, edits);
+        if (edits == Edits::Keep)
+            KeepHistoryOverTree(std::move(saved));
+    }
     else
+    {
+        m_history->Restart();
         ReplacePages(m_book->GetSelection());
+    }
 }
 
 void PageBook::StandOn(const ElementHandle &tree)

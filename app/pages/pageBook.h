@@ -14,6 +14,7 @@
 #include "frameLayout.h"
 #include "heldValue.h"
 #include "parameterList.h"
+#include "stepHistory.h"
 #include "textEncoding.h"
 #include "xmlParser.h"
 
@@ -24,10 +25,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class EditHistory;
 class wxBookCtrlEvent;
 class wxImageList;
 class wxNotebook;
@@ -45,6 +48,10 @@ class PageBook
         std::function<void()> editsChanged;
         // Whether Revert All Edits may put back `count` edited values.
         std::function<bool(size_t count)> mayRevert;
+        // Shows the field at a place as a go-to from the find bar does.
+        std::function<void(const ParameterPlace &place)> goToField;
+        // Tells the user, in the status line, what an undo or redo did.
+        std::function<void(const wxString &text)> showStatus;
     };
 
     // What a reload does with the edits: drops them, the pages showing the
@@ -133,6 +140,13 @@ class PageBook
     // The field at a place, its page built first if it never was; null when
     // there is none.
     wxWindow *FieldAt(const ParameterPlace &place);
+    // Where a field of a built page stands, or page -1 when it is no field.
+    ParameterPlace PlaceOf(wxWindow *field);
+    // The name of the param at a place, as UTF-8; empty where there is none.
+    std::string NameAt(const ParameterPlace &place);
+
+    // The document's undo and redo: a new one for each document opened.
+    EditHistory &History() { return *m_history; }
 
   private:
     // pageBook.cpp
@@ -163,14 +177,18 @@ class PageBook
     void DropHeldValues(size_t page);
     // The held values, typed or picked into the fields of the page just built.
     void ShowHeldValues(size_t page, wxWindow *content);
+    // Around a reload that keeps the edits: what each place of the history
+    // showed as saved in the old tree, and the history kept over the new one.
+    std::vector<StepHistory::SavedChange> SavedTextsOfHistory();
+    void KeepHistoryOverTree(std::vector<StepHistory::SavedChange> saved);
+    // What the field at a place shows as its saved value, from the tree.
+    std::string SavedTextAt(const ParameterPlace &place);
 
     // pageEdits.cpp
     void onFieldEditedChanged(wxCommandEvent &event);
     void onRevertAll(wxCommandEvent &event);
     // Every change of a field's edited state goes through here.
     void ShowEditedState(wxWindow *field, bool edited);
-    // Where a field of a built page stands, or page -1 when it is no field.
-    ParameterPlace PlaceOf(wxWindow *field);
     // The tree's param at a place, from the list made once for the tree;
     // null where there is none.
     const ParameterEntry *EntryAt(const ParameterPlace &place);
@@ -191,6 +209,7 @@ class PageBook
     bool m_replacingPages = false;
     frameLayout::Scale m_scale;
     Owner m_owner;
+    std::unique_ptr<EditHistory> m_history;
 
     // Borrowed: the frame, whose client width the columns follow and which
     // hears the commands.

@@ -3,6 +3,7 @@
 // changed for the review and the questions.
 #include "pageBook.h"
 
+#include "editHistory.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "parameterSearch.h"
@@ -356,12 +357,25 @@ void PageBook::onRevertAll(wxCommandEvent &)
     const std::vector<EditedParameter> edited = EditedParameters();
     if (!m_owner.mayRevert(edited.size()))
         return;
+    m_history->BeginStep(StepKind::RevertAll, std::string());
     for (const EditedParameter &parameter : edited)
         if (ParameterField *field = FieldOf(parameter.field))
+        {
+            m_history->NoteField(parameter.field);
             field->Revert();
+        }
+        else if (const HeldValue *held = HeldAt(parameter.place))
+            m_history->NoteHeldValue(parameter.place, parameter.shown, held->Edit().picked, parameter.saved);
+    m_history->EndStep();
     if (m_held.empty())
         return;
     while (!m_held.empty())
         DropHeldValues(static_cast<size_t>(m_held.begin()->first));
     m_owner.editsChanged();
+}
+
+std::string PageBook::NameAt(const ParameterPlace &place)
+{
+    const ParameterEntry *entry = EntryAt(place);
+    return entry ? TextFromBytes(entry->name, m_encoding).utf8_string() : std::string();
 }

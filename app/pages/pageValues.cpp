@@ -3,6 +3,7 @@
 // page element.
 #include "pageBook.h"
 
+#include "editHistory.h"
 #include "pageRows.h"
 #include "parameterDocument.h"
 #include "toolkitText.h"
@@ -198,4 +199,29 @@ bool PageBook::ValuesToSave(std::vector<PageValues> *values, wxString *refusal)
     }
     *values = std::move(pages);
     return true;
+}
+
+std::string PageBook::SavedTextAt(const ParameterPlace &place)
+{
+    const ParameterEntry *entry = EntryAt(place);
+    const char *value = entry ? FieldValueOf(entry->param) : nullptr;
+    if (!value)
+        return std::string();
+    const bool choice = !ChoiceBytesOf(entry->param).empty();
+    return (choice ? TextFromBytes(value, m_encoding) : FreeValueText(value, m_encoding)).utf8_string();
+}
+
+std::vector<StepHistory::SavedChange> PageBook::SavedTextsOfHistory()
+{
+    std::vector<StepHistory::SavedChange> saved;
+    for (const ParameterPlace &place : m_history->Steps().Places())
+        saved.push_back({place, SavedTextAt(place), std::string()});
+    return saved;
+}
+
+void PageBook::KeepHistoryOverTree(std::vector<StepHistory::SavedChange> saved)
+{
+    for (StepHistory::SavedChange &change : saved)
+        change.after = SavedTextAt(change.place);
+    m_history->Steps().KeepOver(saved);
 }

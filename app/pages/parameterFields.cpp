@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 wxDEFINE_EVENT(EVT_FIELD_EDITED_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FIELD_REVERTING, wxCommandEvent);
 
 const char ParameterField::WITHOUT_VALUE_TIP[] = "The file gives this parameter no value.";
 const char ParameterField::WITHOUT_VALUE_NOTE[] = "read-only: the file gives this parameter no value";
@@ -17,9 +18,21 @@ const wxColour ParameterField::HIGHLIGHT(255, 221, 120);
 
 namespace
 {
+void TellReverting(wxWindow *field, int after)
+{
+    wxCommandEvent event(EVT_FIELD_REVERTING);
+    event.SetEventObject(field);
+    event.SetInt(after);
+    field->ProcessWindowEvent(event);
+}
+
+// The user's revert, which the history takes as a step of its own.
 void RevertFromPopup(GtkMenuItem *, gpointer field)
 {
-    static_cast<ParameterField *>(field)->Revert();
+    ParameterField *reverted = static_cast<ParameterField *>(field);
+    TellReverting(reverted->Window(), 0);
+    reverted->Revert();
+    TellReverting(reverted->Window(), 1);
 }
 
 // GTK builds an entry's menu anew each time it opens it, by the right

@@ -22,6 +22,9 @@
 // being edited (typed, picked, reverted or saved). GetInt() is 1 when it is
 // now edited; the event object is the field.
 wxDECLARE_EVENT(EVT_FIELD_EDITED_CHANGED, wxCommandEvent);
+// Sent by a field, upwards, when the user chose its "Revert to Saved Value":
+// GetInt() is 0 just before it reverts and 1 just after.
+wxDECLARE_EVENT(EVT_FIELD_REVERTING, wxCommandEvent);
 
 // What the user typed or picked in a field, for the field that takes its
 // place when its page is built again in another encoding, or for a page never

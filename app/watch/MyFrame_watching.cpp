@@ -6,6 +6,7 @@
 
 #include "atomicFile.h"
 #include "documentLoad.h"
+#include "editHistory.h"
 #include "fileNames.h"
 #include "fileWatch.h"
 #include "pageBook.h"
@@ -108,6 +109,9 @@ bool MyFrame::TakeChangedFile()
     m_openDocument.Take(read);
     WatchCurrentFile();
     SetStatusText(LoadStatusText(), 0);
+    // Discarded edits take what undo could take back with them.
+    if (edits == PageBook::Edits::Discard)
+        m_pageBook->History().Restart();
     m_pageBook->Reload(shown, Document(), m_openDocument.Encoding(), edits);
     SetStatusText(shownPath + LOADED_AGAIN, 0);
     return true;

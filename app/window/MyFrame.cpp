@@ -3,6 +3,7 @@
 #include "MyFrame.h"
 
 #include "appIcon.h"
+#include "editHistory.h"
 #include "fileChooser.h"
 #include "fileNames.h"
 #include "fileWatch.h"
@@ -121,6 +122,7 @@ wxMenuBar *CreateMainMenuBar()
     AddDesktopKeys(fileMenu);
 
     wxMenu *editMenu = new wxMenu;
+    AddUndoItems(editMenu);
     editMenu->Append(CMD_FIND, "&Find Parameter...\tCtrl+F");
     editMenu->Append(CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E");
     editMenu->AppendSeparator();
@@ -187,6 +189,8 @@ void MyFrame::CreatePageBook()
     owner.treeChanged = [this] { m_finder->ShownTreeChanged(); };
     owner.editsChanged = [this] { m_finder->EditsChanged(); };
     owner.mayRevert = [this](size_t count) { return m_questions->MayRevertEdits(count); };
+    owner.goToField = [this](const ParameterPlace &place) { m_finder->GoToPlace(place); };
+    owner.showStatus = [this](const wxString &text) { SetStatusText(text, 0); };
     m_pageBook = std::make_unique<PageBook>(this, m_bookSplitter, m_pageIcons, m_layoutScale, std::move(owner));
     m_frameSizer->Insert(0, m_bookSplitter, 5, wxEXPAND | wxALL, frameLayout::BOOK_BORDER);
     m_frameSizer->Layout();

@@ -20,6 +20,8 @@ enum : wxWindowID
     CMD_FIND_PREVIOUS = 6032,
     CMD_SHOW_EDITED = 6033,
     CMD_REVERT_ALL = 6034,
+    CMD_UNDO = 6035,
+    CMD_REDO = 6036,
     CMD_STOP = 6040,
     CMD_SHOW_RUNS = 6041
 };

@@ -22,7 +22,12 @@
 //   field key  a keystroke in that field, which makes it edited (the editor
 //              marks it), and a second one, which changes no mark; and the
 //              first keystroke again in a session of the editor whose marks
-//              are kept from showing: the same keystroke without marks;
+//              are kept from showing: the same keystroke without marks; and
+//              once more in a session whose undo history hears no typing:
+//              the same keystroke without recording;
+//   Ctrl+Z     on the editor only: with the first page shown, Edit › Undo
+//              of the last step in that field, until its page is shown and
+//              the field has the focus (then Redo takes it out again);
 // on the wall clock and as CPU time of the process, with the accessibility
 // bus up (when the session has one) and without it, then the targets: open
 // at 20 parameters beside the baseline, how open (both ends) and Save at
@@ -47,7 +52,7 @@
 //
 //   quorvex-editorbench [--quick] [--runs N]     needs a display (Xvfb)
 //   quorvex-editorbench --generate DOCUMENT    the sample document to stdout
-//   quorvex-editorbench --session editor|unmarked|toolkit DOCUMENT PAGE FILE [check]
+//   quorvex-editorbench --session editor|unmarked|unrecorded|toolkit DOCUMENT PAGE FILE [check]
 //                                  one timed session, also for profilers
 //   quorvex-editorbench --output-view-session   the output view's session,
 //                                  for callgrind with --collect-atstart=no
@@ -98,9 +103,11 @@ enum Measure
     FIND_OPEN,
     FIND_KEY,
     GO_TO,
+    UNDO_HIDDEN,
     FIELD_KEY,
     FIELD_KEY_AGAIN,
     FIELD_KEY_WITHOUT_MARKS,
+    FIELD_KEY_WITHOUT_HISTORY,
     MEASURE_COUNT
 };
 
@@ -113,14 +120,17 @@ const char *const measureNames[MEASURE_COUNT] = {"open, exec to idle",
                                                  "Ctrl+F, index the tree",
                                                  "keystroke in find entry",
                                                  "Enter on a match, unbuilt",
+                                                 "Ctrl+Z, its page hidden",
                                                  "field key, marks it",
                                                  "field key, no mark change",
-                                                 "field key, marks kept off"};
+                                                 "field key, marks kept off",
+                                                 "field key, no history"};
 
 // The lines of a session's output that hold the steps' times, by measure;
 // null for the measures taken otherwise.
-const char *const stepKeys[MEASURE_COUNT] = {nullptr,    nullptr,   nullptr, "select",   "save",      "build",
-                                             "findopen", "findkey", "goto",  "fieldkey", "fieldkey2", nullptr};
+const char *const stepKeys[MEASURE_COUNT] = {nullptr,    nullptr,   nullptr, "select", "save",     "build",
+                                             "findopen", "findkey", "goto",  "undo",   "fieldkey", "fieldkey2",
+                                             nullptr,    nullptr};
 
 // Where a session runs: with the session's accessibility bus, as on a
 // desktop, or with none (no session bus, the toolkit's bridge off).
@@ -222,19 +232,23 @@ bool findPair(const std::string &output, const std::string &key, double *first, 
 // The name of a side on the session's command line, and in messages.
 const char *sideArgument(Side side)
 {
-    return side == Side::EDITOR ? "editor" : side == Side::TOOLKIT ? "toolkit" : "unmarked";
+    return side == Side::EDITOR                   ? "editor"
+           : side == Side::TOOLKIT                ? "toolkit"
+           : side == Side::EDITOR_WITHOUT_HISTORY ? "unrecorded"
+                                                  : "unmarked";
 }
 
 const char *sideName(Side side)
 {
-    return side == Side::EDITOR    ? "the editor"
-           : side == Side::TOOLKIT ? "the baseline"
-                                   : "the editor without marks";
+    return side == Side::EDITOR                   ? "the editor"
+           : side == Side::TOOLKIT                ? "the baseline"
+           : side == Side::EDITOR_WITHOUT_HISTORY ? "the editor without undo history"
+                                                  : "the editor without marks";
 }
 
 bool sideNamed(const char *argument, Side *named)
 {
-    for (Side side : {Side::EDITOR, Side::EDITOR_WITHOUT_MARKS, Side::TOOLKIT})
+    for (Side side : {Side::EDITOR, Side::EDITOR_WITHOUT_MARKS, Side::EDITOR_WITHOUT_HISTORY, Side::TOOLKIT})
         if (strcmp(argument, sideArgument(side)) == 0)
         {
             *named = side;
@@ -266,16 +280,16 @@ bool runSession(Side side, Environment environment, const SizeResult &size, cons
     // The reference of the marking keystroke is worth only as much as the
     // marks it kept off.
     std::string marked;
+    const bool marks = side == Side::EDITOR || side == Side::EDITOR_WITHOUT_HISTORY;
     if (size.selectedPage > 0 &&
-        (!findLine(output, "marked", &marked) || (marked == "1") != (side == Side::EDITOR)))
-        return fail(who +
-                    (side == Side::EDITOR ? " did not mark the edited field" : " marked the edited field"));
+        (!findLine(output, "marked", &marked) || (marked == "1") != marks))
+        return fail(who + (marks ? " did not mark the edited field" : " marked the edited field"));
     // The steps after a selection need a page to select; the find steps are
     // the editor's own.
     for (int m = 0; m < MEASURE_COUNT; m++)
     {
         const bool afterSelection = m == SELECT || m >= FIND_OPEN;
-        const bool editorOnly = m >= FIND_OPEN && m <= GO_TO;
+        const bool editorOnly = m >= FIND_OPEN && m <= UNDO_HIDDEN;
         if (!stepKeys[m] || (afterSelection && size.selectedPage == 0) || (editorOnly && !editor))
             continue;
         Times &times = session.times[m];
@@ -357,23 +371,30 @@ bool measureSize(const Settings &settings, const std::vector<Environment> &envir
     if (baseline)
         sides.push_back(Side::TOOLKIT);
     if (result.selectedPage > 0)
+    {
         sides.push_back(Side::EDITOR_WITHOUT_MARKS);
+        sides.push_back(Side::EDITOR_WITHOUT_HISTORY);
+    }
     for (int run = 0; ok && run < settings.runs; run++)
     {
         for (size_t e = 0; ok && e < environments.size(); e++)
         {
             const Environment environment = environments[(e + (size_t)run) % environments.size()];
-            Session editor, toolkit, unmarked;
+            Session editor, toolkit, unmarked, unrecorded;
             const bool check = run == 0 && baseline;
             for (size_t s = 0; ok && s < sides.size(); s++)
             {
                 const Side side = sides[(s + (size_t)run) % sides.size()];
-                Session &session = side == Side::EDITOR ? editor : side == Side::TOOLKIT ? toolkit : unmarked;
-                ok = runSession(side, environment, result, path, check && side != Side::EDITOR_WITHOUT_MARKS,
-                                session);
+                Session &session = side == Side::EDITOR                   ? editor
+                                   : side == Side::TOOLKIT                ? toolkit
+                                   : side == Side::EDITOR_WITHOUT_HISTORY ? unrecorded
+                                                                          : unmarked;
+                ok = runSession(side, environment, result, path,
+                                check && (side == Side::EDITOR || side == Side::TOOLKIT), session);
             }
             ok = ok && (!check || checkSessions(editor, toolkit));
             editor.times[FIELD_KEY_WITHOUT_MARKS] = unmarked.times[FIELD_KEY];
+            editor.times[FIELD_KEY_WITHOUT_HISTORY] = unrecorded.times[FIELD_KEY];
             editorSessions[environment].push_back(editor);
             toolkitSessions[environment].push_back(toolkit);
         }
@@ -469,6 +490,13 @@ void printFindTargets(const SizeResult &r, Environment environment)
            r.parameters, where, mark, mark <= 1.1 ? "met" : "missed");
     printf("  %-34s at %5d %-22s %6.2f   (for reference; no target)\n", "field key marking / not marking",
            r.parameters, where, times[FIELD_KEY].wall / times[FIELD_KEY_AGAIN].wall);
+    const double recording = times[FIELD_KEY].cpu / times[FIELD_KEY_WITHOUT_HISTORY].cpu;
+    printf("  %-34s at %5d %-22s %6.2f   (CPU time; at most 1.05: %s; wall clock %.2f)\n",
+           "field key recording / no history", r.parameters, where, recording, recording <= 1.05 ? "met" : "missed",
+           times[FIELD_KEY].wall / times[FIELD_KEY_WITHOUT_HISTORY].wall);
+    const double undo = times[UNDO_HIDDEN].wall / times[SELECT].wall;
+    printf("  %-34s at %5d %-22s %6.2f   (at most 1.2: %s)\n", "Ctrl+Z, page hidden / select by tab",
+           r.parameters, where, undo, undo <= 1.2 ? "met" : "missed");
 }
 
 // How the editor's open and select grow from 5,000 parameters (98 pages) to
@@ -676,7 +704,7 @@ int main(int argc, char **argv)
     {
         fprintf(stderr,
                 "usage: %s [--quick] [--runs N] | --generate DOCUMENT |\n"
-                "       --session editor|unmarked|toolkit DOCUMENT PAGE FILE [check]\n",
+                "       --session editor|unmarked|unrecorded|toolkit DOCUMENT PAGE FILE [check]\n",
                 argv[0]);
         return 2;
     }

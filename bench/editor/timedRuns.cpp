@@ -324,6 +324,26 @@ std::vector<Step> fieldKeystrokes(std::function<wxNotebook *()> book, int page)
             {"untype", [book, page] { untypeInPage(book(), page); }}};
 }
 
+void sendCommand(MyFrame *frame, int id)
+{
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(frame);
+    frame->ProcessWindowEvent(command);
+}
+
+// Ctrl+Z of the last step (the keystrokes taken out again, in the field of
+// the page just typed in) while the first page is shown: its built page is
+// shown, its field gets the focus. Ctrl+Shift+Z then takes the keystrokes
+// out again, so that the check finds the page as it was built.
+std::vector<Step> undoSteps(MyFrame *frame)
+{
+    auto showFirst = [frame] { frame->CurrentBook()->SetSelection(0); };
+    return {{"showfirst", showFirst},
+            {"undo", [frame] { sendCommand(frame, CMD_UNDO); }},
+            {"showfirst2", showFirst},
+            {"redo", [frame] { sendCommand(frame, CMD_REDO); }}};
+}
+
 // The name of the page's first param that has no options: the param of its
 // first text field.
 std::string firstFreeParamName(const ElementHandle &pageElement)
@@ -362,6 +382,8 @@ std::vector<Step> findSteps(MyFrame *frame, int page)
     };
     for (const Step &step : fieldKeystrokes([frame] { return frame->CurrentBook(); }, page))
         steps.push_back(step);
+    for (const Step &step : undoSteps(frame))
+        steps.push_back(step);
     return steps;
 }
 
@@ -370,8 +392,8 @@ std::vector<Step> findSteps(MyFrame *frame, int page)
 class TimedEditorApp : public MyApp
 {
   public:
-    TimedEditorApp(int pageToSelect, bool marks, bool check)
-        : m_pageToSelect(pageToSelect), m_marks(marks), m_check(check)
+    TimedEditorApp(int pageToSelect, Side side, bool check)
+        : m_pageToSelect(pageToSelect), m_side(side), m_check(check)
     {
     }
 
@@ -385,8 +407,11 @@ class TimedEditorApp : public MyApp
             return false;
         // Bound after the frame's own handler, so called before it: the frame
         // never hears that a field became edited.
-        if (!m_marks)
+        if (m_side == Side::EDITOR_WITHOUT_MARKS)
             frame->Bind(EVT_FIELD_EDITED_CHANGED, [](wxCommandEvent &) {});
+        // The same way, the history never hears a keystroke.
+        if (m_side == Side::EDITOR_WITHOUT_HISTORY)
+            frame->Bind(wxEVT_TEXT, [](wxCommandEvent &) {});
         auto book = [frame] { return frame->CurrentBook(); };
         // Alt-S: the Save command of the File menu, as its accelerator sends it.
         auto save = [frame]
@@ -406,7 +431,7 @@ class TimedEditorApp : public MyApp
 
   private:
     int m_pageToSelect;
-    bool m_marks;
+    Side m_side;
     bool m_check;
     SessionClock m_clock;
 };
@@ -482,6 +507,6 @@ int runTimedSession(Side side, const std::string &document, int pageToSelect, bo
         wxApp::SetInstance(new TimedToolkitApp(planPages(sampleDocument(document)),
                                                isLargePageDocument(document), pageToSelect, check));
     else
-        wxApp::SetInstance(new TimedEditorApp(pageToSelect, side == Side::EDITOR, check));
+        wxApp::SetInstance(new TimedEditorApp(pageToSelect, side, check));
     return wxEntry(count, arguments);
 }

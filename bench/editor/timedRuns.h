@@ -16,12 +16,14 @@ long long processCpuNanoseconds();
 
 // Who a session runs: the editor; the editor with its edited marks kept from
 // showing, the reference of the marking keystroke (the same keystroke in the
-// same field, without the bold label and the "*" on the tab); or the
-// toolkit baseline.
+// same field, without the bold label and the "*" on the tab); the editor
+// whose undo history hears no typing, the reference of the recording
+// keystroke; or the toolkit baseline.
 enum class Side
 {
     EDITOR,
     EDITOR_WITHOUT_MARKS,
+    EDITOR_WITHOUT_HISTORY,
     TOOLKIT
 };
 

@@ -8,6 +8,7 @@
 
 #include <wx/dataview.h>
 
+#include <gtk/gtk.h>
 #include <pango/pango.h>
 
 #include <string>
@@ -22,6 +23,32 @@ namespace guitest
 inline wxWindow *fieldOf(MyFrame &frame, size_t pageIndex, int row)
 {
     return childAt(page(frame, pageIndex), 3 * row + 1);
+}
+
+// The menu GTK builds for a field's entry (right button, Shift+F10 or the
+// menu key): the labels of its items, and activating the one named `choose`.
+inline std::vector<std::string> entryMenu(wxWindow *field, const char *choose = nullptr)
+{
+    GtkWidget *entry = field->GetHandle();
+    if (GTK_IS_COMBO_BOX(entry))
+        entry = gtk_bin_get_child(GTK_BIN(entry));
+    GtkWidget *menu = gtk_menu_new();
+    g_object_ref_sink(menu);
+    g_signal_emit_by_name(entry, "populate-popup", menu);
+    std::vector<std::string> labels;
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList *item = items; item; item = item->next)
+    {
+        const char *label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+        if (!label)
+            continue;
+        labels.push_back(std::string(label) + (gtk_widget_get_sensitive(GTK_WIDGET(item->data)) ? "" : " (off)"));
+        if (choose && labels.back() == choose)
+            gtk_menu_item_activate(GTK_MENU_ITEM(item->data));
+    }
+    g_list_free(items);
+    g_object_unref(menu);
+    return labels;
 }
 
 // The list's lines as markup, in order.

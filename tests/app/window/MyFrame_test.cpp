@@ -41,9 +41,11 @@ const MenuItemCase MENU_ITEMS[] = {
     {0, 1, CMD_SAVE, "&Save\tAlt-S", wxACCEL_ALT, 'S', ""},
     {0, 2, CMD_SAVE_AS, "Save &As\tAlt-A", wxACCEL_ALT, 'A', ""},
     {0, 4, wxID_EXIT, "E&xit\tAlt-X", wxACCEL_ALT, 'X', "Quits the application"},
-    {1, 0, CMD_FIND, "&Find Parameter...\tCtrl+F", wxACCEL_CTRL, 'F', ""},
-    {1, 1, CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E", wxACCEL_CTRL | wxACCEL_SHIFT, 'E', ""},
-    {1, 3, CMD_REVERT_ALL, "Revert All Edits", 0, 0, ""},
+    {1, 0, CMD_UNDO, "&Undo\tCtrl+Z", wxACCEL_CTRL, 'Z', ""},
+    {1, 1, CMD_REDO, "&Redo\tCtrl+Shift+Z", wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ""},
+    {1, 3, CMD_FIND, "&Find Parameter...\tCtrl+F", wxACCEL_CTRL, 'F', ""},
+    {1, 4, CMD_SHOW_EDITED, "Show Edited Parameters\tCtrl+Shift+E", wxACCEL_CTRL | wxACCEL_SHIFT, 'E', ""},
+    {1, 6, CMD_REVERT_ALL, "Revert All Edits", 0, 0, ""},
     {2, 0, CMD_SELECT_EXECUTABLE, "Select &Executable\tAlt-E", wxACCEL_ALT, 'E', ""},
     {2, 1, CMD_RUN, "&Run\tAlt-R", wxACCEL_ALT, 'R', ""},
     {3, 0, CMD_ABOUT, "A&bout\tAlt-B", wxACCEL_ALT, 'B', ""},
@@ -61,8 +63,9 @@ TEST(FrameShell, MenusHaveTheirLabelsAcceleratorsAndHelp)
     EXPECT_EQ(bar->GetMenuLabel(3), "Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(3)->IsSeparator());
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 4u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 7u);
     EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(2)->IsSeparator());
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(5)->IsSeparator());
     EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 5u);
     EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 1u);
 
