@@ -207,7 +207,7 @@ std::string PageBook::SavedTextAt(const ParameterPlace &place)
     const char *value = entry ? FieldValueOf(entry->param) : nullptr;
     if (!value)
         return std::string();
-    const bool choice = !ChoiceBytesOf(entry->param).empty();
+    const bool choice = !OptionValuesOf(entry->param).empty();
     return (choice ? TextFromBytes(value, m_encoding) : FreeValueText(value, m_encoding)).utf8_string();
 }
 
